@@ -1,0 +1,101 @@
+// TGlobals: the one object every engine is given. It owns the session trace
+// logger, holds the settings and state that several engines share, sends
+// bytes and breaks to the host through the connection (with a log of what
+// was sent), and updates the main window's status bar and message area.
+// Knows the connection and the main window only through their interfaces.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/Logger.h"
+
+class HostLink;
+class MainWindowPort;
+
+class TGlobals {
+public:
+    // The main window may be null (tests, headless tools); the translation
+    // tables are then empty. Otherwise texts 12001 and 12002 fill them.
+    explicit TGlobals(MainWindowPort* mainWindow = nullptr);
+    ~TGlobals();
+    TGlobals(const TGlobals&) = delete;
+    TGlobals& operator=(const TGlobals&) = delete;
+
+    TLogger& logger() { return *logger_; }
+    TLogger* loggerPtr() { return logger_.get(); }
+
+    // Status bar and message area.
+    void setCapsIndicator(bool on);             // panel 2 "CAPS"
+    void setNumIndicator(bool on);              // panel 3 "NUM"
+    void showCursorPosition(int column, int row);  // panel 1 "row,column"
+    void showInfoMessage(const std::string& text);
+    void showErrorMessage(const std::string& text);
+    void setModeIndicator(const std::string& text);  // panel 4
+    void setPanel5(const std::string& text);
+    void setPanel6(const std::string& text);
+
+    // Sending to the host through the connection, logged whatever the level.
+    void send(const uint8_t* bytes, int count);
+    void sendBreak();
+
+    // direction 0: keystroke to host; 1: host byte to screen.
+    uint8_t translate(uint8_t ch, int direction) const;
+    void loadTranslationTables(const std::string& from, const std::string& to);
+
+    MainWindowPort* mainWindow = nullptr;
+    HostLink* connection = nullptr;
+
+    // Translation tables, zero-terminated, and the texts they came from.
+    std::array<uint8_t, 256> fromTable{};
+    std::array<uint8_t, 256> toTable{};
+    std::string fromText, toText;
+
+    bool tracingOn = false;
+    bool loggingRequested = false;
+
+    std::string autoLoginScript;
+    bool autoLoginActive = false;
+
+    int cellWidth = 8, cellHeight = 16;
+    int frameWidth = 0, frameHeight = 0;  // window frame allowances (resize)
+    int cursorColumn = 0, cursorRow = 0;
+    int keyinFieldLength = 0;
+    int rows = 25, columns = 80;
+
+    bool capsLockOn = false;       // the host wants caps lock on
+    bool simulatedCapsLock = false;  // the program itself is toggling caps lock
+    bool numLockOn = false;
+    bool doubleByteInput = false;
+    uint8_t replyLeadIn = 0xFC;    // 0xFC LMR mode, 0x1B ITC mode
+    bool lmrProtocolMode = true;
+    bool lmrIsDefaultProtocol = true;
+
+    std::string defaultLocale = "EN_US";
+    std::string currentLocale = "EN_US";
+    int instanceNumber = 0;
+
+    // IPC link state shown by the main window and reported to clients.
+    bool ipcFlag = false;
+    bool ipcConnected = false;
+    bool ipcWaiting = false;
+    int ipcBasePort = 5555;
+    int ipcPort = 5555;
+
+private:
+    void setPanel(int panel, const std::string& text);
+    std::unique_ptr<TLogger> logger_;
+};
+
+// The key name table used by the IPC keyin posting, searched in order.
+struct TKeyName {
+    const char* name;
+    uint16_t shiftState;  // 0x8000 when Shift is held
+    uint16_t ctrlState;   // 0x8000 when Ctrl is held
+    uint32_t virtualKey;
+};
+extern const TKeyName keyNames[34];
+// The entry whose name matches exactly, or null.
+const TKeyName* findKeyName(const std::string& name);
