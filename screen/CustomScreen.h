@@ -74,6 +74,7 @@ public:
     void setOwnerWindow(WindowSurface* window);
     WindowSurface* ownerWindow() const { return ownerWindow_; }
     void setClipboard(Clipboard* clipboard) { clipboard_ = clipboard; }
+    Clipboard* clipboard() const { return clipboard_; }
     void setPainter(TScreenPainter* painter) { painter_ = painter; }
 
     void putChar(uint8_t ch);
