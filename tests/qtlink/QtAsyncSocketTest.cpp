@@ -165,7 +165,8 @@ TEST(QtAsyncSocket, LookupsGiveTheAddressOrHostNotFound) {
         std::string address;
     };
     for (const Case& c : {Case{"127.0.0.1", 0, "127.0.0.1"}, Case{"localhost", 0, "127.0.0.1"},
-                          Case{"korvid-no-such-host.invalid", WsaError::HostNotFound, ""}}) {
+                          Case{"korvid-no-such-host.invalid", WsaError::HostNotFound, ""},
+                          Case{"", WsaError::HostNotFound, ""}}) {
         QtAsyncSocket s;
         bool inCall = true;
         int error = -1;
