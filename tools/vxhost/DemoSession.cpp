@@ -211,7 +211,8 @@ Bytes DemoSession::itcTrip() {
 }
 
 Bytes DemoSession::statusLine() {
-    std::string text = " " + clock_ + "  term " + terminalType_ + "  " + checkResult_;
+    // 78 characters: " 15:42:07 DIVUZE  check OK  | menu replayed from macro MAINMENU (2)"
+    std::string text = " " + clock_ + " " + terminalType_ + "  " + checkResult_;
     if (!message_.empty())
         text += "  | " + message_;
     status_ = padded(text, kStatusWidth);
@@ -246,7 +247,7 @@ Bytes DemoSession::expire(const Expected& expected) {
         {
             Bytes out = menuLayout();
             recordChecks_ = false;
-            message_ = "no reply to exemacro; menu drawn without macro";
+            message_ = "no reply to exemacro: plain menu";
             return out + afterMenu();
         }
     case Purpose::HelpWindow:
@@ -373,7 +374,7 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
     }
     if (--itcPending_ == 0) {
         return setMessage(itcFailures_.empty()
-                              ? "ITC trip OK: ESC commands, reply, back to LMR"
+                              ? "ITC trip OK, back in LMR mode"
                               : "ITC trip FAILED: " + itcFailures_.front());
     }
     return {};
@@ -381,15 +382,17 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
 
 void DemoSession::finishCheck() {
     if (checkFailures_.empty()) {
-        checkResult_ = "check OK (" + std::to_string(checks_.size()) + " texts, cursor)";
+        checkResult_ = "check OK";
     } else {
-        checkResult_ = "check FAILED: " + checkFailures_.front();
+        checkResult_ = "check FAILED";
+        message_ = checkFailures_.front();
     }
 }
 
 Bytes DemoSession::key(uint8_t ch) {
     switch (view_) {
     case View::SecondPage:
+        view_ = View::Menu;
         return vx_.setcurpage(0, true) + vx_.setcurspos(kPromptRow, kPromptColumn) +
                setMessage("back on the main menu");
     case View::Help:
@@ -413,7 +416,7 @@ Bytes DemoSession::key(uint8_t ch) {
     case 'q':
     case 'Q':
         wantsClose_ = true;
-        return setMessage("the host is dropping the line. Goodbye.");
+        return setMessage("dropping the line. Goodbye.");
     case '\r':
     case '\n':
         return {};

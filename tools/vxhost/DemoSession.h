@@ -92,7 +92,7 @@ private:
     std::string terminalType_;
     std::string clock_ = "--:--:--";
     std::string message_;
-    std::string checkResult_ = "not yet checked";
+    std::string checkResult_ = "check pending";
     std::string status_;
     bool secondPageDrawn_ = false;
     int macroReplays_ = 0;
