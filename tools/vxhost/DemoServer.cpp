@@ -74,6 +74,12 @@ private:
 
     void send(const Bytes& data) {
         writeRaw(TelnetServer::escape(data));
+        // Each new check result goes to the console: scripts wait for it to
+        // know that the screen has been drawn and read back.
+        if (session_.checkResult() != lastCheck_) {
+            lastCheck_ = session_.checkResult();
+            log_ << "vxhost: " << peer_ << " screen " << lastCheck_ << std::endl;
+        }
         if (session_.wantsClose() && socket_->state() == QAbstractSocket::ConnectedState) {
             log_ << "vxhost: dropping the line to " << peer_ << " as the operator asked"
                  << std::endl;
@@ -91,6 +97,7 @@ private:
     std::ostream& log_;
     bool verbose_;
     std::string peer_;
+    std::string lastCheck_;
     TelnetServer telnet_;
     DemoSession session_;
     QTimer tick_;
