@@ -305,8 +305,8 @@ Script parseScript(const std::string& text, const std::string& name) {
             step.kind = K::ExpectRaw;
             takeWithin();
             takeBytes(false);
-        } else if (keyword == "find") {
-            step.kind = K::Find;
+        } else if (keyword == "find" || keyword == "findraw") {
+            step.kind = keyword == "find" ? K::Find : K::FindRaw;
             takeWithin();
             takeBytes(false);
         } else if (keyword == "wait") {
