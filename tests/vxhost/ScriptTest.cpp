@@ -123,6 +123,13 @@ TEST(ScriptParse, ReadsEveryStepWithItsLineAndLimits) {
     EXPECT_DOUBLE_EQ(parseScript("expect \"a\"\n", "x").steps[0].seconds, kDefaultScriptTimeout);
 }
 
+TEST(ScriptParse, RepeatsGroupsOfTokensAndNestsThem) {
+    const Script script = parseScript(
+        "expect 2*[ \"a\" 0x14 ] \"-\" 2*[ \"x\" 2*[ \"y\" ] ] 0*[ \"z\" ]\n", "g.vx");
+    ASSERT_EQ(script.steps.size(), 1u);
+    EXPECT_EQ(script.steps[0].bytes, "a\x14" "a\x14-xyyxyy");
+}
+
 TEST(ScriptParse, NamesTheFileAndLineOfAMistake) {
     struct Case {
         const char* text;
@@ -140,6 +147,8 @@ TEST(ScriptParse, NamesTheFileAndLineOfAMistake) {
         {"termtype A B\n", "s.vx:1:", "at most one name"},
         {"send \"open\n", "s.vx:1:", "unterminated"},
         {"timeout\n", "s.vx:1:", "timeout needs one value"},
+        {"send 2*[ \"a\"\n", "s.vx:1:", "N*[ without ]"},
+        {"send \"a\" ]\n", "s.vx:1:", "] without N*["},
     };
     for (const auto& c : cases) {
         try {

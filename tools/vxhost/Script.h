@@ -23,7 +23,7 @@
 // ACK (0xF0 0x14) NAK (0xF1 0x14) IAC DO DONT WILL WONT SB SE BRK; a VX+
 // command name (setcurspos, readscreenline, ...) for its lead-in and code,
 // or for 0x1E and the sub-code of an extended command (newprotocol, ...);
-// and N*TOKEN for N copies. Sending newprotocol or oldprotocol switches the
+// N*TOKEN for N copies; and N*[ TOKENS... ] for N copies of a group. Sending newprotocol or oldprotocol switches the
 // mode for every later token, as it switches the terminal.
 #pragma once
 
