@@ -42,6 +42,8 @@ TEST(ProtocolBase, BlockTakenFromTheConnectionIsFreedAndProcessed) {
     f.engine.dataAvailable(new TCmdBuffer(f.globals.loggerPtr(), bytes, 2));
     EXPECT_EQ(f.text(0), "hi");
     EXPECT_EQ(f.engine.commandBuffer().length(), 0);
+    f.engine.dataAvailable(std::make_unique<TCmdBuffer>(f.globals.loggerPtr(), bytes, 1));
+    EXPECT_EQ(f.text(0), "hih");
 }
 
 TEST(ProtocolBase, IdsOfTheEngines) {
