@@ -72,7 +72,7 @@ void copyHosts(const IniFile& old, IniFile& korvid) {
 // vxwin2.ini: instance limit, auto-connect, locale and the aux device names.
 void copyTerminal(const IniFile& old, IniFile& korvid) {
     korvid.writeInteger("default", "instancelimit", old.readInteger("instance limit", "max instance", 2));
-    korvid.writeBool("default", "autoconnect", old.readInteger("Config", "Auto Connect", 0) != 0);
+    korvid.writeInteger("default", "autoconnect", old.readInteger("Config", "Auto Connect", 0));
     const std::string locale = old.readString("Locale", "Locale File", "EN_US");
     korvid.writeString("locale", "default", locale);
     korvid.writeString("locale", "current", locale);

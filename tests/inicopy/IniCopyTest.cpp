@@ -93,11 +93,11 @@ TEST_F(IniCopyTest, AnOddHostCountIsBounded) {
 }
 
 TEST_F(IniCopyTest, TerminalSettingsAndLocaleAreCopied) {
-    oldTerminal("[instance limit]\nmax instance=4\n[Config]\nAuto Connect=1\n"
+    oldTerminal("[instance limit]\nmax instance=4\n[Config]\nAuto Connect=5\n"
                 "[Locale]\nLocale File=DE_DE\n");
     run();
     EXPECT_EQ(num("default", "instancelimit"), 4);
-    EXPECT_TRUE(korvid.readBool("default", "autoconnect", false));
+    EXPECT_EQ(str("default", "autoconnect"), "5");  // the old value as it stood
     EXPECT_EQ(str("locale", "default"), "DE_DE");
     EXPECT_EQ(str("locale", "current"), "DE_DE");
     EXPECT_EQ(num("Aux", "count"), 0);
@@ -111,7 +111,7 @@ TEST_F(IniCopyTest, MissingTerminalKeysGiveTheOldDefaults) {
     oldTerminal("[Other]\nx=1\n");
     run();
     EXPECT_EQ(num("default", "instancelimit"), 2);
-    EXPECT_FALSE(korvid.readBool("default", "autoconnect", true));
+    EXPECT_EQ(str("default", "autoconnect"), "0");
     EXPECT_EQ(str("locale", "default"), "EN_US");
     EXPECT_EQ(str("locale", "current"), "EN_US");
 }
