@@ -56,7 +56,9 @@ void TConnection::addLn(const std::string& text) {
 }
 
 void TConnection::connect(const std::string& host, const std::string& port) {
-    if (telnet_->IsConnected()) telnet_->Close();
+    // An attempt still connecting is abandoned too: finishing later, it
+    // would open a session with the old host under the new host's name.
+    if (telnet_->GetState() != AsyncSocket::State::Closed) telnet_->Close();
     // A reconnect that was waiting is overtaken by this connection; left
     // running, it would tear the new session down a second later.
     if (reconnectTimer_) reconnectTimer_->stop();
