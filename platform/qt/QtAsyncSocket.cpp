@@ -218,7 +218,11 @@ void QtAsyncSocket::connect(const std::string& host, const std::string& port) {
     if (portNumber < 0) {
         lastError_ = WsaError::InvalidArgument;
         state_ = State::Closed;
-        post([this] { fire(onSessionConnected, WsaError::InvalidArgument); });
+        // Dropped when a close() or another connect() comes first.
+        const unsigned generation = ++generation_;
+        post([this, generation] {
+            if (generation == generation_) fire(onSessionConnected, WsaError::InvalidArgument);
+        });
         return;
     }
     attach(new QTcpSocket());
@@ -293,6 +297,7 @@ void QtAsyncSocket::close() {
     const State was = state_;
     releaseSocket(true);
     releaseServer();
+    ++generation_;  // nothing queued before the close is raised after it
     state_ = State::Closed;
     peerClosed_ = false;
     if (was == State::Connected) fire(onSessionClosed, 0);

@@ -66,7 +66,7 @@ private:
     bool peerClosed_ = false;
     bool dataPosted_ = false;
     bool readSinceNotify_ = false;
-    unsigned generation_ = 0;  // of socket_; stale queued calls are dropped
+    unsigned generation_ = 0;  // of socket_, bumped by close(); stale queued calls are dropped
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -185,6 +185,28 @@ TEST(QtAsyncSocket, ConnectOutcomesArriveAfterTheCallReturns) {
     }
 }
 
+// The failure of a connect to a bad port is queued; a close or a new
+// connect before it arrives makes it stale, and it must not be taken for
+// the outcome of the new attempt.
+TEST(QtAsyncSocket, AQueuedConnectFailureIsDroppedByACloseOrANewConnect) {
+    QtAsyncSocket server;
+    ASSERT_TRUE(server.listen("127.0.0.1", "0"));
+    std::unique_ptr<AsyncSocket> accepted;
+    server.onSessionAvailable = [&](int) { accepted = server.accept(); };
+
+    QtAsyncSocket s;
+    std::vector<int> errors;
+    s.onSessionConnected = [&](int e) { errors.push_back(e); };
+    s.connect("127.0.0.1", "telnet");
+    s.close();
+    s.connect("127.0.0.1", "0");
+    s.connect("127.0.0.1", std::to_string(server.localPort()));
+    ASSERT_TRUE(waitFor([&] { return !errors.empty() && accepted; }));
+    runEventsFor(100);
+    EXPECT_EQ(errors, std::vector<int>{0});
+    EXPECT_EQ(s.state(), AsyncSocket::State::Connected);
+}
+
 TEST(QtAsyncSocket, LookupsGiveTheAddressOrHostNotFound) {
     struct Case {
         std::string host;
