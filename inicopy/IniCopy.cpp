@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -55,7 +56,8 @@ void copyHosts(const IniFile& old, IniFile& korvid) {
     if (n > kMaxOldHosts) n = kMaxOldHosts;
     int k = korvid.readInteger("hosts", "count", 0);
     if (k < 0) k = 0;
-    for (int i = 1; i <= n; ++i) {
+    // A hand-edited count may leave no number for another host.
+    for (int i = 1; i <= n && k < std::numeric_limits<int>::max(); ++i) {
         const std::string host = old.readString("hosts", "host" + twoDigits(i), "nothing");
         const std::string port = old.readString("hosts", "port" + twoDigits(i), "23");
         if (isPlaceholderHost(host)) continue;
@@ -84,7 +86,7 @@ void copyTerminal(const IniFile& old, IniFile& korvid) {
             const std::string section = prefix + std::to_string(i);
             if (!old.sectionExists(section)) continue;
             const std::string name = old.readString(section, "Name", "none");
-            if (name == "none") continue;
+            if (name == "none" || m == std::numeric_limits<int>::max()) continue;
             korvid.writeString("Aux", "Name" + std::to_string(m), name);
             ++m;
         }

@@ -85,6 +85,15 @@ TEST_F(IniCopyTest, AnOddHostCountIsBounded) {
     EXPECT_EQ(str("hosts", "hostname1"), "last");
     EXPECT_EQ(num("hosts", "count"), 2);
 
+    // A count with no room for another entry stays as it is.
+    writeFileBytes(iniPath, "[hosts]\ncount=2147483647\n[Aux]\ncount=2147483647\n");
+    oldTerminal("[Com0]\nName=COM1\n");
+    run();
+    EXPECT_EQ(num("hosts", "count"), 2147483647);
+    EXPECT_EQ(num("Aux", "count"), 2147483647);
+    EXPECT_EQ(str("hosts", "hostname2147483647"), "<missing>");
+    EXPECT_EQ(str("Aux", "Name2147483647"), "<missing>");
+
     oldHosts("[Hosts]\nNumber of hosts=-3\nhost01=one\n");
     fs::remove(iniPath);
     run();
