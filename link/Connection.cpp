@@ -40,7 +40,12 @@ TConnection::TConnection(MainWindowPort& form, TLogger* logger, AsyncSocketFacto
     telnet_->OnDataAvailable = [this](TTnCnx*, const uint8_t* data, int count) { dataAvailable(data, count); };
     telnet_->OnTermType = [](TTnCnx*) {};
     if (AsyncSocket* socket = telnet_->socket()) socket->onDnsLookupDone = [this](int error) { lookupDone(error); };
-    if (reconnectTimer_) reconnectTimer_->onTimer = [this] { form_.postMessage(MainWindowPort::WM_RECONNECT); };
+    // The window stays responsive during the wait, so the operator may turn
+    // reconnect off meanwhile; the wait then ends without a reconnect.
+    if (reconnectTimer_)
+        reconnectTimer_->onTimer = [this] {
+            if (reconnect) form_.postMessage(MainWindowPort::WM_RECONNECT);
+        };
 }
 
 TConnection::~TConnection() {

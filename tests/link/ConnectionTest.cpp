@@ -304,6 +304,15 @@ TEST_F(ConnectionTest, WithReconnectAClosedSessionPostsReconnectAfterOneSecond) 
     EXPECT_EQ(socket->lookups.size(), 2u);
 }
 
+TEST_F(ConnectionTest, ReconnectTurnedOffDuringTheWaitCancelsIt) {
+    conn.reconnect = true;
+    open();
+    socket->fireClosed(0);
+    conn.reconnect = false;
+    timer->fire();
+    EXPECT_TRUE(form.posted.empty());
+}
+
 TEST_F(ConnectionTest, CloseByTheOperatorStillRunsTheClosedHandling) {
     conn.reconnect = true;
     open();
