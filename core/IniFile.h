@@ -14,21 +14,39 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // Up to 2,048 bytes; the default when the key is missing.
+    // The value as it stands after the '=', without surrounding blanks and
+    // without one pair of enclosing quotes; at most 2,047 bytes (what a
+    // 2,048-byte buffer holds with its terminator). The default when the
+    // section or key is missing or the file cannot be read.
     std::string readString(const std::string& section, const std::string& key,
                            const std::string& def) const;
-    // "0x"/"0X" (values longer than two characters) or "$" mark hexadecimal,
-    // otherwise signed decimal; the default when it does not convert.
+    // "0x"/"0X" (values longer than two characters) or "$" (after an
+    // optional sign) mark hexadecimal, up to 32 bits ("$FFFFFFFF" is -1);
+    // otherwise signed decimal within the int range; the default when the
+    // key is missing or its value does not convert.
     int readInteger(const std::string& section, const std::string& key, int def) const;
     bool readBool(const std::string& section, const std::string& key, bool def) const;
 
-    // False when the file cannot be written (e.g. its folder is missing).
+    // False when the file cannot be written (its folder is missing, the file
+    // or folder is read-only) or when a name or value would break the file's
+    // form (a line break or NUL anywhere, '=' in a key, ']' in a section,
+    // an empty name). A false write leaves the file as it was.
     bool writeString(const std::string& section, const std::string& key, const std::string& value);
     bool writeInteger(const std::string& section, const std::string& key, int value);
     bool writeBool(const std::string& section, const std::string& key, bool value);
+    // True also when there was nothing to delete.
     bool deleteKey(const std::string& section, const std::string& key);
+    // Removes the section's header and every line up to the next section.
+    bool deleteSection(const std::string& section);
+    bool sectionExists(const std::string& section) const;
 
 private:
+    // Changes one key (or removes it, or the whole section) under the
+    // inter-process lock and replaces the file atomically.
+    enum class Change { Set, DeleteKey, DeleteSection };
+    bool update(Change change, const std::string& section, const std::string& key,
+                const std::string& value);
+
     std::string path_;
 };
 

@@ -1,0 +1,119 @@
+// TCmdBuffer: see CmdBuffer.h. Growth is by exactly the appended amount; a
+// failed growth leaves the buffer as it was.
+#include "core/CmdBuffer.h"
+
+#include "core/Logger.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// A zero-filled block, or nullptr when it cannot be had.
+uint8_t* newBlock(int32_t capacity) {
+    return new (std::nothrow) uint8_t[static_cast<size_t>(capacity)]();
+}
+
+}  // namespace
+
+TCmdBuffer::TCmdBuffer(TLogger* logger) : logger_(logger) {
+    block_ = newBlock(DefaultCmdBufferSize);
+    if (!block_) throw ECmdBufferGrowException();
+    capacity_ = DefaultCmdBufferSize;
+    if (logger_) logger_->TraceTLn(9, "New cmdbuffer built");
+}
+
+TCmdBuffer::TCmdBuffer(TLogger* logger, const uint8_t* data, int32_t n) : logger_(logger) {
+    if (n < 0 || (n > 0 && !data)) n = 0;
+    const int32_t capacity = n < DefaultCmdBufferSize + 1 ? DefaultCmdBufferSize : n;
+    block_ = newBlock(capacity);
+    if (!block_) throw ECmdBufferGrowException();
+    capacity_ = capacity;
+    if (n > 0) std::memcpy(block_, data, static_cast<size_t>(n));
+    length_ = n;
+    if (logger_) logger_->TraceTLn(9, "New cmdbuffer built from passed buffer and length");
+}
+
+TCmdBuffer::~TCmdBuffer() { delete[] block_; }
+
+void TCmdBuffer::add(const uint8_t* data, int32_t n) {
+    if (logger_) logger_->TraceTLn(9, "adding to the cmdbuffer " + std::to_string(n));
+    if (n <= 0 || !data) return;
+    if (n > capacity_ - length_) {
+        // Past the largest block a signed 32-bit capacity can describe.
+        if (capacity_ > std::numeric_limits<int32_t>::max() - n) throw ECmdBufferGrowException();
+        const int32_t newCapacity = capacity_ + n;
+        uint8_t* grown = newBlock(newCapacity);
+        if (!grown) throw ECmdBufferGrowException();
+        if (length_ > 0) std::memcpy(grown, block_, static_cast<size_t>(length_));
+        delete[] block_;
+        block_ = grown;
+        capacity_ = newCapacity;
+        if (logger_)
+            logger_->TraceTLn(9, "New cmdbuffer built with capacity = " + std::to_string(capacity_));
+    }
+    // memmove: the bytes may come from this very buffer.
+    std::memmove(block_ + length_, data, static_cast<size_t>(n));
+    length_ += n;
+}
+
+void TCmdBuffer::add(const TCmdBuffer& other) {
+    if (logger_) logger_->TraceTLn(9, "adding cmdbuffer to existing");
+    if (&other == this) {
+        // Appending a buffer to itself: copy first, growth frees the old block.
+        const std::string copy(reinterpret_cast<const char*>(block_), static_cast<size_t>(length_));
+        add(reinterpret_cast<const uint8_t*>(copy.data()), static_cast<int32_t>(copy.size()));
+        return;
+    }
+    add(other.block_, other.length_);
+}
+
+const char* TCmdBuffer::str() {
+    if (logger_) logger_->TraceTLn(9, "TCmdBuffer::str - getting string");
+    for (int32_t i = readPos_; i < length_; ++i) {
+        if (block_[i] == 0) {
+            const char* result = reinterpret_cast<const char*>(block_ + readPos_);
+            readPos_ = i + 1;
+            return result;
+        }
+    }
+    if (logger_) logger_->TraceTLn(9, "TCmdBuffer::str - string not complete!!");
+    if (readPos_ < length_) readPos_ = length_;
+    return nullptr;
+}
+
+int32_t TCmdBuffer::remaining() const { return readPos_ < length_ ? length_ - readPos_ : 0; }
+
+bool TCmdBuffer::getch(uint8_t& c) {
+    if (readPos_ >= length_) return false;
+    c = block_[readPos_++];
+    return true;
+}
+
+const uint8_t* TCmdBuffer::marked(int32_t& count) const {
+    count = readPos_ - mark_;
+    return block_ + mark_;
+}
+
+void TCmdBuffer::dump() const {
+    if (logger_) logger_->Data(block_, length_);
+}
+
+std::string TCmdBuffer::lastline() const {
+    int32_t start = 0;
+    for (int32_t i = length_ - 1; i >= 0; --i) {
+        if (block_[i] == 13 || block_[i] == 10) {
+            start = i + 1;
+            break;
+        }
+    }
+    return std::string(reinterpret_cast<const char*>(block_ + start),
+                       static_cast<size_t>(length_ - start));
+}
+
+void TCmdBuffer::clear() {
+    length_ = 0;
+    readPos_ = 0;
+    mark_ = 0;
+}

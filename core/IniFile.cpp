@@ -1,0 +1,427 @@
+// IniFile: see IniFile.h. The file is read whole at every call; a write
+// reads it again under the lock, changes the one line concerned, writes the
+// result to a temporary file beside it and renames that over the original,
+// so that a reader sees either the old or the new file, never a torn one.
+#include "core/IniFile.h"
+
+#include "core/FileLock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxValueBytes = 2047;  // a 2,048-byte buffer and its NUL
+
+std::string_view trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return s.substr(b, e - b);
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+// One line of the file: its text and the line end that followed it ("\r\n",
+// "\n", or nothing for a last line without one).
+struct Line {
+    std::string text;
+    std::string eol;
+};
+
+std::vector<Line> splitLines(const std::string& content) {
+    std::vector<Line> lines;
+    size_t start = 0;
+    while (start < content.size()) {
+        const size_t nl = content.find('\n', start);
+        if (nl == std::string::npos) {
+            lines.push_back({content.substr(start), ""});
+            break;
+        }
+        size_t end = nl;
+        std::string eol = "\n";
+        if (end > start && content[end - 1] == '\r') {
+            --end;
+            eol = "\r\n";
+        }
+        lines.push_back({content.substr(start, end - start), eol});
+        start = nl + 1;
+    }
+    return lines;
+}
+
+enum class Kind { Other, Section, Key };
+
+struct Parsed {
+    Kind kind = Kind::Other;
+    std::string_view name;   // section or key name, trimmed
+    std::string_view value;  // raw text after '=' (keys only)
+};
+
+Parsed parseLine(std::string_view text) {
+    const std::string_view t = trim(text);
+    if (t.empty() || t[0] == ';') return {};
+    if (t[0] == '[') {
+        const size_t close = t.find(']');
+        if (close == std::string_view::npos) return {};
+        return {Kind::Section, trim(t.substr(1, close - 1)), {}};
+    }
+    const size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return {};
+    const std::string_view key = trim(t.substr(0, eq));
+    if (key.empty()) return {};
+    return {Kind::Key, key, t.substr(eq + 1)};
+}
+
+// The whole file; nullopt when it cannot be opened for reading.
+std::optional<std::string> readWhole(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return std::nullopt;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string content;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return std::nullopt;
+    return content;
+}
+
+// Index range [first, last) of the lines of the first section of that name,
+// the header included; nullopt when there is no such section.
+struct SectionSpan {
+    size_t header;
+    size_t end;
+};
+
+std::optional<SectionSpan> findSection(const std::vector<Line>& lines, std::string_view section) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Parsed p = parseLine(lines[i].text);
+        if (p.kind != Kind::Section || !sameName(p.name, section)) continue;
+        size_t end = i + 1;
+        while (end < lines.size() && parseLine(lines[end].text).kind != Kind::Section) ++end;
+        return SectionSpan{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> findKey(const std::vector<Line>& lines, const SectionSpan& span,
+                              std::string_view key) {
+    for (size_t i = span.header + 1; i < span.end; ++i) {
+        const Parsed p = parseLine(lines[i].text);
+        if (p.kind == Kind::Key && sameName(p.name, key)) return i;
+    }
+    return std::nullopt;
+}
+
+bool isQuote(char c) { return c == '"' || c == '\''; }
+
+// What a read returns for the raw text after '='.
+std::string valueOf(std::string_view raw) {
+    std::string_view v = trim(raw);
+    if (v.size() >= 2 && isQuote(v.front()) && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    const size_t nul = v.find('\0');
+    if (nul != std::string_view::npos) v = v.substr(0, nul);
+    if (v.size() > kMaxValueBytes) v = v.substr(0, kMaxValueBytes);
+    return std::string(v);
+}
+
+// What a write stores so that a read gives the value back unchanged: blanks
+// at either end or enclosing quotes would be lost, so such a value gets one
+// more pair of quotes.
+std::string storedForm(const std::string& value) {
+    const bool padded = !value.empty() && (value.front() == ' ' || value.front() == '\t' ||
+                                           value.back() == ' ' || value.back() == '\t');
+    const bool quoted = value.size() >= 2 && isQuote(value.front()) && value.back() == value.front();
+    if (padded || quoted) return '"' + value + '"';
+    return value;
+}
+
+bool hasAny(std::string_view s, std::string_view chars) {
+    return s.find_first_of(chars) != std::string_view::npos;
+}
+
+const std::string_view kBreakers("\r\n\0", 3);
+
+bool validSection(std::string_view s) {
+    const std::string_view t = trim(s);
+    return !t.empty() && !hasAny(s, kBreakers) && !hasAny(s, "]");
+}
+
+bool validKey(std::string_view k) {
+    const std::string_view t = trim(k);
+    return !t.empty() && !hasAny(k, kBreakers) && !hasAny(k, "=") && t[0] != ';' && t[0] != '[';
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Hexadecimal digits into 32 bits (so "$FFFFFFFF" is -1); false when empty,
+// not hexadecimal or wider than 32 bits.
+bool parseHex(std::string_view s, uint32_t& out) {
+    if (s.empty()) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        const int d = hexDigit(c);
+        if (d < 0) return false;
+        v = v * 16 + static_cast<uint64_t>(d);
+        if (v > 0xFFFFFFFFull) return false;
+    }
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+// The integer rules of the settings file: a value longer than two characters
+// that starts with "0x" or "0X" is hexadecimal; otherwise an optional sign,
+// then "$" and hexadecimal digits, or decimal digits.
+bool parseInteger(std::string_view s, int& out) {
+    uint32_t hex = 0;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        if (!parseHex(s.substr(2), hex)) return false;
+        out = static_cast<int>(static_cast<int32_t>(hex));
+        return true;
+    }
+    bool negative = false;
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (!s.empty() && s[0] == '$') {
+        if (!parseHex(s.substr(1), hex)) return false;
+        const uint32_t v = negative ? 0u - hex : hex;
+        out = static_cast<int>(static_cast<int32_t>(v));
+        return true;
+    }
+    if (s.empty()) return false;
+    int64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        if (v > 2147483648LL) return false;
+    }
+    if (negative) v = -v;
+    if (v > 2147483647LL) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// Writes the content beside the target and renames it over the target.
+bool replaceFile(const std::string& path, const std::string& content, bool existed) {
+    const std::string temp = path + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    std::error_code ec;
+    if (ok && existed) {
+        // Keep the file's permissions (the new file has the process's default).
+        const fs::file_status st = fs::status(path, ec);
+        if (!ec) fs::permissions(temp, st.permissions(), fs::perm_options::replace, ec);
+    }
+    if (ok) {
+        // A reader that has the file open can make the rename fail for a
+        // moment on some systems; try again a few times.
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            fs::rename(temp, path, ec);
+            if (!ec) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    fs::remove(temp, ec);
+    return false;
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::string IniFile::readString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
+    const std::optional<std::string> content = readWhole(path_);
+    if (!content) return def;
+    const std::vector<Line> lines = splitLines(*content);
+    const std::optional<SectionSpan> span = findSection(lines, trim(section));
+    if (!span) return def;
+    const std::optional<size_t> at = findKey(lines, *span, trim(key));
+    if (!at) return def;
+    return valueOf(parseLine(lines[*at].text).value);
+}
+
+int IniFile::readInteger(const std::string& section, const std::string& key, int def) const {
+    // A marker no value can hold tells a missing key from an empty one.
+    static const std::string missing("\n");
+    const std::string text = readString(section, key, missing);
+    int value = 0;
+    if (text == missing || !parseInteger(text, value)) return def;
+    return value;
+}
+
+bool IniFile::readBool(const std::string& section, const std::string& key, bool def) const {
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::sectionExists(const std::string& section) const {
+    const std::optional<std::string> content = readWhole(path_);
+    return content && findSection(splitLines(*content), trim(section)).has_value();
+}
+
+bool IniFile::writeString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+    return update(Change::Set, section, key, value);
+}
+
+bool IniFile::writeInteger(const std::string& section, const std::string& key, int value) {
+    return update(Change::Set, section, key, std::to_string(value));
+}
+
+bool IniFile::writeBool(const std::string& section, const std::string& key, bool value) {
+    return update(Change::Set, section, key, value ? "1" : "0");
+}
+
+bool IniFile::deleteKey(const std::string& section, const std::string& key) {
+    return update(Change::DeleteKey, section, key, {});
+}
+
+bool IniFile::deleteSection(const std::string& section) {
+    return update(Change::DeleteSection, section, {}, {});
+}
+
+bool IniFile::update(Change change, const std::string& section, const std::string& key,
+                     const std::string& value) {
+    if (!validSection(section)) return false;
+    if (change != Change::DeleteSection && !validKey(key)) return false;
+    if (change == Change::Set && hasAny(value, kBreakers)) return false;
+
+    const FileLock lock(path_ + ".lock");
+    if (!lock.held()) return false;
+
+    std::error_code ec;
+    const bool existed = fs::exists(path_, ec);
+    std::string content;
+    if (existed) {
+        // A file we could not write in place is read-only: leave it alone.
+        std::FILE* probe = std::fopen(path_.c_str(), "r+b");
+        if (!probe) return false;
+        std::fclose(probe);
+        std::optional<std::string> current = readWhole(path_);
+        if (!current) return false;
+        content = std::move(*current);
+    }
+
+    std::vector<Line> lines = splitLines(content);
+    const std::string_view sectionName = trim(section);
+    const std::string_view keyName = trim(key);
+    const std::optional<SectionSpan> span = findSection(lines, sectionName);
+
+    // New lines take the line end the file already uses.
+#ifdef _WIN32
+    std::string eol = "\r\n";
+#else
+    std::string eol = "\n";
+#endif
+    if (content.find("\r\n") != std::string::npos)
+        eol = "\r\n";
+    else if (content.find('\n') != std::string::npos)
+        eol = "\n";
+
+    switch (change) {
+    case Change::DeleteSection:
+        if (!span) return true;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->header),
+                    lines.begin() + static_cast<std::ptrdiff_t>(span->end));
+        break;
+    case Change::DeleteKey: {
+        if (!span) return true;
+        const std::optional<size_t> at = findKey(lines, *span, keyName);
+        if (!at) return true;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at));
+        break;
+    }
+    case Change::Set: {
+        const std::string stored = storedForm(value);
+        if (!span) {
+            if (!lines.empty()) {
+                if (lines.back().eol.empty()) lines.back().eol = eol;
+                if (!trim(lines.back().text).empty()) lines.push_back({"", eol});
+            }
+            lines.push_back({"[" + std::string(sectionName) + "]", eol});
+            lines.push_back({std::string(keyName) + "=" + stored, eol});
+            break;
+        }
+        if (const std::optional<size_t> at = findKey(lines, *span, keyName)) {
+            // Keep the key's spelling as the file has it.
+            const std::string existing(parseLine(lines[*at].text).name);
+            lines[*at].text = existing + "=" + stored;
+            break;
+        }
+        // After the section's last key, so that comments and blank lines
+        // that lead into the next section stay with it.
+        size_t insertAt = span->header + 1;
+        for (size_t i = span->header + 1; i < span->end; ++i)
+            if (parseLine(lines[i].text).kind == Kind::Key) insertAt = i + 1;
+        if (lines[insertAt - 1].eol.empty()) lines[insertAt - 1].eol = eol;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                     Line{std::string(keyName) + "=" + stored, eol});
+        break;
+    }
+    }
+
+    std::string out;
+    out.reserve(content.size() + 64);
+    for (const Line& l : lines) {
+        out += l.text;
+        out += l.eol;
+    }
+    return replaceFile(path_, out, existed);
+}
+
+std::string korvidBaseFolder() {
+    std::string folder;
+    const char* home = std::getenv("KORVID_HOME");
+    if (home && *home) {
+        folder = home;
+    } else {
+#ifdef _WIN32
+        const char* programData = std::getenv("ProgramData");
+        folder = (programData && *programData)
+                     ? std::string(programData) + "\\Korvid"
+                     : std::string("c:\\Documents and Settings\\All Users\\Application Data\\Korvid");
+#else
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        const char* userHome = std::getenv("HOME");
+        if (xdg && *xdg)
+            folder = std::string(xdg) + "/Korvid";
+        else if (userHome && *userHome)
+            folder = std::string(userHome) + "/.config/Korvid";
+        else
+            folder = ".config/Korvid";
+#endif
+    }
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    return folder;
+}
+
+std::string korvidIniPath() { return korvidBaseFolder() + "/Korvid.ini"; }

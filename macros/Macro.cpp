@@ -1,0 +1,61 @@
+#include "macros/Macro.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "core/CmdBuffer.h"
+#include "core/Logger.h"
+
+TMacro::TMacro(TLogger* logger)
+    : data_(new uint8_t[GrowStep]()), logger_(logger) {}
+
+bool TMacro::addtobuffer(uint8_t c) {
+    if (logger_ && logger_->wants(8)) {
+        char line[64];
+        std::snprintf(line, sizeof line, "in TMacro::addtobuffer  adding char %c", c);
+        logger_->TraceTLn(8, line);
+    }
+    if (length_ + 1 >= capacity_) {
+        // One byte must always stay free for the terminating NUL.
+        if (capacity_ + GrowStep > maxCapacity) {
+            if (logger_ && !overflowLogged_) logger_->AddLn("reallocation error in TMacro::addtobuffer");
+            overflowLogged_ = true;
+            return false;
+        }
+        const int32_t newCapacity = capacity_ + GrowStep;
+        if (logger_ && logger_->wants(9)) {
+            char line[96];
+            std::snprintf(line, sizeof line,
+                          "in TMacro::addtobuffer  allocating larger buffer size = %d", newCapacity);
+            logger_->TraceTLn(9, line);
+        }
+        uint8_t* grown = new (std::nothrow) uint8_t[static_cast<size_t>(newCapacity)]();
+        if (!grown) {
+            if (logger_) logger_->AddLn("reallocation error in TMacro::addtobuffer");
+            return false;
+        }
+        std::memcpy(grown, data_.get(), static_cast<size_t>(length_));
+        data_.reset(grown);
+        capacity_ = newCapacity;
+    }
+    data_[length_++] = c;
+    return true;
+}
+
+void TMacro::finishDefinition() {
+    if (logger_) logger_->TraceTLn(8, "in TMacro::finishDefinition ");
+    data_[length_] = 0;
+    complete_ = true;
+}
+
+void TMacro::exeInit() {
+    if (logger_) logger_->TraceTLn(8, "in TMacro::exeInit - initializing macro for execution");
+    readPos_ = 0;
+    ++executions_;
+}
+
+TCmdBuffer* TMacro::getMac() const {
+    if (logger_) logger_->TraceTLn(8, "in TMacro::getMac - converting macro to cmdbuffer");
+    return new TCmdBuffer(logger_, data_.get(), length_);
+}

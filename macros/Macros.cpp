@@ -1,0 +1,158 @@
+#include "macros/Macros.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "core/CmdBuffer.h"
+#include "core/Globals.h"
+#include "core/Logger.h"
+
+namespace {
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+}  // namespace
+
+TMacros::TMacros(TGlobals& globals) : logger_(globals.loggerPtr()) {
+    entries_.reserve(25);
+}
+
+TMacros::~TMacros() {
+    logger_->TraceTLn(8, "in TMacros::~TMacros ");
+    flushMacros();
+}
+
+int TMacros::defineMacro(const std::string& name) {
+    if (logger_->wants(7)) logger_->TraceTLn(7, "in TMacros::defineMacro " + name);
+    if (state_ != IDLE) return static_cast<int>(name.size());
+    logger_->TraceTLn(7, "Macros idle, continuing definition");
+    if (entries_.size() >= static_cast<size_t>(MaxMacros)) {
+        logger_->AddLn("Error in macro definition - halted");
+        return static_cast<int>(name.size());
+    }
+    auto macro = std::make_unique<TMacro>(logger_);
+    macro->maxCapacity = MaxMacroCapacity;
+    TMacro* added = macro.get();
+    entries_.push_back({name, std::move(macro)});
+    lastName_ = name;
+    if (logger_->wants(7)) {
+        char line[80];
+        std::snprintf(line, sizeof line, "defining Macro #%d of %d",
+                      static_cast<int>(entries_.size()) - 1, static_cast<int>(entries_.size()));
+        logger_->TraceTLn(7, line);
+    }
+    current_ = added;
+    state_ = DEFINING;
+    return static_cast<int>(name.size());
+}
+
+void TMacros::addtomacro(uint8_t c) {
+    if (logger_->wants(7)) {
+        char line[64];
+        std::snprintf(line, sizeof line, "in TMacros::addtomacro  adding char 0x%2.2X, %c", c, c);
+        logger_->TraceTLn(7, line);
+    }
+    if (state_ == DEFINING && current_) current_->addtobuffer(c);
+}
+
+void TMacros::endMacro() {
+    logger_->TraceTLn(7, "in TMacros::endMacro - macro definition complete");
+    state_ = IDLE;
+    if (current_) {
+        current_->finishDefinition();
+        current_ = nullptr;
+    } else {
+        logger_->TraceTLn(2, "Error in host program - end macro called without macro in definition");
+    }
+}
+
+int TMacros::find(const std::string& name) const {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (sameName(entries_[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+TCmdBuffer* TMacros::startExecution(int index) {
+    lastIndex_ = index;
+    state_ = EXECUTING;
+    current_ = entries_[static_cast<size_t>(index)].macro.get();
+    current_->exeInit();
+    logger_->TraceTLn(8, "Macro execution setup.");
+    return current_->getMac();
+}
+
+TCmdBuffer* TMacros::executeMacro(const std::string& name) {
+    if (logger_->wants(7)) logger_->TraceTLn(7, "in TMacros::executeMacro by name " + name + " ");
+    if (state_ != IDLE) {
+        logger_->AddLn("Error - attempt to execute Macro while not IDLE");
+        return nullptr;
+    }
+    int index = find(name);
+    if (index < 0) {
+        logger_->AddLn("Error - macro not found");
+        lastName_ = name;
+        return nullptr;
+    }
+    return startExecution(index);
+}
+
+TCmdBuffer* TMacros::executeMacro(int number) {
+    if (logger_->wants(7))
+        logger_->TraceTLn(7, "in TMacros::executeMacro by number = " + std::to_string(number));
+    if (state_ != IDLE) {
+        logger_->AddLn("Error - attempt to execute macro while not IDLE");
+        return nullptr;
+    }
+    if (number < 0 || number >= count()) {
+        logger_->AddLn("Error - Macro number out of range");
+        return nullptr;
+    }
+    return startExecution(number);
+}
+
+void TMacros::resetMacroState() {
+    logger_->TraceTLn(7, "TMacros::resetMacroState - macros IDLE.. ");
+    if (state_ == EXECUTING) current_ = nullptr;
+    state_ = IDLE;
+}
+
+void TMacros::flushMacros() {
+    logger_->TraceTLn(7, "in TMacros::flushMacros ");
+    lastName_.clear();
+    logger_->AddLn("flushing macros");
+    // The macro being defined or replayed is destroyed with the others: a
+    // definition ends here; a replay goes on with its own copy of the bytes.
+    if (state_ == DEFINING) state_ = IDLE;
+    current_ = nullptr;
+    entries_.clear();
+}
+
+std::vector<std::string> TMacros::getMacroNames() const {
+    logger_->TraceTLn(7, "in TMacros::getMacroNames ");
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const auto& entry : entries_) names.push_back(entry.name);
+    return names;
+}
+
+bool TMacros::macroInfo(const std::string& name, MacroInfo& info) {
+    int index = find(name);
+    if (index < 0) return false;
+    lastIndex_ = index;
+    // Looking a macro up for the dialog must not disturb a definition or a
+    // replay, so the current macro is left as it is.
+    const TMacro& macro = *entries_[static_cast<size_t>(index)].macro;
+    info.length = macro.length();
+    info.executions = macro.executions();
+    return true;
+}
+
+const TMacro* TMacros::macroAt(int number) const {
+    if (number < 0 || number >= count()) return nullptr;
+    return entries_[static_cast<size_t>(number)].macro.get();
+}

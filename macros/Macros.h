@@ -1,0 +1,75 @@
+// TMacros: the table of host-defined macros, in the order of definition (a
+// macro's position is its number), looked up by name without regard to
+// case; the first of several entries with the same name wins. It records
+// the bytes of a definition the interpreter feeds it and hands out a copy of
+// a macro's bytes for replay. Knows nothing of the interpreter or screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "macros/Macro.h"
+
+class TCmdBuffer;
+class TGlobals;
+class TLogger;
+
+class TMacros {
+public:
+    enum State : uint8_t { IDLE = 0, DEFINING = 1, EXECUTING = 2 };
+
+    // Limits that keep a host from growing memory without bound.
+    static constexpr int MaxMacros = 1024;
+    static constexpr int32_t MaxMacroCapacity = 1 << 20;
+
+    struct MacroInfo {
+        int32_t length = 0;
+        int32_t executions = 0;
+    };
+
+    explicit TMacros(TGlobals& globals);
+    ~TMacros();
+    TMacros(const TMacros&) = delete;
+    TMacros& operator=(const TMacros&) = delete;
+
+    // Opens a definition (ignored unless IDLE); returns the name's length.
+    int defineMacro(const std::string& name);
+    // The unnamed definition of the definemacro command.
+    int defineMacro() { return defineMacro(lastName_); }
+    void endMacro();
+    // A new buffer with the macro's bytes (the caller owns it), or null when
+    // the table is not IDLE or no such macro exists.
+    TCmdBuffer* executeMacro(const std::string& name);
+    TCmdBuffer* executeMacro(int number);
+    void resetMacroState();
+    // Removes every macro. A definition in progress ends with it; a replay
+    // in progress goes on with its own copy of the bytes.
+    void flushMacros();
+    void addtomacro(uint8_t c);
+
+    uint8_t state() const { return state_; }
+    int count() const { return static_cast<int>(entries_.size()); }
+    const std::string& lastName() const { return lastName_; }
+    std::vector<std::string> getMacroNames() const;
+    // False for an unknown name (info is then left as it was).
+    bool macroInfo(const std::string& name, MacroInfo& info);
+    // The macro at a position, or null.
+    const TMacro* macroAt(int number) const;
+
+private:
+    int find(const std::string& name) const;
+    TCmdBuffer* startExecution(int index);
+
+    struct Entry {
+        std::string name;
+        std::unique_ptr<TMacro> macro;
+    };
+    std::vector<Entry> entries_;
+    TMacro* current_ = nullptr;
+    uint8_t state_ = IDLE;
+    int lastIndex_ = -1;
+    TLogger* logger_;
+    std::string lastName_;
+};

@@ -1,0 +1,302 @@
+#include "screen/CustomScreen.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Logger.h"
+#include "platform/WindowSurface.h"
+
+namespace {
+constexpr uint8_t kBlank = 0x20;
+constexpr uint8_t kNoAttribute = 255;
+}  // namespace
+
+TCustomScreen::TCustomScreen(TLogger* logger) : logger_(logger) {
+    allocateCells();
+}
+
+TCustomScreen::~TCustomScreen() = default;
+
+void TCustomScreen::trace(int level, const char* format, ...) const {
+    if (logger_ == nullptr || !logger_->wants(level)) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0) return;
+    logger_->TraceLn(level, std::string_view(text, std::min<std::size_t>(n, sizeof text - 1)));
+}
+
+void TCustomScreen::allocateCells() {
+    const std::size_t count = static_cast<std::size_t>(pages) * rows * columns;
+    characters.assign(count, kBlank);
+    attributes.assign(count, kNoAttribute);
+}
+
+int TCustomScreen::cellWidth() const {
+    return ownerWindow_ ? ownerWindow_->textExtentW().width : 0;
+}
+
+int TCustomScreen::cellHeight() const {
+    return ownerWindow_ ? ownerWindow_->textExtentW().height : 0;
+}
+
+// ---- virtual operations -----------------------------------------------------
+
+void TCustomScreen::setPageNumber(int pg) {
+    if (pg == -1) return;
+    if (pg < 0 || pg >= pages) {
+        trace(3, "TCustomScreen::setPageNumber Error - page out of range %d", pg);
+        return;
+    }
+    page = pg;
+}
+
+int TCustomScreen::getPageNumber() { return page; }
+
+void TCustomScreen::paint(const TPaintMessage& message) {
+    if (painter_ != nullptr) painter_->paint(*this, message);
+}
+
+void TCustomScreen::clearallpages() {
+    for (int pg = 0; pg < pages; ++pg) clearpage(pg);
+}
+
+void TCustomScreen::clearpage(int pg) {
+    if (pg < 0 || pg >= pages) {
+        trace(3, "TCustomScreen::clearpage Error - page out of range %d", pg);
+        return;
+    }
+    const std::size_t first = cellIndex(pg, 0, 0);
+    const std::size_t count = static_cast<std::size_t>(rows) * columns;
+    std::memset(characters.data() + first, kBlank, count);
+    std::memset(attributes.data() + first, kNoAttribute, count);
+}
+
+void TCustomScreen::clearscreen() { clearpage(page); }
+
+void TCustomScreen::clearforwardline() {
+    if (!validCell(page, cursorRow, cursorColumn)) return;
+    const std::size_t first = cellIndex(page, cursorRow, cursorColumn);
+    const std::size_t count = static_cast<std::size_t>(columns - cursorColumn);
+    std::memset(characters.data() + first, kBlank, count);
+    std::memset(attributes.data() + first, kNoAttribute, count);
+}
+
+void TCustomScreen::clearforwardpage() {
+    clearforwardline();
+    if (cursorRow < 0 || cursorRow + 1 >= rows) return;
+    const std::size_t first = cellIndex(page, cursorRow + 1, 0);
+    const std::size_t count = static_cast<std::size_t>(rows - cursorRow - 1) * columns;
+    std::memset(characters.data() + first, kBlank, count);
+    std::memset(attributes.data() + first, kNoAttribute, count);
+}
+
+void TCustomScreen::scrollup(int left, int right) {
+    left = std::max(left, 0);
+    right = std::min(right, columns);
+    if (left >= right) return;
+    const std::size_t width = static_cast<std::size_t>(right - left);
+    for (int row = 1; row < rows; ++row) {
+        std::memmove(&characters[cellIndex(page, row - 1, left)], &characters[cellIndex(page, row, left)], width);
+        std::memmove(&attributes[cellIndex(page, row - 1, left)], &attributes[cellIndex(page, row, left)], width);
+    }
+    std::memset(&characters[cellIndex(page, rows - 1, left)], kBlank, width);
+    std::memset(&attributes[cellIndex(page, rows - 1, left)], kNoAttribute, width);
+    invalidateAll();
+}
+
+void TCustomScreen::scrolldown(int left, int right) {
+    left = std::max(left, 0);
+    right = std::min(right, columns);
+    if (left >= right) return;
+    const std::size_t width = static_cast<std::size_t>(right - left);
+    for (int row = rows - 2; row >= 0; --row) {
+        std::memmove(&characters[cellIndex(page, row + 1, left)], &characters[cellIndex(page, row, left)], width);
+        std::memmove(&attributes[cellIndex(page, row + 1, left)], &attributes[cellIndex(page, row, left)], width);
+    }
+    std::memset(&characters[cellIndex(page, 0, left)], kBlank, width);
+    std::memset(&attributes[cellIndex(page, 0, left)], kNoAttribute, width);
+    invalidateAll();
+}
+
+// The base area scrolls are not used by the engines; they keep to the page,
+// move the rows of the area by count and blank the rows left behind.
+void TCustomScreen::scrollAreaUp(int top, int left, int bottom, int right, int count) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, rows - 1);
+    left = std::max(left, 0);
+    right = std::min(right, columns);
+    if (top > bottom || left >= right || count < 0) return;
+    const std::size_t width = static_cast<std::size_t>(right - left);
+    for (int row = top; row <= bottom; ++row) {
+        const int from = row + count;
+        if (from <= bottom) {
+            std::memmove(&characters[cellIndex(page, row, left)], &characters[cellIndex(page, from, left)], width);
+            std::memmove(&attributes[cellIndex(page, row, left)], &attributes[cellIndex(page, from, left)], width);
+        } else {
+            std::memset(&characters[cellIndex(page, row, left)], kBlank, width);
+            std::memset(&attributes[cellIndex(page, row, left)], kNoAttribute, width);
+        }
+    }
+    invalidateAll();
+}
+
+void TCustomScreen::scrollAreaDown(int top, int left, int bottom, int right, int count) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, rows - 1);
+    left = std::max(left, 0);
+    right = std::min(right, columns);
+    if (top > bottom || left >= right || count < 0) return;
+    const std::size_t width = static_cast<std::size_t>(right - left);
+    for (int row = bottom; row >= top; --row) {
+        const int from = row - count;
+        if (from >= top) {
+            std::memmove(&characters[cellIndex(page, row, left)], &characters[cellIndex(page, from, left)], width);
+            std::memmove(&attributes[cellIndex(page, row, left)], &attributes[cellIndex(page, from, left)], width);
+        } else {
+            std::memset(&characters[cellIndex(page, row, left)], kBlank, width);
+            std::memset(&attributes[cellIndex(page, row, left)], kNoAttribute, width);
+        }
+    }
+    invalidateAll();
+}
+
+void TCustomScreen::showCaret(bool show) {
+    if (ownerWindow_ == nullptr) return;
+    if (show) {
+        ownerWindow_->createCaret(cellWidth(), 2);
+        placeCaret();
+        ownerWindow_->showCaret();
+    } else {
+        ownerWindow_->hideCaret();
+        ownerWindow_->destroyCaret();
+    }
+}
+
+void TCustomScreen::copyToClipboard() {}
+
+// ---- non-virtual operations -------------------------------------------------
+
+void TCustomScreen::setOwnerWindow(WindowSurface* window) { ownerWindow_ = window; }
+
+void TCustomScreen::putChar(uint8_t ch) {
+    if (validCell(page, cursorRow, cursorColumn)) {
+        const std::size_t i = cellIndex(page, cursorRow, cursorColumn);
+        characters[i] = ch;
+        attributes[i] = kNoAttribute;
+    } else {
+        trace(3, "TCustomScreen::putChar Error - cursor out of range %d %d", cursorRow, cursorColumn);
+    }
+    cursorRight();
+    invalidateRow(cursorRow);
+}
+
+void TCustomScreen::cursorLeft() {
+    if (cursorColumn > 0) --cursorColumn;
+    placeCaret();
+}
+
+void TCustomScreen::cursorRight() {
+    if (cursorColumn >= columns - 1) {
+        newLine();
+        invalidateAll();
+    } else {
+        ++cursorColumn;
+    }
+    placeCaret();
+}
+
+void TCustomScreen::newLine() {
+    carriageReturn();
+    lineFeed();
+}
+
+void TCustomScreen::lineFeed() {
+    if (cursorRow >= rows - 2)
+        scrollup(0, columns - 1);
+    else
+        ++cursorRow;
+    placeCaret();
+}
+
+void TCustomScreen::carriageReturn() {
+    cursorColumn = 0;
+    placeCaret();
+}
+
+void TCustomScreen::backSpace() {
+    cursorLeft();
+    putChar(' ');
+    cursorLeft();
+    placeCaret();
+}
+
+void TCustomScreen::moveCursor(int column, int row) {
+    if (column >= 0 && column < columns)
+        cursorColumn = column;
+    else
+        trace(3, "TCustomScreen::moveCursor Error - column out of range %d", column);
+    if (row >= 0 && row < rows)
+        cursorRow = row;
+    else
+        trace(3, "TCustomScreen::moveCursor Error - row out of range %d", row);
+    placeCaret();
+}
+
+void TCustomScreen::getCursor(int& column, int& row) const {
+    column = cursorColumn;
+    row = cursorRow;
+}
+
+void TCustomScreen::placeCaret() {
+    if (ownerWindow_ == nullptr) return;
+    const TCellSize cell = ownerWindow_->textExtentW();
+    ownerWindow_->setCaretPos(cursorColumn * cell.width, (cursorRow + 1) * cell.height);
+}
+
+std::string TCustomScreen::rowText(int row) const {
+    const uint8_t* chars = rowChars(page, row);
+    if (chars == nullptr) return std::string();
+    return std::string(reinterpret_cast<const char*>(chars), static_cast<std::size_t>(columns));
+}
+
+void TCustomScreen::invalidateRow(int row) {
+    if (ownerWindow_ == nullptr) return;
+    const TCellSize cell = ownerWindow_->textExtentW();
+    ownerWindow_->invalidateRect(0, row * cell.height, columns * cell.width, (row + 1) * cell.height);
+}
+
+void TCustomScreen::invalidateArea(int top, int left, int bottom, int right) {
+    if (ownerWindow_ == nullptr) return;
+    const TCellSize cell = ownerWindow_->textExtentW();
+    ownerWindow_->invalidateRect(left * cell.width, top * cell.height, (right + 1) * cell.width,
+                                 (bottom + 1) * cell.height);
+}
+
+void TCustomScreen::invalidateAll() {
+    if (ownerWindow_ == nullptr) return;
+    const TClientSize size = ownerWindow_->clientSize();
+    ownerWindow_->invalidateRect(0, 0, size.width, size.height);
+}
+
+// ---- read access --------------------------------------------------------------
+
+uint8_t TCustomScreen::charAt(int pg, int row, int column) const {
+    return validCell(pg, row, column) ? characters[cellIndex(pg, row, column)] : kBlank;
+}
+
+uint8_t TCustomScreen::tagAt(int pg, int row, int column) const {
+    return validCell(pg, row, column) ? attributes[cellIndex(pg, row, column)] : kNoAttribute;
+}
+
+const uint8_t* TCustomScreen::rowChars(int pg, int row) const {
+    return validCell(pg, row, 0) ? characters.data() + cellIndex(pg, row, 0) : nullptr;
+}
+
+const uint8_t* TCustomScreen::rowTags(int pg, int row) const {
+    return validCell(pg, row, 0) ? attributes.data() + cellIndex(pg, row, 0) : nullptr;
+}

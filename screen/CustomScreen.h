@@ -1,0 +1,147 @@
+// TCustomScreen: the screen base every protocol engine writes to. A fixed
+// grid of character cells in several pages, a text cursor, and the window
+// that shows it. The model draws nothing itself: it marks changed areas of
+// its WindowSurface for repainting and moves the window's caret; a painter
+// (TScreenPainter) bound by the window draws it when the window asks.
+//
+// Rows and columns are 0-based. Cells are stored page after page, row after
+// row, in contiguous arrays: cell (page, row, column) is at index
+// (page * rows + row) * columns + column. No position, however wrong, reads
+// or writes outside the arrays: out-of-range positions are clamped or
+// ignored, and traced at level 3.
+//
+// Knows no toolkit: the window, its caret and the clipboard are platform
+// interfaces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Canvas;
+class Clipboard;
+class TCustomScreen;
+class TLogger;
+class WindowSurface;
+
+// What the window hands to the screen when it repaints: the canvas to draw
+// on and the area that needs drawing, in client pixels (right and bottom
+// exclusive).
+struct TPaintMessage {
+    Canvas* canvas = nullptr;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// Draws a screen on a canvas. The window binds one to the screen with
+// setPainter; the painter owns all knowledge of fonts and colours.
+class TScreenPainter {
+public:
+    virtual ~TScreenPainter() = default;
+    virtual void paint(TCustomScreen& screen, const TPaintMessage& message) = 0;
+};
+
+class TCustomScreen {
+public:
+    // The logger may be null (no tracing).
+    explicit TCustomScreen(TLogger* logger = nullptr);
+    virtual ~TCustomScreen();
+    TCustomScreen(const TCustomScreen&) = delete;
+    TCustomScreen& operator=(const TCustomScreen&) = delete;
+
+    // ---- virtual operations -------------------------------------------
+    virtual void setPageNumber(int page);  // stores the page unless it is -1
+    virtual int getPageNumber();
+    // Hands the message to the bound painter; does nothing without one.
+    virtual void paint(const TPaintMessage& message);
+    virtual void clearallpages();
+    virtual void clearpage(int page);
+    virtual void clearscreen();
+    virtual void clearforwardline();
+    virtual void clearforwardpage();
+    // Column ranges are half open: column c takes part when
+    // left <= c < right and c < columns.
+    virtual void scrollup(int left, int right);
+    virtual void scrolldown(int left, int right);
+    virtual void scrollAreaUp(int top, int left, int bottom, int right, int count);
+    virtual void scrollAreaDown(int top, int left, int bottom, int right, int count);
+    virtual void showCaret(bool show);
+    virtual void copyToClipboard();
+
+    // ---- non-virtual operations (on the page field's page) -------------
+    void setOwnerWindow(WindowSurface* window);
+    WindowSurface* ownerWindow() const { return ownerWindow_; }
+    void setClipboard(Clipboard* clipboard) { clipboard_ = clipboard; }
+    Clipboard* clipboard() const { return clipboard_; }
+    void setPainter(TScreenPainter* painter) { painter_ = painter; }
+
+    void putChar(uint8_t ch);
+    void cursorLeft();
+    void cursorRight();
+    void newLine();
+    void lineFeed();
+    void carriageReturn();
+    void backSpace();
+    void moveCursor(int column, int row);
+    void getCursor(int& column, int& row) const;
+    void placeCaret();
+    std::string rowText(int row) const;
+    void invalidateRow(int row);
+    void invalidateArea(int top, int left, int bottom, int right);
+    void invalidateAll();
+
+    // ---- geometry and cell read access (for painters, dumps, tests) ----
+    int getRows() const { return rows; }
+    int getColumns() const { return columns; }
+    int getPages() const { return pages; }
+    int getCursorRow() const { return cursorRow; }
+    int getCursorColumn() const { return cursorColumn; }
+    bool validCell(int page, int row, int column) const {
+        return page >= 0 && page < pages && row >= 0 && row < rows && column >= 0 &&
+               column < columns;
+    }
+    // 0x20 (blank) outside the page.
+    uint8_t charAt(int page, int row, int column) const;
+    // The stored colour tag byte (255 = none); 255 outside the page.
+    uint8_t tagAt(int page, int row, int column) const;
+    // The columns characters of a row, contiguous; null outside the pages.
+    const uint8_t* rowChars(int page, int row) const;
+    const uint8_t* rowTags(int page, int row) const;
+
+    TLogger* logger() const { return logger_; }
+
+protected:
+    // Index of a cell that the caller has checked with validCell.
+    std::size_t cellIndex(int pg, int row, int column) const {
+        return (static_cast<std::size_t>(pg) * rows + row) * columns + column;
+    }
+    // Sizes the cell arrays for pages x rows x columns (contents blank).
+    virtual void allocateCells();
+    // Cell size: the text extent of "W" in the window's font; 0 x 0 without
+    // a window.
+    int cellWidth() const;
+    int cellHeight() const;
+
+    void trace(int level, const char* format, ...) const
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    int page = 0;
+    int rows = 25;
+    int columns = 80;
+    int pages = 4;
+    std::vector<uint8_t> characters;
+    std::vector<uint8_t> attributes;
+
+private:
+    TLogger* logger_ = nullptr;
+    WindowSurface* ownerWindow_ = nullptr;
+    Clipboard* clipboard_ = nullptr;
+    TScreenPainter* painter_ = nullptr;
+};

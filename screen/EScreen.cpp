@@ -1,0 +1,579 @@
+// TEScreen: cell writing, colour tags, clearing, pages, scrolling and the
+// user status line. Windows and boxes are in EScreenWindows.cpp, read-back,
+// text and palette in EScreenReadBack.cpp.
+#include "screen/EScreen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Globals.h"
+#include "core/IniFile.h"
+#include "platform/WindowSurface.h"
+#include "screen/TagScan.h"
+
+namespace {
+constexpr uint8_t kBlank = 0x20;
+// A host can ask for a repeat of any length; more than this many writes
+// only scroll the same page over again.
+constexpr int kMaxRepeat = 100000;
+}  // namespace
+
+TEScreen::TEScreen(TGlobals& globals) : TCustomScreen(globals.loggerPtr()), globals_(globals) {
+    currentPage = 0;
+    displayedPage = 0;
+    cursorRow = 0;
+    cursorColumn = 0;
+    rows = 25;
+    columns = 80;
+    pages = kPages;
+    uslRow = rows - 1;
+    allocateCells();
+    applyBrightness(IniFile(korvidIniPath()).readInteger("custom", "brightness", 100));
+}
+
+TEScreen::~TEScreen() = default;
+
+void TEScreen::allocateCells() {
+    TCustomScreen::allocateCells();
+    const std::size_t count = static_cast<std::size_t>(pages) * rows * columns;
+    graphics.assign(count, kNoGraphic);
+    half.assign(count, 0);
+}
+
+bool TEScreen::checkCell(const char* operation, int row, int column) const {
+    if (row >= 0 && row < rows && column >= 0 && column < columns) return true;
+    trace(3, "TEScreen::%s Error - position out of range %d %d", operation, row, column);
+    return false;
+}
+
+int TEScreen::resolvePage(int pg) const {
+    if (pg == -1 || pg == 255) return currentPage;
+    if (pg < 0 || pg >= pages) return -1;
+    return pg;
+}
+
+void TEScreen::storeBlank(std::size_t i) {
+    characters[i] = kBlank;
+    attributes[i] = kNoTag;
+    graphics[i] = kNoGraphic;
+    half[i] = 0;
+}
+
+void TEScreen::blankCells(int pg, int row, int left, int right) {
+    left = std::max(left, 0);
+    right = std::min(right, columns);
+    if (row < 0 || row >= rows || left >= right) return;
+    const std::size_t first = cellIndex(pg, row, left);
+    const std::size_t count = static_cast<std::size_t>(right - left);
+    std::memset(&characters[first], kBlank, count);
+    std::memset(&attributes[first], kNoTag, count);
+    std::memset(&graphics[first], kNoGraphic, count);
+    std::memset(&half[first], 0, count);
+}
+
+void TEScreen::moveRowCells(int pg, int fromRow, int toRow, int left, int right) {
+    const std::size_t from = cellIndex(pg, fromRow, left);
+    const std::size_t to = cellIndex(pg, toRow, left);
+    const std::size_t count = static_cast<std::size_t>(right - left);
+    std::memmove(&characters[to], &characters[from], count);
+    std::memmove(&attributes[to], &attributes[from], count);
+    std::memmove(&graphics[to], &graphics[from], count);
+    std::memmove(&half[to], &half[from], count);
+}
+
+// The USL row of the current page is copied whole to the displayed page, so
+// that the status line shows whatever page is being written.
+void TEScreen::mirrorUSL() {
+    if (currentPage == displayedPage) return;
+    const std::size_t from = cellIndex(currentPage, uslRow, 0);
+    const std::size_t to = cellIndex(displayedPage, uslRow, 0);
+    const std::size_t count = static_cast<std::size_t>(columns);
+    std::memcpy(&characters[to], &characters[from], count);
+    std::memcpy(&attributes[to], &attributes[from], count);
+    std::memcpy(&graphics[to], &graphics[from], count);
+    std::memcpy(&half[to], &half[from], count);
+    invalidateRow(uslRow);
+}
+
+// ---- cell writing ---------------------------------------------------------------
+
+void TEScreen::setchar(int row, int column, uint8_t ch) {
+    trace(8, "TEScreen::setchar %c at %d %d", ch, row, column);
+    if (!checkCell("setchar", row, column)) return;
+    const std::size_t i = cellIndex(currentPage, row, column);
+    const bool steppedOnTag = attributes[i] != kNoTag;
+    if (steppedOnTag) trace(9, "TEScreen::setchar stepped on colortag at %d %d", row, column);
+    characters[i] = ch;
+    graphics[i] = kNoGraphic;
+    attributes[i] = kNoTag;
+    half[i] = halfIntensity;
+    if (row == uslRow) mirrorUSL();
+    if (displayed()) {
+        if (steppedOnTag)
+            invalidateToNextColorTag(row, column);
+        else
+            invalidateRow(row);
+    }
+}
+
+void TEScreen::setchar(uint8_t ch) {
+    setchar(cursorRow, cursorColumn, ch);
+    cursorRight();
+}
+
+void TEScreen::setgraphic(uint8_t code, int row, int column) {
+    trace(8, "TEScreen::setgraphic %2.2x at %d %d", code, row, column);
+    if (!checkCell("setgraphic", row, column)) return;
+    const std::size_t i = cellIndex(currentPage, row, column);
+    const bool hadNoTag = attributes[i] == kNoTag;
+    characters[i] = kBlank;
+    attributes[i] = kNoTag;
+    graphics[i] = code;
+    half[i] = halfIntensity;
+    if (displayed()) {
+        if (hadNoTag)
+            invalidateRow(row);
+        else
+            invalidateToNextColorTag(row, column);
+    }
+}
+
+void TEScreen::setgraphic(uint8_t code) {
+    trace(8, "TEScreen::setgraphic %2.2x ", code);
+    setgraphic(code, cursorRow, cursorColumn);
+    cursorRight();
+}
+
+void TEScreen::setcolortag(uint8_t tag, int row, int column) {
+    trace(8, "TEScreen::setcolortag %2.2x at %d %d", tag, row, column);
+    if (!checkCell("setcolortag", row, column)) return;
+    const std::size_t i = cellIndex(currentPage, row, column);
+    const uint8_t oldHalf = half[i];
+    half[i] = halfIntensity;
+    const uint8_t old = colortagAt(currentPage, row, column);
+    if (tag == kNoTag) tag = old;
+    if (row != uslRow && (tag & 0x0F) == (tag >> 4)) tag &= 0xF0;
+    attributes[i] = tag;
+    if (tag != old) {
+        characters[i] = kBlank;
+        graphics[i] = kNoGraphic;
+    }
+    if (row == uslRow) mirrorUSL();
+    if (!displayed()) return;
+    if (tag != old)
+        invalidateToNextColorTag(row, column);
+    else if (oldHalf != half[i])
+        invalidateRow(row);
+}
+
+void TEScreen::setcolortag(uint8_t tag) {
+    trace(8, "TEScreen::setcolortag %2.2x", tag);
+    setcolortag(tag, cursorRow, cursorColumn);
+    cursorRight();
+}
+
+void TEScreen::writestring(std::string_view bytes) {
+    for (char c : bytes) setchar(static_cast<uint8_t>(c));
+    invalidateAll();
+}
+
+void TEScreen::repeatHoriz(uint8_t ch, int count) {
+    trace(7, "TEScreen::repeatHoriz %2.2x %d", ch, count);
+    if (count <= 0) return;
+    if (count > kMaxRepeat) {
+        trace(3, "TEScreen::repeatHoriz Error - count %d cut to %d", count, kMaxRepeat);
+        count = kMaxRepeat;
+    }
+    for (int n = 0; n < count; ++n) {
+        if (ch > 128)
+            setgraphic(ch);
+        else
+            setchar(ch);
+    }
+    invalidateRow(cursorRow);
+}
+
+void TEScreen::repeatVert(uint8_t ch, int count) {
+    trace(7, "TEScreen::repeatVert %2.2x %d", ch, count);
+    if (!checkCell("repeatVert", cursorRow, cursorColumn)) return;
+    const int startRow = cursorRow;
+    bool steppedOnTag = false;
+    for (int n = 0; n < count && cursorRow < rows; ++n) {
+        const std::size_t i = cellIndex(currentPage, cursorRow, cursorColumn);
+        steppedOnTag = steppedOnTag || attributes[i] != kNoTag;
+        if (ch > 128) {
+            characters[i] = kBlank;
+            graphics[i] = ch;
+        } else {
+            characters[i] = ch;
+            graphics[i] = kNoGraphic;
+        }
+        attributes[i] = kNoTag;
+        half[i] = halfIntensity;
+        if (cursorRow == uslRow) mirrorUSL();
+        ++cursorRow;
+    }
+    if (cursorRow >= rows) {
+        trace(3, "TEScreen::repeatVert Error - cursor kept on the last row %d", rows - 1);
+        cursorRow = rows - 1;
+    }
+    placeCaret();
+    invalidateArea(startRow, cursorColumn, cursorRow, cursorColumn);
+    // A removed tag changes the colours after it.
+    if (steppedOnTag && displayed()) invalidateAll();
+}
+
+void TEScreen::halfintensity(int on) { halfIntensity = on != 0 ? 1 : 0; }
+
+void TEScreen::setprotection(uint8_t on) { protection = on; }
+
+// ---- clearing ---------------------------------------------------------------------
+
+void TEScreen::clearline(int row) {
+    trace(7, "TEScreen::clearline %d", row);
+    if (!checkCell("clearline", row, 0)) return;
+    blankCells(currentPage, row, 0, columns);
+    if (displayed()) invalidateRow(row);
+}
+
+void TEScreen::cleararea(int top, int left, int bottom, int right) {
+    trace(7, "TEScreen::cleararea - %d %d %d %d", top, left, bottom, right);
+    const int t = std::max(top, 0);
+    const int b = std::min(bottom, rows - 1);
+    const int l = std::max(left, 0);
+    const int r = std::min(right, columns);
+    if (t != top || b != bottom || l != left || r != right)
+        trace(3, "TEScreen::cleararea Error - area kept to the page %d %d %d %d", t, l, b, r);
+    if (t > b || l >= r) return;
+    for (int row = t; row <= b; ++row) blankCells(currentPage, row, l, r);
+    if (displayed()) invalidateArea(t, l, b, r);
+}
+
+void TEScreen::clearcharunprotected(int row, int column) {
+    trace(8, "TEScreen::clearcharunprotected at %d %d", row, column);
+    if (!checkCell("clearcharunprotected", row, column)) return;
+    if (protection == 0) {
+        trace(8, "protection not set - clearing char");
+        setchar(row, column, kBlank);
+        return;
+    }
+    const std::size_t i = cellIndex(currentPage, row, column);
+    if (attributes[i] != kNoTag || graphics[i] >= 128) return;
+    trace(8, "protection set - Ok to clear char");
+    setchar(row, column, kBlank);
+}
+
+void TEScreen::clearforwardline() {
+    trace(7, "TEScreen::clearforwardline");
+    if (!checkCell("clearforwardline", cursorRow, cursorColumn)) return;
+    for (int column = cursorColumn; column < columns; ++column)
+        clearcharunprotected(cursorRow, column);
+    if (displayed()) invalidateRow(cursorRow);
+}
+
+void TEScreen::clearforwardline(int row) {
+    if (!checkCell("clearforwardline", row, 0)) return;
+    const int savedRow = cursorRow;
+    const int savedColumn = cursorColumn;
+    cursorRow = row;
+    cursorColumn = 0;
+    clearforwardline();
+    cursorRow = savedRow;
+    cursorColumn = savedColumn;
+}
+
+void TEScreen::clearforwardpage() {
+    trace(7, "TEScreen::clearforwardpage");
+    if (!checkCell("clearforwardpage", cursorRow, cursorColumn)) return;
+    for (int column = cursorColumn; column < columns; ++column)
+        clearcharunprotected(cursorRow, column);
+    for (int row = cursorRow + 1; row <= rows - 2; ++row)
+        for (int column = 0; column < columns; ++column) clearcharunprotected(row, column);
+    if (displayed()) invalidateAll();
+}
+
+void TEScreen::clearpageunprot(int pg) {
+    trace(7, "TEScreen::clearpageunprot %d", pg);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) clearcharunprotected(row, column);
+}
+
+void TEScreen::clearpage(int pg) {
+    trace(7, "TEScreen::clearpage %d", pg);
+    if (pg == -1) pg = currentPage;
+    if (pg < 0 || pg >= pages) {
+        trace(3, "TEScreen::clearpage Error - page out of range %d", pg);
+        return;
+    }
+    for (int row = 0; row <= rows - 2; ++row) blankCells(pg, row, 0, columns);
+}
+
+void TEScreen::clearPageColor(int pg, uint8_t tag) {
+    trace(7, "TEScreen::clearPageColor page=%d color=%2.2x", pg, tag);
+    if (pg == -1) pg = 255;
+    if ((pg < 0 || pg >= pages) && pg != 255) {
+        trace(3, "TEScreen::clearPageColor Error - page param out of range");
+        return;
+    }
+    if (pg == 255) pg = currentPage;
+    const int savedPage = currentPage;
+    currentPage = pg;
+    clearpage(pg);
+    for (int row = 0; row <= rows - 2; ++row) setcolortag(tag, row, 0);
+    moveCursor(0, 0);
+    // The cleared page is repainted even when the new colour is the one
+    // already in effect (setcolortag then repaints nothing).
+    if (displayed()) invalidateAll();
+    currentPage = savedPage;
+}
+
+void TEScreen::clearPageDefaultColor(int pg) { clearPageColor(pg, kDefaultColour); }
+
+void TEScreen::clearscreen() {
+    trace(7, "In TEScreen::clearscreen");
+    clearPageDefaultColor(-1);
+}
+
+void TEScreen::clearallpages() {
+    trace(7, "In TEScreen::clearallpages");
+    for (int pg = 0; pg < pages; ++pg) clearpage(pg);
+    setpage(0, 1);
+    invalidateAll();
+    showCaret(true);
+}
+
+int TEScreen::getPageNumber() { return currentPage; }
+
+// ---- pages, lines, geometry ---------------------------------------------------------
+
+void TEScreen::setpage(int pg, uint8_t visible) {
+    trace(7, "TEScreen::setpage %d %d", pg, visible);
+    if (pg < 0 || pg >= pages) {
+        trace(3, "TEScreen::setpage Error - page out of range %d", pg);
+        return;
+    }
+    currentPage = pg;
+    if (visible != 0 && displayedPage != pg) {
+        displayedPage = pg;
+        invalidateAll();
+    }
+}
+
+void TEScreen::addLine(int row) {
+    trace(7, "TEScreen::addLine %d", row);
+    scrollAreaDown(row, 0, rows - 2, columns - 1, 1);
+    invalidateRow(row);
+}
+
+void TEScreen::delLine(int row) {
+    trace(7, "TEScreen::delLine %d", row);
+    scrollAreaUp(row, 0, rows - 2, columns - 1, 1);
+    invalidateRow(row);
+}
+
+void TEScreen::setSize(int newRows, int newColumns) {
+    trace(7, "TEScreen::setSize %d %d", newRows, newColumns);
+    if (newRows < 3 || newRows > 255 || newColumns < 2 || newColumns > 255) {
+        trace(3, "TEScreen::setSize Error - geometry out of range %d %d", newRows, newColumns);
+        return;
+    }
+    // Saved windows belong to the old geometry and cannot be restored.
+    for (auto& window : windows) window.reset();
+    if (windowCount >= 0) trace(3, "TEScreen::setSize - %d open windows dropped", windowCount + 1);
+    windowCount = -1;
+    rows = newRows;
+    columns = newColumns;
+    uslRow = rows - 1;
+    allocateCells();
+    cursorRow = std::min(cursorRow, rows - 1);
+    cursorColumn = std::min(cursorColumn, columns - 1);
+    uslCursor = std::min(uslCursor, columns - 1);
+    clearallpages();
+}
+
+// ---- scrolling ------------------------------------------------------------------
+
+// The full-screen scrolls work on the current page, the page the cursor
+// writes to, and keep the USL row.
+void TEScreen::scrollup(int left, int right) {
+    trace(7, "TEScreen::scrollup - %d %d", left, right);
+    const int l = std::max(left, 0);
+    const int r = std::min(right, columns);
+    if (l < r)
+        for (int row = 1; row <= rows - 2; ++row) moveRowCells(currentPage, row, row - 1, l, r);
+    clearline(rows - 2);
+    invalidateAll();
+}
+
+void TEScreen::scrolldown(int left, int right) {
+    trace(7, "TEScreen::scrolldown - %d %d", left, right);
+    const int l = std::max(left, 0);
+    const int r = std::min(right, columns);
+    if (l < r)
+        for (int row = rows - 3; row >= 0; --row) moveRowCells(currentPage, row, row + 1, l, r);
+    clearline(0);
+    invalidateAll();
+}
+
+void TEScreen::scrollAreaUp(int top, int left, int bottom, int right, int count) {
+    trace(7, "TEScreen::scrollAreaUp - %d %d %d %d %d", top, left, bottom, right, count);
+    if (top == 0) top = 1;
+    const int t = std::max(top, 1);
+    const int b = std::min(bottom, rows - 1);
+    const int l = std::max(left, 0);
+    const int r = std::min(right, columns);
+    const int n = std::max(count, 0);
+    if (t != top || b != bottom || l != left || r != right || n != count)
+        trace(3, "TEScreen::scrollAreaUp Error - area kept to the page %d %d %d %d %d", t, l, b, r, n);
+    if (t > b || l >= r) return;
+    for (int row = t + n; row <= b; ++row) moveRowCells(currentPage, row, row - n, l, r);
+    const int firstBlank = n == 0 ? b : std::max(b - n + 1, t);
+    for (int row = firstBlank; row <= b; ++row)
+        for (int column = l; column < r; ++column) setchar(row, column, kBlank);
+    invalidateAll();
+}
+
+void TEScreen::scrollAreaDown(int top, int left, int bottom, int right, int count) {
+    trace(7, "TEScreen::scrollAreaDown - %d %d %d %d %d", top, left, bottom, right, count);
+    if (count > bottom) count = bottom - 1;
+    const int t = std::max(top, 0);
+    const int b = std::min(bottom, rows - 1);
+    const int l = std::max(left, 0);
+    const int r = std::min(right, columns);
+    const int n = std::max(count, 0);
+    if (t != top || b != bottom || l != left || r != right || n != count)
+        trace(3, "TEScreen::scrollAreaDown Error - area kept to the page %d %d %d %d %d", t, l, b, r, n);
+    if (t > b || l >= r) return;
+    for (int row = b - n; row >= t; --row) moveRowCells(currentPage, row, row + n, l, r);
+    const int lastBlank = n == 0 ? t : std::min(t + n - 1, b);
+    for (int row = t; row <= lastBlank; ++row)
+        for (int column = l; column < r; ++column) setchar(row, column, kBlank);
+    invalidateAll();
+}
+
+// ---- user status line -------------------------------------------------------------
+
+void TEScreen::setUSLcurs(int column) {
+    trace(7, "TEScreen::setUSLcurs %d", column);
+    if (column < 0 || column >= columns) {
+        const int kept = std::clamp(column, 0, columns - 1);
+        trace(3, "TEScreen::setUSLcurs Error - column %d kept at %d", column, kept);
+        column = kept;
+    }
+    uslCursor = column;
+}
+
+void TEScreen::clearUSL() {
+    trace(7, "TEScreen::clearUSL");
+    for (int column = 0; column < columns; ++column) setchar(uslRow, column, kBlank);
+    uslCursor = 0;
+    invalidateRow(uslRow);
+}
+
+void TEScreen::setUSLchar(uint8_t ch) {
+    setchar(uslRow, uslCursor, ch);
+    if (uslCursor < columns - 1) ++uslCursor;
+    invalidateRow(uslRow);
+}
+
+void TEScreen::setUSLcolortag(uint8_t tag) {
+    setcolortag(tag, uslRow, uslCursor);
+    if (uslCursor < columns - 1) ++uslCursor;
+    invalidateRow(uslRow);
+}
+
+void TEScreen::writeUSLstr(std::string_view bytes) {
+    for (char c : bytes) setUSLchar(static_cast<uint8_t>(c));
+    invalidateRow(uslRow);
+}
+
+// ---- caret ---------------------------------------------------------------------------
+
+void TEScreen::showCaret(bool show) {
+    WindowSurface* window = ownerWindow();
+    if (window == nullptr) return;
+    if (show) {
+        if (!caretCreated) {
+            window->createCaret(cellWidth(), 2);
+            caretCreated = true;
+        }
+        placeCaret();
+        window->showCaret();
+    } else if (caretCreated) {
+        window->hideCaret();
+        window->destroyCaret();
+        caretCreated = false;
+    }
+}
+
+void TEScreen::toggleCursor(uint8_t on) {
+    trace(7, "TEScreen::toggleCursor %d", on);
+    cursorVisible = on;
+    showCaret(on != 0);
+}
+
+// ---- colour in effect -------------------------------------------------------------
+
+uint8_t TEScreen::colortagAt(int pg, int row, int column) const {
+    if (!validCell(pg, row, column)) {
+        trace(3, "TEScreen::colortagAt Error - position out of range %d %d %d", pg, row, column);
+        return kDefaultColour;
+    }
+    // On the screen proper the search runs back over the page's contiguous
+    // cells to row 0, column 0; on the USL row it stays on that row.
+    const std::size_t start = row == uslRow ? cellIndex(pg, row, 0) : cellIndex(pg, 0, 0);
+    const uint8_t* begin = attributes.data() + start;
+    const uint8_t* end = attributes.data() + cellIndex(pg, row, column) + 1;
+    const uint8_t* found = findLastTag(begin, end);
+    return found ? *found : kDefaultColour;
+}
+
+uint8_t TEScreen::colourBeforeRow(int pg, int row) const {
+    if (pg < 0 || pg >= pages) pg = displayedPage;
+    if (row <= 0 || row >= rows || row == uslRow) return kDefaultColour;
+    const uint8_t* begin = attributes.data() + cellIndex(pg, 0, 0);
+    const uint8_t* end = attributes.data() + cellIndex(pg, row, 0);
+    const uint8_t* found = findLastTag(begin, end);
+    return found ? *found : kDefaultColour;
+}
+
+uint8_t TEScreen::halfAt(int pg, int row, int column) const {
+    return validCell(pg, row, column) ? half[cellIndex(pg, row, column)] : 0;
+}
+
+uint8_t TEScreen::graphicAt(int pg, int row, int column) const {
+    return validCell(pg, row, column) ? graphics[cellIndex(pg, row, column)] : kNoGraphic;
+}
+
+const uint8_t* TEScreen::rowGraphics(int pg, int row) const {
+    return validCell(pg, row, 0) ? graphics.data() + cellIndex(pg, row, 0) : nullptr;
+}
+
+const uint8_t* TEScreen::rowHalf(int pg, int row) const {
+    return validCell(pg, row, 0) ? half.data() + cellIndex(pg, row, 0) : nullptr;
+}
+
+void TEScreen::invalidateToNextColorTag(int row, int column) {
+    if (!displayed()) return;
+    trace(7, "TEScreen::invalidateToNextColorTag - %d %d", row, column);
+    if (!checkCell("invalidateToNextColorTag", row, column)) return;
+    const uint8_t* rowStart = attributes.data() + cellIndex(currentPage, row, 0);
+    if (findFirstTag(rowStart + column + 1, rowStart + columns) != nullptr) {
+        invalidateRow(row);
+        return;
+    }
+    int endRow = rows - 1;
+    int foundColumn = 0;
+    if (row < uslRow) {
+        const uint8_t* begin = attributes.data() + cellIndex(currentPage, row + 1, 0);
+        const uint8_t* end = attributes.data() + cellIndex(currentPage, uslRow, 0);
+        if (const uint8_t* found = findFirstTag(begin, end)) {
+            const std::size_t at = static_cast<std::size_t>(found - attributes.data()) -
+                                   cellIndex(currentPage, 0, 0);
+            endRow = static_cast<int>(at / columns);
+            foundColumn = static_cast<int>(at % columns);
+        }
+    }
+    trace(8, "TEScreen::invalidateToNextColorTag - found next tag at %d %d", endRow, foundColumn);
+    invalidateArea(row, 0, endRow, columns - 1);
+}

@@ -1,0 +1,285 @@
+#include "core/CmdBuffer.h"
+#include "core/Logger.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const uint8_t* bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+int32_t size32(const std::string& s) { return static_cast<int32_t>(s.size()); }
+
+std::vector<uint8_t> counting(size_t n) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + 3);
+    return v;
+}
+
+TEST(CmdBuffer, NewEmptyBufferHasNothingToRead) {
+    TCmdBuffer buf(nullptr);
+    EXPECT_EQ(buf.length(), 0);
+    EXPECT_EQ(buf.capacity(), 32767);
+    EXPECT_EQ(buf.remaining(), 0);
+    uint8_t c = 0x55;
+    EXPECT_FALSE(buf.getch(c));
+    EXPECT_EQ(c, 0x55);
+    EXPECT_EQ(buf.str(), nullptr);
+    EXPECT_EQ(buf.readPosition(), 0);
+    EXPECT_EQ(buf.lastline(), "");
+}
+
+struct FromDataCase {
+    int32_t n;
+    int32_t capacity;
+};
+
+class CmdBufferFromData : public ::testing::TestWithParam<FromDataCase> {};
+
+TEST_P(CmdBufferFromData, CapacityIsDefaultUntilTheDataIsLarger) {
+    const FromDataCase c = GetParam();
+    const std::vector<uint8_t> data = counting(static_cast<size_t>(c.n));
+    TCmdBuffer buf(nullptr, data.data(), c.n);
+    EXPECT_EQ(buf.capacity(), c.capacity);
+    EXPECT_EQ(buf.length(), c.n);
+    EXPECT_EQ(buf.readPosition(), 0);
+    EXPECT_EQ(buf.remaining(), c.n);
+    ASSERT_EQ(0, std::memcmp(buf.data(), data.data(), data.size()));
+    // The rest of the block is zero-filled.
+    for (int32_t i = c.n; i < buf.capacity(); ++i) ASSERT_EQ(buf.data()[i], 0) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CmdBufferFromData,
+                         ::testing::Values(FromDataCase{0, 32767}, FromDataCase{100, 32767},
+                                           FromDataCase{32767, 32767}, FromDataCase{32768, 32768},
+                                           FromDataCase{40000, 40000}));
+
+struct GrowCase {
+    int32_t held;
+    int32_t added;
+    int32_t capacity;
+};
+
+class CmdBufferGrowth : public ::testing::TestWithParam<GrowCase> {};
+
+TEST_P(CmdBufferGrowth, GrowsByExactlyTheAppendedAmountAndKeepsTheBytes) {
+    const GrowCase c = GetParam();
+    const std::vector<uint8_t> all = counting(static_cast<size_t>(c.held + c.added));
+    TCmdBuffer buf(nullptr);
+    buf.add(all.data(), c.held);
+    uint8_t first = 0;
+    ASSERT_TRUE(c.held == 0 || buf.getch(first));
+    buf.mark();
+    buf.add(all.data() + c.held, c.added);
+    EXPECT_EQ(buf.capacity(), c.capacity);
+    EXPECT_EQ(buf.length(), c.held + c.added);
+    ASSERT_EQ(0, std::memcmp(buf.data(), all.data(), all.size()));
+    // Appending moves neither the read position nor the mark.
+    EXPECT_EQ(buf.readPosition(), c.held == 0 ? 0 : 1);
+    int32_t count = -1;
+    EXPECT_EQ(buf.marked(count), buf.data() + buf.readPosition());
+    EXPECT_EQ(count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CmdBufferGrowth,
+                         ::testing::Values(GrowCase{32760, 7, 32767},   // exactly full
+                                           GrowCase{32760, 10, 32777},  // grows by 10
+                                           GrowCase{0, 32767, 32767}, GrowCase{0, 32768, 65535},
+                                           GrowCase{1, 0, 32767}));
+
+TEST(CmdBuffer, RepeatedGrowthAddsEachChunkToTheCapacity) {
+    TCmdBuffer buf(nullptr);
+    const std::vector<uint8_t> chunk = counting(20000);
+    for (int i = 0; i < 4; ++i) buf.add(chunk.data(), 20000);
+    EXPECT_EQ(buf.length(), 80000);
+    // 20000 fits; then each chunk that does not fit adds exactly itself.
+    EXPECT_EQ(buf.capacity(), 32767 + 20000 + 20000 + 20000);
+}
+
+TEST(CmdBuffer, NegativeOrEmptyAddChangesNothing) {
+    TCmdBuffer buf(nullptr);
+    const std::string s = "abc";
+    buf.add(bytes(s), 0);
+    buf.add(bytes(s), -5);
+    buf.add(nullptr, 3);
+    EXPECT_EQ(buf.length(), 0);
+    EXPECT_EQ(buf.capacity(), 32767);
+}
+
+TEST(CmdBuffer, StrReadsUpToTheNulAndThenReportsAnIncompleteString) {
+    const std::string data("AB\0C", 4);
+    TCmdBuffer buf(nullptr, bytes(data), size32(data));
+    const char* s = buf.str();
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s, "AB");
+    EXPECT_EQ(buf.readPosition(), 3);
+    EXPECT_EQ(buf.str(), nullptr);
+    EXPECT_EQ(buf.readPosition(), 4);
+    EXPECT_EQ(buf.remaining(), 0);
+}
+
+TEST(CmdBuffer, StrOfALeadingNulIsTheEmptyString) {
+    const std::string data("\0X", 2);
+    TCmdBuffer buf(nullptr, bytes(data), size32(data));
+    const char* s = buf.str();
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s, "");
+    EXPECT_EQ(buf.readPosition(), 1);
+}
+
+TEST(CmdBuffer, IncompleteCommandIsRewoundAndCompletesAfterMoreData) {
+    TCmdBuffer buf(nullptr);
+    const std::string first("\xFC" "AB", 3);
+    buf.add(bytes(first), size32(first));
+    buf.mark();
+    uint8_t c = 0;
+    ASSERT_TRUE(buf.getch(c));
+    EXPECT_EQ(c, 0xFC);
+    EXPECT_EQ(buf.str(), nullptr);
+    buf.reset();
+    EXPECT_EQ(buf.readPosition(), 0);
+
+    TCmdBuffer more(nullptr);
+    const std::string rest("C\0", 2);
+    more.add(bytes(rest), size32(rest));
+    uint8_t skipped = 0;
+    ASSERT_TRUE(more.getch(skipped));  // the appended buffer's read position plays no part
+    buf.add(more);
+    EXPECT_EQ(buf.length(), 5);
+    ASSERT_TRUE(buf.getch(c));
+    const char* s = buf.str();
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s, "ABC");
+    EXPECT_EQ(buf.remaining(), 0);
+}
+
+TEST(CmdBuffer, MarkedCountsTheBytesSinceTheMarkAndResetRereadsThem) {
+    const std::string data = "xyz";
+    TCmdBuffer buf(nullptr, bytes(data), size32(data));
+    uint8_t c = 0;
+    ASSERT_TRUE(buf.getch(c));
+    buf.mark();
+    ASSERT_TRUE(buf.getch(c));
+    ASSERT_TRUE(buf.getch(c));
+    int32_t count = 0;
+    const uint8_t* at = buf.marked(count);
+    EXPECT_EQ(at, buf.data() + 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(buf.curptr(), buf.data() + 3);
+    EXPECT_FALSE(buf.getch(c));
+    buf.reset();
+    ASSERT_TRUE(buf.getch(c));
+    EXPECT_EQ(c, 'y');
+}
+
+TEST(CmdBuffer, AddingABufferToItselfDoublesItsData) {
+    const std::string data = "abc";
+    TCmdBuffer buf(nullptr, bytes(data), size32(data));
+    buf.add(buf);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), 6), "abcabc");
+
+    // And when that needs growth, the old block is not read after it is freed.
+    const std::vector<uint8_t> big = counting(30000);
+    TCmdBuffer large(nullptr, big.data(), 30000);
+    large.add(large);
+    EXPECT_EQ(large.length(), 60000);
+    EXPECT_EQ(0, std::memcmp(large.data() + 30000, big.data(), 30000));
+}
+
+struct LastLineCase {
+    std::string data;
+    std::string expected;
+};
+
+class CmdBufferLastLine : public ::testing::TestWithParam<LastLineCase> {};
+
+TEST_P(CmdBufferLastLine, IsTheTextAfterTheLastLineEnd) {
+    const LastLineCase c = GetParam();
+    TCmdBuffer buf(nullptr, bytes(c.data), size32(c.data));
+    uint8_t ch = 0;
+    buf.getch(ch);  // the read position plays no part
+    EXPECT_EQ(buf.lastline(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CmdBufferLastLine,
+    ::testing::Values(LastLineCase{"Welcome\r\nlogin: ", "login: "},
+                      LastLineCase{"no line end", "no line end"}, LastLineCase{"line\n", ""},
+                      LastLineCase{"a\rb", "b"}, LastLineCase{std::string("a\n\rb\0c", 6), std::string("b\0c", 3)},
+                      LastLineCase{"", ""}));
+
+TEST(CmdBuffer, ClearKeepsTheGrownCapacity) {
+    TCmdBuffer buf(nullptr);
+    const std::vector<uint8_t> data = counting(40000);
+    buf.add(data.data(), 40000);
+    uint8_t c = 0;
+    buf.getch(c);
+    buf.mark();
+    buf.clear();
+    EXPECT_EQ(buf.length(), 0);
+    EXPECT_EQ(buf.capacity(), 72767);
+    EXPECT_EQ(buf.readPosition(), 0);
+    EXPECT_FALSE(buf.getch(c));
+    int32_t count = -1;
+    EXPECT_EQ(buf.marked(count), buf.data());
+    EXPECT_EQ(count, 0);
+}
+
+TEST(CmdBuffer, GrowExceptionCarriesItsMessage) {
+    const ECmdBufferGrowException e;
+    EXPECT_STREQ(e.what(), "Unable to Expand CmdBuffer");
+    const std::exception& base = e;
+    EXPECT_STREQ(base.what(), "Unable to Expand CmdBuffer");
+}
+
+TEST(CmdBuffer, TracesAtLevelNineAndDumpsItsData) {
+    TempDir dir;
+    const std::string logPath = dir.file("VX32.log");
+    TLogger log;
+    log.Open(logPath);
+    log.settraceLevel(9);
+    {
+        TCmdBuffer buf(&log);
+        const std::vector<uint8_t> data = counting(32770);
+        buf.add(data.data(), 32770);
+        buf.clear();
+        const std::string abc = "ABC";
+        buf.add(bytes(abc), 3);
+        EXPECT_EQ(buf.str(), nullptr);
+        TCmdBuffer other(&log, bytes(abc), 3);
+        buf.add(other);
+        buf.clear();
+        buf.add(bytes(abc), 3);
+        buf.dump();
+    }
+    log.Close();
+    const std::string text = readFileBytes(logPath);
+    for (const char* expected :
+         {" -          New cmdbuffer built\r\n", " -          adding to the cmdbuffer 32770\r\n",
+          " -          New cmdbuffer built with capacity = 65537\r\n",
+          " -          TCmdBuffer::str - getting string\r\n",
+          " -          TCmdBuffer::str - string not complete!!\r\n",
+          " -          New cmdbuffer built from passed buffer and length\r\n",
+          " -          adding cmdbuffer to existing\r\n",
+          "41 42 43                                       | ABC\r\n"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
+
+    // At level 8 the buffer writes nothing.
+    TLogger quiet;
+    quiet.Open(logPath);
+    quiet.settraceLevel(8);
+    {
+        TCmdBuffer buf(&quiet);
+        const std::string abc = "ABC";
+        buf.add(bytes(abc), 3);
+    }
+    quiet.Close();
+    EXPECT_EQ(readFileBytes(logPath), "");
+}
+
+}  // namespace

@@ -1,0 +1,445 @@
+#include "core/IniFile.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void given(const std::string& text) { writeFileBytes(path, text); }
+    std::string text() const { return readFileBytes(path); }
+
+    TempDir dir;
+    std::string path = dir.file("Korvid.ini");
+    IniFile ini{path};
+};
+
+TEST_F(IniFileTest, MissingFileGivesEveryDefaultAndCreatesNothing) {
+    EXPECT_EQ(ini.readString("locale", "default", "EN_US"), "EN_US");
+    EXPECT_EQ(ini.readInteger("default", "tracelevel", 2), 2);
+    EXPECT_TRUE(ini.readBool("default", "autoconnect", true));
+    EXPECT_FALSE(ini.readBool("default", "reconnect", false));
+    EXPECT_FALSE(ini.sectionExists("default"));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(IniFileTest, SectionsAndKeysMatchWithoutRegardToCase) {
+    given("[Default]\nTraceLevel=7\n[PROTOCOL]\nlmrprotocolmode=0\n");
+    EXPECT_EQ(ini.readInteger("default", "tracelevel", 2), 7);
+    EXPECT_EQ(ini.readInteger("DEFAULT", "TRACELEVEL", 2), 7);
+    EXPECT_FALSE(ini.readBool("Protocol", "LMRProtocolMode", true));
+    EXPECT_TRUE(ini.sectionExists("protocol"));
+    // Writing under another spelling changes the existing line.
+    ASSERT_TRUE(ini.writeInteger("DEFAULT", "tracelevel", 9));
+    EXPECT_EQ(text(), "[Default]\nTraceLevel=9\n[PROTOCOL]\nlmrprotocolmode=0\n");
+}
+
+struct IntCase {
+    std::string stored;
+    int expected;  // kDefault: the caller's default
+};
+constexpr int kDefault = -777;
+
+class IniInteger : public IniFileTest, public ::testing::WithParamInterface<IntCase> {};
+
+TEST_P(IniInteger, ConvertsOrGivesTheDefault) {
+    const IntCase& c = GetParam();
+    given("[default]\nvalue=" + c.stored + "\n");
+    EXPECT_EQ(ini.readInteger("default", "value", kDefault), c.expected) << "value=" << c.stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, IniInteger,
+    ::testing::Values(IntCase{"10", 10}, IntCase{"-5", -5}, IntCase{"+7", 7}, IntCase{"0", 0},
+                      IntCase{"007", 7}, IntCase{" 42 ", 42}, IntCase{"0x0A", 10},
+                      IntCase{"0X1f", 31}, IntCase{"0x7FFFFFFF", INT_MAX},
+                      IntCase{"0xFFFFFFFF", -1}, IntCase{"$1F", 31}, IntCase{"$ff", 255},
+                      IntCase{"-$10", -16}, IntCase{"2147483647", INT_MAX},
+                      IntCase{"-2147483648", INT_MIN}, IntCase{"65535", 65535},
+                      // Not convertible: the default.
+                      IntCase{"0x", kDefault}, IntCase{"0X", kDefault}, IntCase{"abc", kDefault},
+                      IntCase{"", kDefault}, IntCase{"12abc", kDefault}, IntCase{"1 2", kDefault},
+                      IntCase{"$", kDefault}, IntCase{"0xG1", kDefault},
+                      IntCase{"0x100000000", kDefault}, IntCase{"2147483648", kDefault},
+                      IntCase{"-2147483649", kDefault}, IntCase{"99999999999999999999", kDefault},
+                      IntCase{"-", kDefault}, IntCase{"--1", kDefault}, IntCase{"1.5", kDefault},
+                      IntCase{"-0x10", kDefault}));
+
+struct BoolCase {
+    std::string stored;  // empty name: key missing
+    bool def;
+    bool expected;
+};
+
+class IniBool : public IniFileTest, public ::testing::WithParamInterface<BoolCase> {};
+
+TEST_P(IniBool, NonZeroIsTrue) {
+    const BoolCase& c = GetParam();
+    given(c.stored == "<missing>" ? "[default]\n" : "[default]\nflag=" + c.stored + "\n");
+    EXPECT_EQ(ini.readBool("default", "flag", c.def), c.expected) << c.stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, IniBool,
+                         ::testing::Values(BoolCase{"0", true, false}, BoolCase{"1", false, true},
+                                           BoolCase{"5", false, true}, BoolCase{"-1", false, true},
+                                           BoolCase{"0x0", true, false},
+                                           BoolCase{"abc", true, true}, BoolCase{"abc", false, false},
+                                           BoolCase{"<missing>", true, true},
+                                           BoolCase{"<missing>", false, false}));
+
+TEST_F(IniFileTest, TypedWritesUseDecimalAndOneOrZero) {
+    ASSERT_TRUE(ini.writeInteger("default", "fontcolor", 65535));
+    ASSERT_TRUE(ini.writeInteger("default", "offset", -12));
+    ASSERT_TRUE(ini.writeBool("default", "autoconnect", true));
+    ASSERT_TRUE(ini.writeBool("default", "reconnect", false));
+    ASSERT_TRUE(ini.writeString("locale", "default", "DE_DE"));
+    EXPECT_EQ(text(),
+              "[default]\nfontcolor=65535\noffset=-12\nautoconnect=1\nreconnect=0\n\n"
+              "[locale]\ndefault=DE_DE\n");
+    EXPECT_EQ(ini.readInteger("default", "offset", 0), -12);
+    EXPECT_TRUE(ini.readBool("default", "autoconnect", false));
+}
+
+TEST_F(IniFileTest, StringValuesLoseSurroundingBlanksAndOneQuotePair) {
+    given("[hosts]\nhostname0=  alpha  \nhostname1=\"beta gamma\"\nhostname2='x'\n"
+          "hostname3=\"unbalanced\nhostname4=\nhostname5=a=b;c\n");
+    EXPECT_EQ(ini.readString("hosts", "hostname0", "d"), "alpha");
+    EXPECT_EQ(ini.readString("hosts", "hostname1", "d"), "beta gamma");
+    EXPECT_EQ(ini.readString("hosts", "hostname2", "d"), "x");
+    EXPECT_EQ(ini.readString("hosts", "hostname3", "d"), "\"unbalanced");
+    EXPECT_EQ(ini.readString("hosts", "hostname4", "d"), "");  // present but empty
+    EXPECT_EQ(ini.readString("hosts", "hostname5", "d"), "a=b;c");
+    EXPECT_EQ(ini.readInteger("hosts", "hostname4", 3), 3);
+}
+
+TEST_F(IniFileTest, WrittenStringsReadBackUnchanged) {
+    const std::vector<std::string> values = {"plain",     "",          "  padded ", "\"quoted\"",
+                                             "'single'",  "a=b",       "; not a comment",
+                                             "[x]",       "\xE9\xFF",  std::string(2047, 'v')};
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::string key = "k" + std::to_string(i);
+        ASSERT_TRUE(ini.writeString("s", key, values[i])) << i;
+        EXPECT_EQ(ini.readString("s", key, "default"), values[i]) << i;
+    }
+}
+
+TEST_F(IniFileTest, LongValuesAreCutTo2047Bytes) {
+    given("[s]\nlong=" + std::string(3000, 'z') + "\n");
+    EXPECT_EQ(ini.readString("s", "long", ""), std::string(2047, 'z'));
+}
+
+TEST_F(IniFileTest, WritingKeepsOtherLinesCommentsAndOrder) {
+    const std::string before =
+        "; Korvid settings\r\n"
+        "orphan=before any section\r\n"
+        "\r\n"
+        "[default]\r\n"
+        "TraceLevel=2\r\n"
+        "; the font\r\n"
+        "font=Lucida Console\r\n"
+        "\r\n"
+        "; hosts follow\r\n"
+        "[hosts]\r\n"
+        "count=1\r\n"
+        "hostname0=alpha\r\n"
+        "not a key line\r\n";
+    given(before);
+    ASSERT_TRUE(ini.writeInteger("default", "tracelevel", 9));
+    ASSERT_TRUE(ini.writeInteger("default", "fontsize", 14));
+    ASSERT_TRUE(ini.writeString("hosts", "hostname1", "beta"));
+    ASSERT_TRUE(ini.writeString("Aux", "count", "0"));
+    EXPECT_EQ(text(),
+              "; Korvid settings\r\n"
+              "orphan=before any section\r\n"
+              "\r\n"
+              "[default]\r\n"
+              "TraceLevel=9\r\n"
+              "; the font\r\n"
+              "font=Lucida Console\r\n"
+              "fontsize=14\r\n"
+              "\r\n"
+              "; hosts follow\r\n"
+              "[hosts]\r\n"
+              "count=1\r\n"
+              "hostname0=alpha\r\n"
+              "hostname1=beta\r\n"
+              "not a key line\r\n"
+              "\r\n"
+              "[Aux]\r\n"
+              "count=0\r\n");
+    // The key before any section belongs to none.
+    EXPECT_EQ(ini.readString("default", "orphan", "none"), "none");
+}
+
+TEST_F(IniFileTest, AFileWithoutAFinalLineEndGetsOneBeforeNewLines) {
+    given("[a]\nx=1");
+    ASSERT_TRUE(ini.writeString("a", "y", "2"));
+    EXPECT_EQ(text(), "[a]\nx=1\ny=2\n");
+    given("[a]");
+    ASSERT_TRUE(ini.writeString("b", "z", "3"));
+    EXPECT_EQ(text(), "[a]\n\n[b]\nz=3\n");
+}
+
+TEST_F(IniFileTest, DuplicateSectionsAndKeysUseTheFirst) {
+    given("[s]\nk=1\nk=2\n[S]\nk=3\n");
+    EXPECT_EQ(ini.readInteger("s", "k", 0), 1);
+    ASSERT_TRUE(ini.writeInteger("s", "k", 9));
+    EXPECT_EQ(text(), "[s]\nk=9\nk=2\n[S]\nk=3\n");
+}
+
+TEST_F(IniFileTest, DeleteKeyRemovesOnlyItsLine) {
+    given("[COM1]\nport=COM1\nbaud rate=9600\n; keep\n[next]\nport=x\n");
+    ASSERT_TRUE(ini.deleteKey("com1", "PORT"));
+    EXPECT_EQ(text(), "[COM1]\nbaud rate=9600\n; keep\n[next]\nport=x\n");
+    EXPECT_EQ(ini.readString("COM1", "port", "gone"), "gone");
+    // Nothing to delete: success, and the file is not touched.
+    const auto stamp = fs::last_write_time(path);
+    EXPECT_TRUE(ini.deleteKey("COM1", "port"));
+    EXPECT_TRUE(ini.deleteKey("nosuch", "port"));
+    EXPECT_EQ(fs::last_write_time(path), stamp);
+    IniFile missing(dir.file("missing.ini"));
+    EXPECT_TRUE(missing.deleteKey("a", "b"));
+    EXPECT_FALSE(fs::exists(dir.file("missing.ini")));
+}
+
+TEST_F(IniFileTest, DeleteSectionRemovesItUpToTheNextSection) {
+    given("[a]\nx=1\n[COM2]\nport=COM2\nparity=N\n\n[b]\ny=2\n");
+    ASSERT_TRUE(ini.deleteSection("com2"));
+    EXPECT_EQ(text(), "[a]\nx=1\n[b]\ny=2\n");
+    EXPECT_FALSE(ini.sectionExists("COM2"));
+    EXPECT_TRUE(ini.deleteSection("COM2"));
+}
+
+TEST_F(IniFileTest, NothingIsCached) {
+    IniFile other(path);
+    ASSERT_TRUE(ini.writeInteger("default", "instancecount", 1));
+    EXPECT_EQ(other.readInteger("default", "instancecount", 0), 1);
+    given("[default]\ninstancecount=4\n");
+    EXPECT_EQ(ini.readInteger("default", "instancecount", 0), 4);
+    ASSERT_TRUE(other.writeInteger("default", "instancecount", 5));
+    EXPECT_EQ(ini.readInteger("default", "instancecount", 0), 5);
+}
+
+TEST_F(IniFileTest, FirstWriteCreatesTheFileAndLeavesNoTemporaryFile) {
+    ASSERT_FALSE(fs::exists(path));
+    ASSERT_TRUE(ini.writeString("locale", "default", "EN_US"));
+    EXPECT_EQ(text(), "[locale]\ndefault=EN_US\n");
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "Korvid.ini" || name == "Korvid.ini.lock") << name;
+    }
+}
+
+TEST_F(IniFileTest, WriteKeepsTheFilePermissions) {
+    given("[a]\nx=1\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    ASSERT_TRUE(ini.writeString("a", "x", "2"));
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(IniFileTest, NamesAndValuesThatWouldBreakTheFileAreRefused) {
+    given("[a]\nx=1\n");
+    struct Bad {
+        std::string section, key, value;
+    };
+    const std::vector<Bad> bad = {
+        {"a", "k", "two\nlines"},     {"a", "k", "cr\r"},     {"a", "k", std::string("n\0l", 3)},
+        {"a", "k=v", "1"},            {"a", "", "1"},         {"a", "  ", "1"},
+        {"a", "new\nkey", "1"},       {"a", "; comment", "1"}, {"a", "[b]", "1"},
+        {"a]b", "k", "1"},            {"", "k", "1"},         {"two\nlines", "k", "1"}};
+    for (const Bad& b : bad) {
+        EXPECT_FALSE(ini.writeString(b.section, b.key, b.value)) << b.section << "/" << b.key;
+    }
+    EXPECT_FALSE(ini.deleteKey("a", "x=1"));
+    EXPECT_FALSE(ini.deleteSection(""));
+    EXPECT_EQ(text(), "[a]\nx=1\n");
+}
+
+TEST_F(IniFileTest, AMissingFolderGivesDefaultsAndAFailedWrite) {
+    IniFile lost(dir.file("no/such/folder/Korvid.ini"));
+    EXPECT_EQ(lost.readInteger("default", "hostnum", 0), 0);
+    EXPECT_FALSE(lost.writeInteger("default", "hostnum", 3));
+    EXPECT_FALSE(lost.deleteSection("default"));
+    EXPECT_FALSE(fs::exists(dir.file("no")));
+}
+
+TEST_F(IniFileTest, APathThatCannotBeAFileRefusesWrites) {
+    // Holds for every user, root included: the "file" is a folder, or its
+    // "folder" is a plain file.
+    fs::create_directory(path);
+    EXPECT_EQ(ini.readString("a", "b", "d"), "d");
+    EXPECT_FALSE(ini.writeString("a", "b", "c"));
+    EXPECT_TRUE(fs::is_directory(path));
+
+    writeFileBytes(dir.file("plain"), "[a]\nb=1\n");
+    IniFile under(dir.file("plain") + "/Korvid.ini");
+    EXPECT_EQ(under.readString("a", "b", "d"), "d");
+    EXPECT_FALSE(under.writeString("a", "b", "c"));
+    EXPECT_EQ(readFileBytes(dir.file("plain")), "[a]\nb=1\n");
+}
+
+TEST_F(IniFileTest, AReadOnlyFileIsLeftAlone) {
+    given("[a]\nb=1\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    std::FILE* probe = std::fopen(path.c_str(), "r+b");
+    if (probe) {
+        std::fclose(probe);
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+        GTEST_SKIP() << "running with rights that write read-only files (root)";
+    }
+    EXPECT_EQ(ini.readInteger("a", "b", 0), 1);
+    EXPECT_FALSE(ini.writeInteger("a", "b", 2));
+    EXPECT_FALSE(ini.deleteKey("a", "b"));
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(text(), "[a]\nb=1\n");
+}
+
+TEST_F(IniFileTest, GarbageLinesAreSkippedAndKept) {
+    const std::string garbage =
+        "\xEF\xBB\xBFjunk without equals\n"
+        "[unterminated section\n"
+        "=value without key\n"
+        "   \t \n"
+        "[ spaced ]\n"
+        "  key  =  spaced value \t\n"
+        "[]\n"
+        "]\n"
+        "[x]]]\n"
+        "k=in x\n";
+    given(garbage);
+    EXPECT_EQ(ini.readString("spaced", "key", "d"), "spaced value");
+    EXPECT_EQ(ini.readString("x", "k", "d"), "in x");
+    EXPECT_EQ(ini.readString("unterminated section", "=value without key", "d"), "d");
+    ASSERT_TRUE(ini.writeString("spaced", "new", "1"));
+    EXPECT_EQ(text(), "\xEF\xBB\xBFjunk without equals\n"
+                      "[unterminated section\n"
+                      "=value without key\n"
+                      "   \t \n"
+                      "[ spaced ]\n"
+                      "  key  =  spaced value \t\n"
+                      "new=1\n"
+                      "[]\n"
+                      "]\n"
+                      "[x]]]\n"
+                      "k=in x\n");
+}
+
+TEST_F(IniFileTest, ABinaryFileGivesDefaultsOrItsValuesAndStaysWritable) {
+    std::mt19937 rng(12345);
+    std::string binary;
+    for (int i = 0; i < 64 * 1024; ++i) binary += static_cast<char>(rng() & 0xFF);
+    given(binary);
+    // Whatever the bytes, reads do not crash and a missing key gives its default.
+    EXPECT_EQ(ini.readString("default", "font", "Lucida Console"), "Lucida Console");
+    EXPECT_EQ(ini.readInteger("default", "fontsize", 12), 12);
+    ASSERT_TRUE(ini.writeInteger("default", "fontsize", 14));
+    EXPECT_EQ(ini.readInteger("default", "fontsize", 12), 14);
+    // The original bytes are all still there, the new lines after them.
+    EXPECT_EQ(text().substr(0, binary.size()), binary);
+
+    given(std::string("[s]\nk=ab\0cd\n", 12));
+    EXPECT_EQ(ini.readString("s", "k", "d"), "ab");
+}
+
+TEST_F(IniFileTest, AHundredKilobyteLineIsReadAndKept) {
+    const std::string huge(100 * 1024, 'h');
+    given("[a]\n" + huge + "\nbig=" + huge + "\nafter=1\n");
+    EXPECT_EQ(ini.readInteger("a", "after", 0), 1);
+    EXPECT_EQ(ini.readString("a", "big", ""), std::string(2047, 'h'));
+    EXPECT_EQ(ini.readInteger("a", "big", 5), 5);
+    ASSERT_TRUE(ini.writeInteger("a", "after", 2));
+    EXPECT_EQ(text(), "[a]\n" + huge + "\nbig=" + huge + "\nafter=2\n");
+}
+
+// Several programs write different keys of the one file at the same time:
+// no key is lost and every state of the file that a reader sees parses.
+TEST_F(IniFileTest, ConcurrentWritersInThreeProcessesLoseNothing) {
+    constexpr int kCount = 150;
+    const std::string writer = KORVID_INI_WRITER;
+    const std::string cmd = "\"" + writer + "\" \"" + path + "\" a " + std::to_string(kCount) +
+                            " & pa=$!; \"" + writer + "\" \"" + path + "\" b " +
+                            std::to_string(kCount) +
+                            " & pb=$!; wait $pa; ra=$?; wait $pb; rb=$?; exit $((ra | rb))";
+    int status = -1;
+    std::thread others([&] { status = std::system(cmd.c_str()); });
+
+    bool everyWriteHeld = true;
+    int badStates = 0;
+    for (int i = 0; i < kCount; ++i) {
+        everyWriteHeld = ini.writeInteger("shared", "c" + std::to_string(i), i) && everyWriteHeld;
+        // Whatever moment the other writers are at, the file is whole.
+        const std::string now = text();
+        if (now.rfind("[shared]\n", 0) != 0) ++badStates;
+        if (!now.empty() && now.back() != '\n') ++badStates;
+    }
+    others.join();
+    EXPECT_EQ(status, 0) << "a writer process failed";
+    EXPECT_TRUE(everyWriteHeld);
+    EXPECT_EQ(badStates, 0);
+
+    for (const char* prefix : {"a", "b", "c"}) {
+        for (int i = 0; i < kCount; ++i) {
+            const std::string key = prefix + std::to_string(i);
+            EXPECT_EQ(ini.readInteger("shared", key, -1), i) << key;
+        }
+    }
+    // One section, then exactly one line per key.
+    const std::string final = text();
+    EXPECT_EQ(final.find("[shared]\n"), 0u);
+    EXPECT_EQ(std::count(final.begin(), final.end(), '\n'), 1 + 3 * kCount);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+#ifndef _WIN32
+class BaseFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"KORVID_HOME", "XDG_CONFIG_HOME", "HOME"}) {
+            const char* v = std::getenv(name);
+            saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(BaseFolder, KorvidHomeThenXdgConfigHomeThenHome) {
+    setenv("HOME", "/home/op", 1);
+    setenv("XDG_CONFIG_HOME", "/xdg", 1);
+    setenv("KORVID_HOME", "/srv/korvid/", 1);
+    EXPECT_EQ(korvidBaseFolder(), "/srv/korvid");
+    EXPECT_EQ(korvidIniPath(), "/srv/korvid/Korvid.ini");
+    setenv("KORVID_HOME", "", 1);
+    EXPECT_EQ(korvidBaseFolder(), "/xdg/Korvid");
+    unsetenv("KORVID_HOME");
+    EXPECT_EQ(korvidBaseFolder(), "/xdg/Korvid");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(korvidBaseFolder(), "/home/op/.config/Korvid");
+    EXPECT_EQ(korvidIniPath(), "/home/op/.config/Korvid/Korvid.ini");
+}
+#endif
+
+}  // namespace

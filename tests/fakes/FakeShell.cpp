@@ -1,0 +1,6 @@
+#include "FakeShell.h"
+
+int FakeShell::open(const std::string& program, const std::string& arguments) {
+    calls.push_back({program, arguments});
+    return result;
+}

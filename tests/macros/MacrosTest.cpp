@@ -1,0 +1,189 @@
+// TMacros and TMacro: definition, lookup by name and number, the state
+// machine, growth, flushing and the limits on what a host can store.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/CmdBuffer.h"
+#include "core/Globals.h"
+#include "macros/Macros.h"
+
+namespace {
+
+class MacrosTest : public ::testing::Test {
+protected:
+    void define(const std::string& name, const std::string& bytes) {
+        macros.defineMacro(name);
+        for (char c : bytes) macros.addtomacro(static_cast<uint8_t>(c));
+        macros.endMacro();
+    }
+    // Runs a macro as the interpreter does and returns its bytes.
+    std::string run(std::unique_ptr<TCmdBuffer> buffer) {
+        if (!buffer) return "<none>";
+        std::string bytes(reinterpret_cast<const char*>(buffer->data()),
+                          static_cast<size_t>(buffer->length()));
+        macros.resetMacroState();
+        return bytes;
+    }
+    std::string run(const std::string& name) {
+        return run(std::unique_ptr<TCmdBuffer>(macros.executeMacro(name)));
+    }
+    std::string run(int number) {
+        return run(std::unique_ptr<TCmdBuffer>(macros.executeMacro(number)));
+    }
+
+    TGlobals globals;
+    TMacros macros{globals};
+};
+
+}  // namespace
+
+TEST_F(MacrosTest, NamesMatchWithoutCaseAndTheFirstOfTwinsWins) {
+    define("Menu", "first");
+    define("MENU", "second");
+    EXPECT_EQ(macros.count(), 2);
+    EXPECT_EQ(run("menu"), "first");
+    EXPECT_EQ(run("mEnU"), "first");
+    EXPECT_EQ(run(1), "second");
+    EXPECT_EQ(run("other"), "<none>");
+}
+
+TEST_F(MacrosTest, NumbersFollowDefinitionOrder) {
+    define("a", "A");
+    define("b", "B");
+    define("c", "C");
+    struct Case { int number; const char* bytes; };
+    const Case cases[] = {{0, "A"}, {1, "B"}, {2, "C"}, {3, "<none>"}, {-1, "<none>"}, {255, "<none>"}};
+    for (const auto& c : cases) EXPECT_EQ(run(c.number), c.bytes) << c.number;
+    macros.flushMacros();
+    EXPECT_EQ(macros.count(), 0);
+    EXPECT_EQ(run(0), "<none>");
+}
+
+TEST_F(MacrosTest, AMissedNameBecomesTheNameOfTheNextUnnamedDefinition) {
+    EXPECT_EQ(run("later"), "<none>");
+    EXPECT_EQ(macros.lastName(), "later");
+    macros.defineMacro();
+    macros.addtomacro('x');
+    macros.endMacro();
+    EXPECT_EQ(run("LATER"), "x");
+}
+
+TEST_F(MacrosTest, UnnamedDefinitionReusesTheLastDefinedName) {
+    define("top", "1");
+    macros.defineMacro();
+    macros.addtomacro('2');
+    macros.endMacro();
+    EXPECT_EQ(macros.getMacroNames(), (std::vector<std::string>{"top", "top"}));
+}
+
+TEST_F(MacrosTest, StateMachine) {
+    EXPECT_EQ(macros.state(), TMacros::IDLE);
+    macros.defineMacro("one");
+    EXPECT_EQ(macros.state(), TMacros::DEFINING);
+    macros.defineMacro("two");  // ignored while a definition is open
+    EXPECT_EQ(macros.count(), 1);
+    EXPECT_EQ(macros.executeMacro("one"), nullptr);  // refused while defining
+    macros.endMacro();
+    EXPECT_EQ(macros.state(), TMacros::IDLE);
+
+    std::unique_ptr<TCmdBuffer> buffer(macros.executeMacro("one"));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(macros.state(), TMacros::EXECUTING);
+    EXPECT_EQ(macros.executeMacro("one"), nullptr);  // no nested replay
+    EXPECT_EQ(macros.executeMacro(0), nullptr);
+    macros.defineMacro("three");                      // ignored while executing
+    EXPECT_EQ(macros.count(), 1);
+    macros.resetMacroState();
+    EXPECT_EQ(macros.state(), TMacros::IDLE);
+
+    macros.endMacro();  // without a definition: traced, stays IDLE
+    EXPECT_EQ(macros.state(), TMacros::IDLE);
+}
+
+TEST_F(MacrosTest, GrowthInStepsOfAHundredKeepsRoomForTheNul) {
+    struct Case { int bytes; int capacity; };
+    const Case cases[] = {{0, 100}, {99, 100}, {100, 200}, {199, 200}, {200, 300}, {250, 300}};
+    for (const auto& c : cases) {
+        TMacro macro(globals.loggerPtr());
+        for (int i = 0; i < c.bytes; ++i) macro.addtobuffer(static_cast<uint8_t>('a' + i % 26));
+        macro.finishDefinition();
+        EXPECT_EQ(macro.length(), c.bytes);
+        EXPECT_EQ(macro.capacity(), c.capacity) << c.bytes;
+        EXPECT_LT(macro.length(), macro.capacity());
+        EXPECT_EQ(macro.data()[macro.length()], 0);
+        EXPECT_EQ(macro.data()[c.bytes > 0 ? c.bytes - 1 : 0], c.bytes > 0 ? 'a' + (c.bytes - 1) % 26 : 0);
+    }
+}
+
+TEST_F(MacrosTest, RecordedBytesIncludeNulAndHighBytes) {
+    const std::string bytes("\xFC!\x01\x01text\x00\xFF\x14", 11);
+    define("bin", bytes);
+    EXPECT_EQ(run("bin"), bytes);
+}
+
+TEST_F(MacrosTest, ExecutionsAreCounted) {
+    define("m", "abc");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(run("m"), "abc");
+    TMacros::MacroInfo info;
+    ASSERT_TRUE(macros.macroInfo("M", info));
+    EXPECT_EQ(info.length, 3);
+    EXPECT_EQ(info.executions, 3);
+    TMacros::MacroInfo untouched{-7, -7};
+    EXPECT_FALSE(macros.macroInfo("none", untouched));
+    EXPECT_EQ(untouched.length, -7);
+}
+
+TEST_F(MacrosTest, EmptyMacroGivesAnEmptyBuffer) {
+    define("empty", "");
+    std::unique_ptr<TCmdBuffer> buffer(macros.executeMacro("empty"));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->length(), 0);
+    macros.resetMacroState();
+    EXPECT_EQ(macros.state(), TMacros::IDLE);
+}
+
+TEST_F(MacrosTest, FlushDuringADefinitionEndsIt) {
+    macros.defineMacro("open");
+    macros.addtomacro('a');
+    macros.flushMacros();
+    EXPECT_EQ(macros.state(), TMacros::IDLE);
+    macros.addtomacro('b');  // nothing left to record into
+    macros.endMacro();
+    EXPECT_EQ(macros.count(), 0);
+    EXPECT_EQ(macros.lastName(), "");
+    define("next", "n");
+    EXPECT_EQ(run("next"), "n");
+}
+
+TEST_F(MacrosTest, FlushDuringAReplayLeavesTheReplaysCopy) {
+    define("m", "abc");
+    std::unique_ptr<TCmdBuffer> buffer(macros.executeMacro("m"));
+    ASSERT_NE(buffer, nullptr);
+    macros.flushMacros();
+    EXPECT_EQ(macros.state(), TMacros::EXECUTING);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->data()), 3), "abc");
+    macros.resetMacroState();
+    EXPECT_EQ(macros.state(), TMacros::IDLE);
+    EXPECT_EQ(macros.count(), 0);
+}
+
+TEST_F(MacrosTest, AMacroStopsGrowingAtItsLimit) {
+    TMacro macro(globals.loggerPtr());
+    macro.maxCapacity = 300;
+    int kept = 0;
+    for (int i = 0; i < 1000; ++i) kept += macro.addtobuffer('x') ? 1 : 0;
+    EXPECT_EQ(kept, 299);
+    EXPECT_EQ(macro.length(), 299);
+    EXPECT_LT(macro.length(), macro.capacity());
+}
+
+TEST_F(MacrosTest, TheTableRefusesDefinitionsPastItsLimit) {
+    for (int i = 0; i < TMacros::MaxMacros + 5; ++i) {
+        macros.defineMacro("m" + std::to_string(i));
+        macros.endMacro();
+    }
+    EXPECT_EQ(macros.count(), TMacros::MaxMacros);
+    EXPECT_EQ(macros.state(), TMacros::IDLE);
+}

@@ -1,0 +1,68 @@
+// Recording stand-ins for the host connection and the main window, shared by
+// the protocol tests, the macro tests and the protocol benchmark: each keeps
+// what the core asked of it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/HostLink.h"
+#include "platform/MainWindowPort.h"
+
+class RecordingLink : public HostLink {
+public:
+    bool isConnected() const override { return connected; }
+    int sendData(const uint8_t* bytes, int count) override {
+        if (failSends) return -1;
+        sent.insert(sent.end(), bytes, bytes + count);
+        ++sends;
+        return count;
+    }
+    int sendBreak(bool secondKind) override {
+        breaks.push_back(secondKind);
+        return secondKind ? 1 : 2;
+    }
+    std::string lastErrorText() const override { return "10054 connection reset"; }
+
+    bool connected = true;
+    bool failSends = false;
+    int sends = 0;
+    std::vector<uint8_t> sent;
+    std::vector<bool> breaks;
+};
+
+class RecordingWindow : public MainWindowPort {
+public:
+    void postMessage(Message message) override { posted.push_back(message); }
+    std::string loadStr(int id) override {
+        auto it = texts.find(id);
+        return it == texts.end() ? "not found" : it->second;
+    }
+    void showStatus(const std::string& text) override { status.push_back(text); }
+    void showError(const std::string& text) override { errors.push_back(text); }
+    void showMessage(const std::string& text, bool error) override {
+        messages.push_back((error ? "E:" : "I:") + text);
+    }
+    void setPanelText(int panel, const std::string& text) override { panels[panel] = text; }
+    void setCaption(const std::string&) override {}
+    void setApplicationTitle(const std::string&) override {}
+    void setConnectCaption(const std::string&) override {}
+    void setMenuCaptions() override { ++menuReloads; }
+    void dataArrived() override {}
+    void postCharacter(uint8_t) override {}
+    void postKeyDown(uint32_t, bool, bool) override {}
+    void minimizeWindow() override {}
+    void restoreWindow() override {}
+    void bringToFront() override {}
+    void hideWindow() override {}
+    void runProtocolConfig() override { ++configRuns; }
+
+    std::map<int, std::string> texts;
+    std::vector<Message> posted;
+    std::vector<std::string> status, errors, messages;
+    std::map<int, std::string> panels;
+    int menuReloads = 0;
+    int configRuns = 0;
+};
