@@ -1,0 +1,180 @@
+#include "link/Connection.h"
+
+#include <exception>
+
+#include "core/CmdBuffer.h"
+#include "core/Logger.h"
+#include "link/TnCnx.h"
+
+namespace {
+
+// String identifiers of the connection's externalised texts.
+constexpr int kLookupFailed = 10001;    // + host + " = " + error
+constexpr int kConnectItem = 10002;     // connect menu item, not connected
+constexpr int kDisconnectItem = 10003;  // connect menu item, connected
+constexpr int kConnectFailed = 10004;   // + error
+constexpr int kSessionClosed = 10006;   // + error
+constexpr int kConnectedTo = 10007;     // + host
+constexpr int kCaptionHost = 10010;     // caption: + host
+constexpr int kNotConnected = 11005;
+
+constexpr uint8_t kBreak = 243;       // telnet BRK
+constexpr uint8_t kSecondBreak = 0x1C;
+
+// Options refused both ways when the session opens, each as WONT then DONT:
+// terminal type, remote flow control, X display location, extended options
+// list, timing mark, data entry terminal, send location, end of record,
+// window size, terminal speed, timing mark again, status, approximate
+// message size, reconnection, echo.
+constexpr uint8_t kRefusedOptions[] = {24, 33, 35, 255, 6, 20, 23, 25, 31, 32, 6, 5, 4, 2, 1};
+
+}  // namespace
+
+TConnection::TConnection(MainWindowPort& form, TLogger* logger, AsyncSocketFactory& sockets,
+                         TimerFactory& timers)
+    : form_(form), telnet_(std::make_unique<TTnCnx>(sockets)), logger_(logger),
+      reconnectTimer_(timers.createTimer()) {
+    telnet_->Logger = logger;
+    telnet_->OnSessionConnected = [this](TTnCnx*, uint16_t error) { sessionConnected(error); };
+    telnet_->OnSessionClosed = [this](TTnCnx*, uint16_t error) { sessionClosed(error); };
+    telnet_->OnDataAvailable = [this](TTnCnx*, const uint8_t* data, int count) { dataAvailable(data, count); };
+    telnet_->OnTermType = [](TTnCnx*) {};
+    if (AsyncSocket* socket = telnet_->socket()) socket->onDnsLookupDone = [this](int error) { lookupDone(error); };
+    if (reconnectTimer_) reconnectTimer_->onTimer = [this] { form_.postMessage(MainWindowPort::WM_RECONNECT); };
+}
+
+TConnection::~TConnection() {
+    // Nothing may call back into a half-destroyed connection.
+    if (reconnectTimer_) reconnectTimer_->onTimer = nullptr;
+    telnet_->OnSessionConnected = nullptr;
+    telnet_->OnSessionClosed = nullptr;
+    telnet_->OnDataAvailable = nullptr;
+}
+
+void TConnection::addLn(const std::string& text) {
+    if (logger_) logger_->AddLn(text);
+}
+
+void TConnection::connect(const std::string& host, const std::string& port) {
+    if (telnet_->IsConnected()) telnet_->Close();
+    // A reconnect that was waiting is overtaken by this connection; left
+    // running, it would tear the new session down a second later.
+    if (reconnectTimer_) reconnectTimer_->stop();
+    host_ = host;
+    port_ = port;
+    form_.showStatus(form_.loadStr(kConnectedTo) + host_);
+    if (AsyncSocket* socket = telnet_->socket()) socket->dnsLookup(host_);
+}
+
+void TConnection::lookupDone(int error) {
+    const AsyncSocket* socket = telnet_->socket();
+    addLn("  DNS Lookup complete - " + host_ + " = " + (socket ? socket->dnsResult() : std::string()));
+    if (error != 0) {
+        form_.showError(form_.loadStr(kLookupFailed) + host_ + " = " + std::to_string(error));
+        form_.setConnectCaption("Connect");
+        return;
+    }
+    telnet_->Host = host_;
+    telnet_->Port = port_;
+    telnet_->TermType = "DIVUZE";
+    telnet_->LocalEcho = false;
+    form_.showStatus("  Connecting to " + host_ + " on port " + port_);
+    telnet_->Connect();
+}
+
+void TConnection::sessionConnected(uint16_t error) {
+    if (error != 0) {
+        form_.showError(form_.loadStr(kConnectFailed) + std::to_string(error));
+        addLn("Connection to " + host_ + " failed Err=" + std::to_string(error));
+        form_.setConnectCaption(form_.loadStr(kConnectItem));
+        return;
+    }
+    telnet_->DoOption(TTnCnx::TELOPT_BINARY);
+    telnet_->WillOption(TTnCnx::TELOPT_BINARY);
+    telnet_->DoOption(TTnCnx::TELOPT_SGA);
+    telnet_->WillOption(TTnCnx::TELOPT_SGA);
+    for (uint8_t option : kRefusedOptions) {
+        telnet_->WontOption(option);
+        telnet_->DontOption(option);
+    }
+    form_.showStatus(form_.loadStr(kConnectedTo) + host_);
+    form_.setCaption(CaptionPrefix + form_.loadStr(kCaptionHost) + host_);
+    form_.setApplicationTitle(host_ + TitleSuffix);
+    form_.setConnectCaption(form_.loadStr(kDisconnectItem));
+}
+
+void TConnection::sessionClosed(uint16_t error) {
+    std::string message = form_.loadStr(kSessionClosed) + std::to_string(error);
+    if (error == 0) message += " : " + lastErrorText();
+    if (telnet_->GetState() != AsyncSocket::State::Closed) telnet_->Close();
+    form_.showError(message);
+    form_.setConnectCaption(form_.loadStr(kConnectItem));
+    form_.setCaption(CaptionPrefix);
+    // The wait runs on a timer so that the window stays responsive; the
+    // reconnect itself is a posted message handled after this event.
+    if (reconnect && reconnectTimer_) reconnectTimer_->start(ReconnectDelayMs, true);
+}
+
+void TConnection::dataAvailable(const uint8_t* data, int count) {
+    try {
+        received_ = std::make_unique<TCmdBuffer>(logger_, data, count);
+    } catch (const std::exception& e) {
+        if (logger_)
+            logger_->TraceLn(2, "TConnection::dataAvailable " + std::to_string(count) +
+                                    " bytes from the host dropped: " + e.what());
+        return;
+    }
+    form_.dataArrived();
+}
+
+std::unique_ptr<TCmdBuffer> TConnection::received() { return std::move(received_); }
+
+void TConnection::close() { telnet_->Close(); }
+
+bool TConnection::isConnected() const { return telnet_ && telnet_->IsConnected(); }
+
+int TConnection::sendData(const uint8_t* bytes, int count) {
+    if (count < 0 || (count > 0 && !bytes)) return -1;
+    uint8_t staging[StagingSize];
+    int used = 0;
+    int written = 0;
+    for (int i = 0; i < count; ++i) {
+        const int need = bytes[i] == TTnCnx::IAC ? 2 : 1;
+        if (used + need > StagingSize) {
+            const int n = telnet_->Send(staging, used);
+            if (n < 0) return -1;
+            written += n;
+            used = 0;
+        }
+        staging[used++] = bytes[i];
+        if (need == 2) staging[used++] = TTnCnx::IAC;
+    }
+    if (used == 0) return written;
+    const int n = telnet_->Send(staging, used);
+    if (n < 0) return -1;
+    return written + n;
+}
+
+int TConnection::sendByte(uint8_t byte) { return sendData(&byte, 1); }
+
+int TConnection::sendBreak(bool secondKind) {
+    if (secondKind) return telnet_->Send(&kSecondBreak, 1);
+    const uint8_t bytes[2] = {TTnCnx::IAC, kBreak};
+    return telnet_->Send(bytes, 2);
+}
+
+std::string TConnection::lastErrorText() const {
+    const AsyncSocket* socket = telnet_->socket();
+    return std::to_string(socket ? socket->lastError() : 0);
+}
+
+void TConnection::refreshTexts() {
+    if (isConnected()) {
+        form_.showStatus(form_.loadStr(kConnectedTo) + host_);
+        form_.setCaption(CaptionPrefix + form_.loadStr(kCaptionHost) + host_);
+    } else {
+        form_.showStatus(form_.loadStr(kNotConnected));
+        form_.setCaption(CaptionPrefix);
+    }
+    form_.setApplicationTitle(telnet_->Host + TitleSuffix);
+}

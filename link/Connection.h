@@ -1,0 +1,83 @@
+// TConnection: the one host session of the emulator. Looks the host up,
+// connects through the telnet client, announces the client's telnet options,
+// keeps the operator informed (status line, caption, connect menu item,
+// application title), turns every received block into a TCmdBuffer for the
+// protocol engine, reconnects after a close when asked to, and is the way
+// out for every byte sent to the host (IAC doubled) and for the break.
+// Knows the main window only through MainWindowPort, the socket and the
+// timer only through the platform interfaces.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/HostLink.h"
+#include "platform/AsyncSocket.h"
+#include "platform/MainWindowPort.h"
+#include "platform/Timer.h"
+
+class TCmdBuffer;
+class TLogger;
+class TTnCnx;
+
+class TConnection : public HostLink {
+public:
+    static constexpr int StagingSize = 4096;       // escaped bytes per socket write
+    static constexpr int ReconnectDelayMs = 1000;  // after a close, before WM_RECONNECT
+    static constexpr const char* CaptionPrefix = "orvane VX+ ";
+    static constexpr const char* TitleSuffix = " on ZA+32";
+
+    // The telnet client's socket comes from the factory, the reconnect
+    // delay's timer from the timer factory. The logger may be null.
+    TConnection(MainWindowPort& form, TLogger* logger, AsyncSocketFactory& sockets, TimerFactory& timers);
+    ~TConnection() override;
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+
+    // Closes an open session, then looks host up and connects to port.
+    void connect(const std::string& host, const std::string& port);
+    // Ends the session; the session-closed handling still runs (and
+    // reconnects when reconnect is set).
+    void close();
+    bool isConnected() const override;
+
+    // Hands the buffer of the last received block to the caller, who now
+    // owns it; null when it was already taken. A block that nobody took is
+    // freed when the next one arrives.
+    std::unique_ptr<TCmdBuffer> received();
+
+    // Doubles every 255 and writes; escaped data beyond 4,096 bytes goes out
+    // in several writes, nothing is cut. The bytes written (escaped count),
+    // or -1 when a write fails (earlier pieces stay sent).
+    int sendData(const uint8_t* bytes, int count) override;
+    int sendByte(uint8_t byte);
+    // secondKind false: IAC BRK (255 243); true: the single byte 0x1C.
+    int sendBreak(bool secondKind) override;
+    std::string lastErrorText() const override;
+
+    // Shows the connection texts again after a language change.
+    void refreshTexts();
+
+    const std::string& host() const { return host_; }
+    const std::string& port() const { return port_; }
+    TTnCnx& telnet() { return *telnet_; }
+
+    bool autoconnect = false;  // connect at start-up
+    bool reconnect = false;    // connect again after the session closes
+
+private:
+    void lookupDone(int error);
+    void sessionConnected(uint16_t error);
+    void sessionClosed(uint16_t error);
+    void dataAvailable(const uint8_t* data, int count);
+    void addLn(const std::string& text);
+
+    MainWindowPort& form_;
+    std::unique_ptr<TTnCnx> telnet_;
+    std::unique_ptr<TCmdBuffer> received_;
+    TLogger* logger_;
+    std::string host_;
+    std::string port_;
+    std::unique_ptr<Timer> reconnectTimer_;
+};

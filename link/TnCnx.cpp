@@ -1,0 +1,207 @@
+#include "link/TnCnx.h"
+
+#include <cstring>
+
+#include "core/Logger.h"
+
+TTnCnx::TTnCnx(AsyncSocketFactory& sockets) : socket_(sockets.createSocket()) {
+    if (!socket_) return;
+    socket_->onSessionConnected = [this](int error) { SocketSessionConnected(error); };
+    socket_->onSessionClosed = [this](int error) { SocketSessionClosed(error); };
+    socket_->onDataAvailable = [this](int error) { SocketDataAvailable(error); };
+}
+
+TTnCnx::~TTnCnx() = default;
+
+void TTnCnx::Connect() {
+    if (!socket_) return;
+    if (socket_->state() != AsyncSocket::State::Closed) socket_->close();
+    socket_->connect(Host, Port);
+}
+
+void TTnCnx::Close() {
+    if (socket_) socket_->close();
+}
+
+bool TTnCnx::IsConnected() const {
+    return socket_ && socket_->state() == AsyncSocket::State::Connected;
+}
+
+AsyncSocket::State TTnCnx::GetState() const {
+    return socket_ ? socket_->state() : AsyncSocket::State::Invalid;
+}
+
+int TTnCnx::Send(const uint8_t* data, int count) {
+    if (!socket_) return -1;
+    return socket_->send(data, count);
+}
+
+int TTnCnx::Answer(uint8_t command, uint8_t option) {
+    const uint8_t bytes[3] = {IAC, command, option};
+    return Send(bytes, 3);
+}
+
+void TTnCnx::raise(const std::function<void(TTnCnx*)>& event) {
+    if (event) event(this);
+}
+
+void TTnCnx::SocketSessionConnected(int error) {
+    if (OnSessionConnected) OnSessionConnected(this, static_cast<uint16_t>(error));
+}
+
+void TTnCnx::SocketSessionClosed(int error) {
+    if (socket_ && socket_->state() != AsyncSocket::State::Closed) socket_->close();
+    if (OnSessionClosed) OnSessionClosed(this, static_cast<uint16_t>(error));
+}
+
+void TTnCnx::SocketDataAvailable(int) {
+    if (!socket_) return;
+    const int count = socket_->receive(readBuffer_.data(), ReadSize);
+    if (count == 0) {
+        if (OnDisplay) OnDisplay(this, "\r\n**** Remote has closed ****\r\n");
+        return;
+    }
+    if (count < 0) {
+        const int error = socket_->lastError();
+        if (error != WsaError::WouldBlock && OnDisplay)
+            OnDisplay(this, "\r\n**** ERROR: " + std::to_string(error) + " ****\r\n");
+        return;
+    }
+    for (int i = 0; i < count; ++i) ReceiveChar(readBuffer_[i]);
+    FlushBuffer();
+}
+
+void TTnCnx::ReceiveChar(uint8_t ch) {
+    if (pendingCommand_ != 0) {
+        const uint8_t command = pendingCommand_;
+        pendingCommand_ = 0;
+        subOption_.clear();
+        NegociateOption(command, ch);
+        return;
+    }
+    if (inSubNegotiation_) {
+        if (ch != SE) {
+            // A host that never ends its sub-negotiation must not make us
+            // hold its bytes without limit: keep the head, count the rest.
+            if (subOption_.size() < SubOptionLimit) {
+                subOption_.push_back(static_cast<char>(ch));
+            } else {
+                if (subOptionDropped_ == 0 && Logger)
+                    Logger->TraceLn(2, "TTnCnx::ReceiveChar sub-negotiation longer than " +
+                                           std::to_string(SubOptionLimit) + " bytes, dropping the rest");
+                ++subOptionDropped_;
+            }
+            return;
+        }
+        inSubNegotiation_ = false;
+        if (subOptionDropped_ != 0) {
+            if (Logger)
+                Logger->TraceLn(2, "TTnCnx::ReceiveChar sub-negotiation ended, " +
+                                       std::to_string(subOptionDropped_) + " bytes dropped");
+            subOptionDropped_ = 0;
+        }
+        const std::string subOption = std::move(subOption_);
+        subOption_.clear();
+        NegociateSubOption(subOption);
+        return;
+    }
+    if (iacSeen_) {
+        iacSeen_ = false;
+        switch (ch) {
+        case EOR: raise(OnEndOfRecord); break;
+        case SB:
+            inSubNegotiation_ = true;
+            subOption_.clear();
+            subOptionDropped_ = 0;
+            break;
+        case WILL:
+        case WONT:
+        case DO:
+        case DONT: pendingCommand_ = ch; break;
+        case IAC: AddChar(IAC); break;
+        default: break;  // NOP, data mark, break, interrupt, go-ahead, ...
+        }
+        return;
+    }
+    if (ch == IAC) {
+        iacSeen_ = true;
+        return;
+    }
+    // 240 to 254 without an IAC before them are data: the host's own
+    // protocol uses lead-in bytes in that range.
+    AddChar(ch);
+}
+
+void TTnCnx::AddChar(uint8_t ch) {
+    dataBuffer_[dataCount_++] = ch;
+    if (dataCount_ >= DataBufferSize) FlushBuffer();
+}
+
+void TTnCnx::FlushBuffer() {
+    if (dataCount_ < 1) return;
+    const int count = dataCount_;
+    dataCount_ = 0;
+    if (!OnDataAvailable) return;
+    std::unique_ptr<uint8_t[]> block(new uint8_t[count + 1]);
+    std::memcpy(block.get(), dataBuffer_.data(), static_cast<size_t>(count));
+    block[count] = 0;
+    OnDataAvailable(this, block.get(), count);
+}
+
+void TTnCnx::NegociateOption(uint8_t command, uint8_t option) {
+    switch (option) {
+    case TELOPT_BINARY:
+        if (command == WILL) DoOption(option);
+        break;
+    case TELOPT_ECHO:
+        if (command == WILL) {
+            DoOption(option);
+            LocalEcho = false;
+        } else if (command == WONT) {
+            LocalEcho = true;
+        }
+        raise(OnLocalEcho);
+        break;
+    case TELOPT_SGA:
+        if (command == WILL) DoOption(option);
+        break;
+    case TELOPT_SNDLOC:
+        if (command == DO) {
+            WillOption(option);
+            raise(OnSendLoc);
+            SendSubNegotiation(TELOPT_SNDLOC, nullptr, 0, Location);
+        }
+        break;
+    case TELOPT_TTYPE:
+    case TELOPT_EOR:
+        if (command == DO) WillOption(option);
+        break;
+    default:
+        if (command == WILL) DontOption(option);
+        else WontOption(option);
+        break;
+    }
+}
+
+void TTnCnx::NegociateSubOption(const std::string& subOption) {
+    if (subOption.size() >= 2 && static_cast<uint8_t>(subOption[0]) == TELOPT_TTYPE &&
+        static_cast<uint8_t>(subOption[1]) == TELQUAL_SEND) {
+        raise(OnTermType);
+        const uint8_t is = TELQUAL_IS;
+        SendSubNegotiation(TELOPT_TTYPE, &is, 1, TermType);
+    }
+}
+
+// IAC SB option [lead bytes] text IAC SE, in one write.
+void TTnCnx::SendSubNegotiation(uint8_t option, const uint8_t* lead, int leadCount, const std::string& text) {
+    std::string bytes;
+    bytes.reserve(text.size() + 6);
+    bytes.push_back(static_cast<char>(IAC));
+    bytes.push_back(static_cast<char>(SB));
+    bytes.push_back(static_cast<char>(option));
+    for (int i = 0; i < leadCount; ++i) bytes.push_back(static_cast<char>(lead[i]));
+    bytes += text;
+    bytes.push_back(static_cast<char>(IAC));
+    bytes.push_back(static_cast<char>(SE));
+    Send(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+}

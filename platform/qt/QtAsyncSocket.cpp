@@ -1,0 +1,380 @@
+#include "platform/qt/QtAsyncSocket.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QMetaObject>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+constexpr qint64 kReadBufferLimit = 64 * 1024;
+// A socket closed with data still queued for the peer gets this long to
+// hand it over before it is cut off.
+constexpr int kGracefulCloseMs = 10000;
+
+// A port given as decimal text; -1 when it is not one. Port 0 only when
+// allowed (listening on a free port).
+int parsePort(const std::string& text, bool allowZero) {
+    if (text.empty() || text.size() > 5) return -1;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 65535 || (value == 0 && !allowZero)) return -1;
+    return value;
+}
+
+std::string addressText(const QHostAddress& address) {
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4) return QHostAddress(v4).toString().toStdString();
+    return address.toString().toStdString();
+}
+
+}  // namespace
+
+int QtAsyncSocket::winsockError(int qtSocketError) {
+    switch (static_cast<QAbstractSocket::SocketError>(qtSocketError)) {
+    case QAbstractSocket::ConnectionRefusedError: return WsaError::ConnectionRefused;
+    case QAbstractSocket::RemoteHostClosedError: return WsaError::ConnectionReset;
+    case QAbstractSocket::HostNotFoundError: return WsaError::HostNotFound;
+    case QAbstractSocket::SocketAccessError: return WsaError::AccessDenied;
+    case QAbstractSocket::SocketResourceError: return WsaError::NoBuffers;
+    case QAbstractSocket::SocketTimeoutError: return WsaError::TimedOut;
+    case QAbstractSocket::DatagramTooLargeError: return WsaError::MessageTooLong;
+    case QAbstractSocket::NetworkError: return WsaError::NetworkUnreachable;
+    case QAbstractSocket::AddressInUseError: return WsaError::AddressInUse;
+    case QAbstractSocket::SocketAddressNotAvailableError: return WsaError::AddressNotAvailable;
+    case QAbstractSocket::UnsupportedSocketOperationError: return WsaError::NotSupported;
+    case QAbstractSocket::UnfinishedSocketOperationError: return WsaError::InProgress;
+    case QAbstractSocket::TemporaryError: return WsaError::WouldBlock;
+    case QAbstractSocket::ProxyConnectionRefusedError: return WsaError::ConnectionRefused;
+    case QAbstractSocket::ProxyConnectionClosedError: return WsaError::ConnectionReset;
+    case QAbstractSocket::ProxyConnectionTimeoutError: return WsaError::TimedOut;
+    case QAbstractSocket::ProxyNotFoundError: return WsaError::HostNotFound;
+    case QAbstractSocket::OperationError: return WsaError::InvalidArgument;
+    default: return WsaError::InvalidArgument;
+    }
+}
+
+QtAsyncSocket::QtAsyncSocket() : context_(std::make_unique<QObject>()) {}
+
+QtAsyncSocket::QtAsyncSocket(Accepted, QTcpSocket* socket) : QtAsyncSocket() {
+    attach(socket);
+    state_ = State::Connected;
+    // Bytes, and even the end, may have come before the owner took the
+    // connection.
+    const unsigned generation = generation_;
+    post([this, generation] {
+        if (generation != generation_) return;
+        std::weak_ptr<bool> alive = alive_;
+        notifyData();
+        if (alive.expired() || generation != generation_) return;
+        if (socket_ && socket_->state() == QAbstractSocket::UnconnectedState) socketDisconnected();
+    });
+}
+
+QtAsyncSocket::~QtAsyncSocket() {
+    *alive_ = false;
+    abandonLookup();
+    releaseSocket(true);
+    releaseServer();
+    // Destroying the context drops every posted call and connection.
+}
+
+void QtAsyncSocket::post(std::function<void()> call) {
+    QMetaObject::invokeMethod(context_.get(), std::move(call), Qt::QueuedConnection);
+}
+
+bool QtAsyncSocket::fire(const std::function<void(int)>& handler, int error) {
+    if (!handler) return true;
+    std::weak_ptr<bool> alive = alive_;
+    auto copy = handler;  // the handler may replace itself
+    copy(error);
+    return !alive.expired();
+}
+
+// Every signal is queued to the context, so that no notification is raised
+// from inside one of our own calls (Qt reports a refused loopback connect
+// from inside connectToHost, for instance). Each queued call checks that it
+// still concerns the current Qt socket (the generation).
+void QtAsyncSocket::attach(QTcpSocket* socket) {
+    socket_ = socket;
+    const unsigned generation = ++generation_;
+    socket_->setReadBufferSize(kReadBufferLimit);
+    peerClosed_ = false;
+    dataPosted_ = false;
+    closeError_ = 0;
+    QObject* ctx = context_.get();
+    QObject::connect(socket, &QTcpSocket::connected, ctx,
+                     [this, generation] { if (generation == generation_) socketConnected(); },
+                     Qt::QueuedConnection);
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, ctx,
+                     [this, generation](QAbstractSocket::SocketError e) {
+                         if (generation == generation_) socketError(static_cast<int>(e));
+                     },
+                     Qt::QueuedConnection);
+    QObject::connect(socket, &QTcpSocket::disconnected, ctx,
+                     [this, generation] { if (generation == generation_) socketDisconnected(); },
+                     Qt::QueuedConnection);
+    QObject::connect(socket, &QTcpSocket::readyRead, ctx,
+                     [this, generation] { if (generation == generation_) notifyData(); },
+                     Qt::QueuedConnection);
+}
+
+// Detaches the Qt socket. A graceful release lets queued bytes reach the
+// peer before the connection is shut; the Qt object deletes itself later
+// (it may be the sender of the signal being handled right now).
+void QtAsyncSocket::releaseSocket(bool graceful) {
+    QTcpSocket* socket = socket_;
+    if (!socket) return;
+    socket_ = nullptr;
+    ++generation_;
+    QObject::disconnect(socket, nullptr, context_.get(), nullptr);
+    if (graceful && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(kGracefulCloseMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->abort();
+    socket->deleteLater();
+}
+
+void QtAsyncSocket::releaseServer() {
+    QTcpServer* server = server_;
+    if (!server) return;
+    server_ = nullptr;
+    QObject::disconnect(server, nullptr, context_.get(), nullptr);
+    server->close();
+    server->deleteLater();
+}
+
+void QtAsyncSocket::abandonLookup() {
+    if (lookupId_ >= 0) QHostInfo::abortHostLookup(lookupId_);
+    lookupId_ = -1;
+}
+
+void QtAsyncSocket::dnsLookup(const std::string& host) {
+    abandonLookup();
+    dnsResult_.clear();
+    const QString name = QString::fromStdString(host);
+    static int nextLiteralId = -2;  // ids of our own, never Qt's
+    QHostAddress literal;
+    if (literal.setAddress(name)) {
+        const int id = nextLiteralId--;
+        lookupId_ = id;
+        const std::string text = addressText(literal);
+        post([this, id, text] {
+            if (id != lookupId_) return;
+            lookupId_ = -1;
+            dnsResult_ = text;
+            fire(onDnsLookupDone, 0);
+        });
+        return;
+    }
+    lookupId_ = QHostInfo::lookupHost(name, context_.get(), [this](const QHostInfo& info) {
+        if (info.lookupId() != lookupId_) return;
+        lookupId_ = -1;
+        int error = 0;
+        const auto addresses = info.addresses();
+        if (info.error() == QHostInfo::HostNotFound || (info.error() == QHostInfo::NoError && addresses.isEmpty())) {
+            error = WsaError::HostNotFound;
+        } else if (info.error() != QHostInfo::NoError) {
+            error = WsaError::TryAgain;
+        } else {
+            // The host link speaks IPv4 first, like the hosts it serves.
+            QHostAddress chosen = addresses.first();
+            for (const QHostAddress& a : addresses) {
+                if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                    chosen = a;
+                    break;
+                }
+            }
+            dnsResult_ = addressText(chosen);
+        }
+        if (error) lastError_ = error;
+        fire(onDnsLookupDone, error);
+    });
+}
+
+void QtAsyncSocket::connect(const std::string& host, const std::string& port) {
+    if (state_ == State::Connected || state_ == State::Connecting || state_ == State::Listening) {
+        std::weak_ptr<bool> alive = alive_;
+        close();
+        if (alive.expired()) return;
+    }
+    const int portNumber = parsePort(port, false);
+    if (portNumber < 0) {
+        lastError_ = WsaError::InvalidArgument;
+        state_ = State::Closed;
+        post([this] { fire(onSessionConnected, WsaError::InvalidArgument); });
+        return;
+    }
+    attach(new QTcpSocket());
+    state_ = State::Connecting;
+    socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(portNumber));
+}
+
+void QtAsyncSocket::socketConnected() {
+    if (state_ != State::Connecting) return;
+    state_ = State::Connected;
+    lastError_ = 0;
+    fire(onSessionConnected, 0);
+}
+
+void QtAsyncSocket::socketError(int qtSocketError) {
+    const int error = winsockError(qtSocketError);
+    if (state_ == State::Connecting) {
+        lastError_ = error;
+        state_ = State::Closed;
+        releaseSocket(false);
+        fire(onSessionConnected, error);
+        return;
+    }
+    if (state_ == State::Connected) {
+        // An orderly close by the peer is no error; the disconnection that
+        // follows reports the session's end.
+        if (qtSocketError == QAbstractSocket::RemoteHostClosedError) return;
+        lastError_ = error;
+        closeError_ = error;
+        if (socket_ && socket_->state() == QAbstractSocket::UnconnectedState) socketDisconnected();
+    }
+}
+
+void QtAsyncSocket::socketDisconnected() {
+    if (state_ != State::Connected) return;
+    peerClosed_ = true;
+    // Whatever arrived before the end is offered first.
+    while (socket_ && socket_->bytesAvailable() > 0) {
+        const qint64 before = socket_->bytesAvailable();
+        readSinceNotify_ = false;
+        if (!fire(onDataAvailable, 0)) return;
+        if (state_ != State::Connected) return;  // the handler closed or reconnected
+        if (!onDataAvailable || !socket_ || socket_->bytesAvailable() >= before) break;
+    }
+    if (state_ != State::Connected) return;
+    state_ = State::Closed;
+    releaseSocket(false);
+    fire(onSessionClosed, closeError_);
+}
+
+void QtAsyncSocket::notifyData() {
+    dataPosted_ = false;
+    if (state_ != State::Connected || !socket_ || socket_->bytesAvailable() <= 0) return;
+    readSinceNotify_ = false;
+    if (!fire(onDataAvailable, 0)) return;
+    // Like a socket that signals readability again while bytes remain, but
+    // only when the owner did read: an owner that ignores the notification
+    // hears again when new bytes arrive.
+    if (readSinceNotify_ && !dataPosted_ && state_ == State::Connected && socket_ &&
+        socket_->bytesAvailable() > 0) {
+        dataPosted_ = true;
+        const unsigned generation = generation_;
+        post([this, generation] {
+            if (generation == generation_) notifyData();
+            else dataPosted_ = false;
+        });
+    }
+}
+
+void QtAsyncSocket::close() {
+    abandonLookup();
+    const State was = state_;
+    releaseSocket(true);
+    releaseServer();
+    state_ = State::Closed;
+    peerClosed_ = false;
+    if (was == State::Connected) fire(onSessionClosed, 0);
+}
+
+int QtAsyncSocket::send(const uint8_t* bytes, int count) {
+    if (count < 0 || (count > 0 && !bytes)) {
+        lastError_ = WsaError::InvalidArgument;
+        return -1;
+    }
+    if (state_ != State::Connected || !socket_ || peerClosed_) {
+        lastError_ = WsaError::NotConnected;
+        return -1;
+    }
+    if (count == 0) return 0;
+    const qint64 written = socket_->write(reinterpret_cast<const char*>(bytes), count);
+    if (written < 0) {
+        lastError_ = winsockError(socket_->error());
+        return -1;
+    }
+    return static_cast<int>(written);
+}
+
+int QtAsyncSocket::receive(uint8_t* buffer, int max) {
+    if (max < 1 || !buffer) {
+        lastError_ = WsaError::InvalidArgument;
+        return -1;
+    }
+    readSinceNotify_ = true;
+    if (socket_ && socket_->bytesAvailable() > 0) {
+        const qint64 n = socket_->read(reinterpret_cast<char*>(buffer), max);
+        if (n > 0) return static_cast<int>(n);
+    }
+    if (peerClosed_) return 0;
+    lastError_ = state_ == State::Connected ? WsaError::WouldBlock : WsaError::NotConnected;
+    return -1;
+}
+
+bool QtAsyncSocket::listen(const std::string& address, const std::string& port) {
+    close();
+    const int portNumber = parsePort(port, true);
+    QHostAddress host;
+    if (portNumber < 0 || !host.setAddress(QString::fromStdString(address))) {
+        lastError_ = portNumber < 0 ? WsaError::InvalidArgument : WsaError::AddressNotAvailable;
+        return false;
+    }
+    auto* server = new QTcpServer();
+    if (!server->listen(host, static_cast<quint16>(portNumber))) {
+        lastError_ = winsockError(server->serverError());
+        delete server;
+        return false;
+    }
+    server_ = server;
+    QObject::connect(server, &QTcpServer::newConnection, context_.get(),
+                     [this, server] {
+                         if (server == server_ && state_ == State::Listening) fire(onSessionAvailable, 0);
+                     },
+                     Qt::QueuedConnection);
+    state_ = State::Listening;
+    peerClosed_ = false;
+    return true;
+}
+
+int QtAsyncSocket::localPort() const {
+    if (state_ == State::Listening && server_) return server_->serverPort();
+    if (state_ == State::Connected && socket_) return socket_->localPort();
+    return 0;
+}
+
+std::unique_ptr<AsyncSocket> QtAsyncSocket::accept() {
+    if (state_ != State::Listening || !server_ || !server_->hasPendingConnections()) {
+        lastError_ = state_ == State::Listening ? WsaError::WouldBlock : WsaError::InvalidArgument;
+        return nullptr;
+    }
+    QTcpSocket* socket = server_->nextPendingConnection();
+    if (!socket) return nullptr;
+    socket->setParent(nullptr);
+    return std::unique_ptr<AsyncSocket>(new QtAsyncSocket(Accepted{}, socket));
+}
+
+std::string QtAsyncSocket::peerAddress() const {
+    if (state_ != State::Connected || !socket_) return {};
+    return addressText(socket_->peerAddress());
+}
+
+std::unique_ptr<AsyncSocket> QtAsyncSocketFactory::createSocket() {
+    return std::make_unique<QtAsyncSocket>();
+}

@@ -1,0 +1,75 @@
+// QtAsyncSocket: AsyncSocket over QTcpSocket, QTcpServer and QHostInfo.
+// Notifications come from the Qt event loop of the thread that created the
+// socket (the user-interface thread). Qt's errors are reported in Winsock
+// numbering. Incoming data is buffered up to 64 KiB; beyond that the peer
+// is held back by TCP flow control until the owner reads.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/AsyncSocket.h"
+
+class QObject;
+class QTcpServer;
+class QTcpSocket;
+
+class QtAsyncSocket final : public AsyncSocket {
+public:
+    QtAsyncSocket();
+    ~QtAsyncSocket() override;
+    QtAsyncSocket(const QtAsyncSocket&) = delete;
+    QtAsyncSocket& operator=(const QtAsyncSocket&) = delete;
+
+    void dnsLookup(const std::string& host) override;
+    std::string dnsResult() const override { return dnsResult_; }
+    void connect(const std::string& host, const std::string& port) override;
+    void close() override;
+    int send(const uint8_t* bytes, int count) override;
+    int receive(uint8_t* buffer, int max) override;
+    State state() const override { return state_; }
+    int lastError() const override { return lastError_; }
+    bool listen(const std::string& address, const std::string& port) override;
+    int localPort() const override;
+    std::unique_ptr<AsyncSocket> accept() override;
+    std::string peerAddress() const override;
+
+    // Winsock number for a QAbstractSocket::SocketError value.
+    static int winsockError(int qtSocketError);
+
+private:
+    struct Accepted {};
+    QtAsyncSocket(Accepted, QTcpSocket* socket);
+
+    void attach(QTcpSocket* socket);
+    void releaseSocket(bool graceful);
+    void releaseServer();
+    void abandonLookup();
+    void post(std::function<void()> call);
+    // Raises a notification; false when the handler destroyed this socket.
+    bool fire(const std::function<void(int)>& handler, int error);
+
+    void socketConnected();
+    void socketError(int qtSocketError);
+    void socketDisconnected();
+    void notifyData();
+
+    std::unique_ptr<QObject> context_;  // receiver of every connection and posted call
+    QTcpSocket* socket_ = nullptr;
+    QTcpServer* server_ = nullptr;
+    State state_ = State::Closed;
+    int lastError_ = 0;
+    int closeError_ = 0;
+    int lookupId_ = -1;
+    std::string dnsResult_;
+    bool peerClosed_ = false;
+    bool dataPosted_ = false;
+    bool readSinceNotify_ = false;
+    unsigned generation_ = 0;  // of socket_; stale queued calls are dropped
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class QtAsyncSocketFactory final : public AsyncSocketFactory {
+public:
+    std::unique_ptr<AsyncSocket> createSocket() override;
+};

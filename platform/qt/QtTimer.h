@@ -1,0 +1,31 @@
+// QtTimer: Timer over QTimer. Expiry arrives from the Qt event loop of the
+// thread that created the timer (the user-interface thread).
+#pragma once
+
+#include <memory>
+
+#include "platform/Timer.h"
+
+class QTimer;
+
+class QtTimer final : public Timer {
+public:
+    QtTimer();
+    ~QtTimer() override;
+    QtTimer(const QtTimer&) = delete;
+    QtTimer& operator=(const QtTimer&) = delete;
+
+    void start(int milliseconds, bool singleShot) override;
+    void stop() override;
+    bool isActive() const override;
+
+private:
+    QTimer* timer_;
+    bool inHandler_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class QtTimerFactory final : public TimerFactory {
+public:
+    std::unique_ptr<Timer> createTimer() override;
+};

@@ -1,0 +1,329 @@
+// The host connection against a fake socket, timer and main window: the
+// lookup and connect sequence, the announcement, the operator's texts,
+// received blocks, escaping on send, the break, and the reconnect.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/CmdBuffer.h"
+#include "fakes/FakeAsyncSocket.h"
+#include "fakes/FakeMainWindow.h"
+#include "fakes/FakeTimer.h"
+#include "link/Connection.h"
+#include "link/TnCnx.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251;
+
+Bytes announcement() {
+    Bytes b{IAC, DO, 0, IAC, WILL, 0, IAC, DO, 3, IAC, WILL, 3};
+    for (uint8_t option : {24, 33, 35, 255, 6, 20, 23, 25, 31, 32, 6, 5, 4, 2, 1}) {
+        b.insert(b.end(), {IAC, WONT, option, IAC, DONT, option});
+    }
+    return b;
+}
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    ConnectionTest() {
+        socket = sockets.created.at(0);
+        timer = timers.created.at(0);
+    }
+
+    // Lookup and connect through to an open session.
+    void open(const std::string& host = "tarragon", const std::string& port = "2323") {
+        conn.connect(host, port);
+        socket->fireLookupDone(0);
+        socket->fireConnected(0);
+        socket->writes.clear();
+    }
+
+    FakeMainWindow form;
+    FakeAsyncSocketFactory sockets;
+    FakeTimerFactory timers;
+    TConnection conn{form, nullptr, sockets, timers};
+    FakeAsyncSocket* socket = nullptr;
+    FakeTimer* timer = nullptr;
+};
+
+TEST_F(ConnectionTest, StartsClosedWithoutAutoconnectOrReconnect) {
+    EXPECT_FALSE(conn.isConnected());
+    EXPECT_FALSE(conn.autoconnect);
+    EXPECT_FALSE(conn.reconnect);
+    EXPECT_EQ(conn.received(), nullptr);
+    EXPECT_EQ(conn.telnet().TermType, "VT100");
+}
+
+TEST_F(ConnectionTest, ConnectShowsTheHostAndStartsALookup) {
+    conn.connect("tarragon", "2323");
+    EXPECT_EQ(form.statuses, std::vector<std::string>{"[10007]tarragon"});
+    EXPECT_EQ(socket->lookups, std::vector<std::string>{"tarragon"});
+    EXPECT_TRUE(socket->connects.empty());
+    EXPECT_EQ(conn.host(), "tarragon");
+    EXPECT_EQ(conn.port(), "2323");
+}
+
+TEST_F(ConnectionTest, FailedLookupShowsTheErrorAndStaysClosed) {
+    conn.reconnect = true;
+    conn.connect("nowhere.invalid", "23");
+    socket->fireLookupDone(WsaError::HostNotFound);
+    EXPECT_EQ(form.lastError(), "[10001]nowhere.invalid = 11001");
+    EXPECT_EQ(form.lastConnectCaption(), "Connect");
+    EXPECT_TRUE(socket->connects.empty());
+    EXPECT_EQ(timer->startCount, 0) << "no retry after a failed lookup";
+    EXPECT_FALSE(conn.isConnected());
+}
+
+TEST_F(ConnectionTest, LookupDoneConnectsWithTheTerminalTypeDivuze) {
+    conn.telnet().LocalEcho = true;
+    conn.connect("tarragon", "2323");
+    socket->fireLookupDone(0);
+    EXPECT_EQ(form.lastStatus(), "  Connecting to tarragon on port 2323");
+    ASSERT_EQ(socket->connects.size(), 1u);
+    EXPECT_EQ(socket->connects[0], (std::pair<std::string, std::string>{"tarragon", "2323"}));
+    EXPECT_EQ(conn.telnet().Host, "tarragon");
+    EXPECT_EQ(conn.telnet().Port, "2323");
+    EXPECT_EQ(conn.telnet().TermType, "DIVUZE");
+    EXPECT_FALSE(conn.telnet().LocalEcho);
+}
+
+TEST_F(ConnectionTest, OpenSessionAnnouncesExactlyTheOptionsThenShowsTheHost) {
+    conn.connect("tarragon", "2323");
+    socket->fireLookupDone(0);
+    form.calls.clear();
+    socket->fireConnected(0);
+    const Bytes expected = announcement();
+    ASSERT_EQ(expected.size(), 4u * 3 + 30u * 3);
+    EXPECT_EQ(socket->written(), expected);
+    for (const auto& w : socket->writes) EXPECT_EQ(w.size(), 3u) << "each command is its own sequence";
+    EXPECT_EQ(form.calls, (std::vector<std::string>{"showStatus:[10007]tarragon", "setCaption:orvane VX+ [10010]tarragon",
+                                                    "setApplicationTitle:tarragon on ZA+32",
+                                                    "setConnectCaption:[10003]"}));
+    EXPECT_TRUE(conn.isConnected());
+}
+
+TEST_F(ConnectionTest, HostAsksForTheTerminalTypeAfterTheAnnouncement) {
+    open();
+    socket->deliver({IAC, DO, 24, IAC, 250, 24, 1, IAC, 240});
+    const std::string divuze = "DIVUZE";
+    Bytes expected{IAC, WILL, 24, IAC, 250, 24, 0};
+    expected.insert(expected.end(), divuze.begin(), divuze.end());
+    expected.insert(expected.end(), {IAC, 240});
+    EXPECT_EQ(socket->written(), expected);
+    EXPECT_EQ(form.dataArrivedCount, 0);
+}
+
+TEST_F(ConnectionTest, FailedConnectShowsTheErrorAndDoesNotRetry) {
+    conn.reconnect = true;
+    conn.connect("tarragon", "2323");
+    socket->fireLookupDone(0);
+    socket->fireConnected(WsaError::ConnectionRefused);
+    EXPECT_EQ(form.lastError(), "[10004]10061");
+    EXPECT_EQ(form.lastConnectCaption(), "[10002]");
+    EXPECT_TRUE(socket->written().empty());
+    EXPECT_EQ(timer->startCount, 0);
+}
+
+TEST_F(ConnectionTest, EachBlockBecomesOneCommandBufferForTheEngine) {
+    open();
+    std::vector<std::string> taken;
+    form.onDataArrived = [&] {
+        auto buffer = conn.received();
+        ASSERT_NE(buffer, nullptr);
+        taken.emplace_back(reinterpret_cast<const char*>(buffer->data()), static_cast<size_t>(buffer->length()));
+    };
+    socket->push(std::string("AB\xFF\xFF" "C", 5));
+    socket->fireDataAvailable();
+    socket->push(std::string("\xFC" "D"));
+    socket->fireDataAvailable();
+    EXPECT_EQ(taken, (std::vector<std::string>{"AB\xFF" "C", "\xFC" "D"}));
+    EXPECT_EQ(form.dataArrivedCount, 2);
+    EXPECT_EQ(conn.received(), nullptr) << "ownership went to the engine";
+}
+
+TEST_F(ConnectionTest, ABlockNobodyTookIsReplacedByTheNext) {
+    open();
+    socket->push(std::string("first"));
+    socket->fireDataAvailable();
+    socket->push(std::string("second"));
+    socket->fireDataAvailable();
+    auto buffer = conn.received();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->data()), static_cast<size_t>(buffer->length())), "second");
+}
+
+struct SendCase {
+    const char* name;
+    Bytes data;
+    Bytes wire;
+};
+
+TEST_F(ConnectionTest, SendDataDoublesEvery255) {
+    open();
+    const SendCase cases[] = {
+        {"plain", {'a', 'b'}, {'a', 'b'}},
+        {"one 255", {255}, {255, 255}},
+        {"255 between", {1, 255, 2}, {1, 255, 255, 2}},
+        {"ten 255", Bytes(10, 255), Bytes(20, 255)},
+        {"nothing", {}, {}},
+    };
+    for (const auto& c : cases) {
+        socket->writes.clear();
+        EXPECT_EQ(conn.sendData(c.data.data(), static_cast<int>(c.data.size())), static_cast<int>(c.wire.size())) << c.name;
+        EXPECT_EQ(socket->written(), c.wire) << c.name;
+    }
+    socket->writes.clear();
+    EXPECT_EQ(conn.sendByte(255), 2);
+    EXPECT_EQ(socket->written(), (Bytes{255, 255}));
+}
+
+TEST_F(ConnectionTest, SendDataReturnsWhatTheSocketReports) {
+    open();
+    const Bytes tens(10, 255);
+    socket->sendResult = 7;
+    EXPECT_EQ(conn.sendData(tens.data(), 10), 7);
+    socket->sendResult = -1;
+    EXPECT_EQ(conn.sendData(tens.data(), 10), -1);
+    EXPECT_EQ(conn.lastErrorText(), "10054");
+}
+
+// Escaped data beyond the 4,096-byte staging block goes out in pieces.
+TEST_F(ConnectionTest, LongDataIsSentInPiecesWithNothingCut) {
+    open();
+    for (size_t length : {4095u, 4096u, 4097u, 5000u, 12000u}) {
+        Bytes data(length);
+        for (size_t i = 0; i < length; ++i) data[i] = (i % 3 == 0) ? 255 : static_cast<uint8_t>(i);
+        Bytes wire;
+        for (uint8_t b : data) {
+            wire.push_back(b);
+            if (b == 255) wire.push_back(255);
+        }
+        socket->writes.clear();
+        EXPECT_EQ(conn.sendData(data.data(), static_cast<int>(length)), static_cast<int>(wire.size())) << length;
+        EXPECT_EQ(socket->written(), wire) << length;
+        for (const auto& w : socket->writes) {
+            EXPECT_LE(w.size(), 4096u);
+            // A 255 and its double travel in the same write.
+            size_t run = 0;
+            bool evenRuns = true;
+            for (uint8_t b : w) {
+                if (b == 255) {
+                    ++run;
+                } else {
+                    evenRuns = evenRuns && run % 2 == 0;
+                    run = 0;
+                }
+            }
+            EXPECT_TRUE(evenRuns && run % 2 == 0) << length;
+        }
+    }
+}
+
+TEST_F(ConnectionTest, AFailedPieceStopsTheSend) {
+    open();
+    const Bytes data(10000, 255);
+    socket->sendResult = -1;
+    EXPECT_EQ(conn.sendData(data.data(), 10000), -1);
+    EXPECT_TRUE(socket->writes.empty());
+}
+
+TEST_F(ConnectionTest, BreakInBothModes) {
+    open();
+    EXPECT_EQ(conn.sendBreak(false), 2);
+    EXPECT_EQ(socket->written(), (Bytes{255, 243}));
+    socket->writes.clear();
+    EXPECT_EQ(conn.sendBreak(true), 1);
+    EXPECT_EQ(socket->written(), (Bytes{0x1C}));
+}
+
+TEST_F(ConnectionTest, ClosedSessionShowsTheErrorWithTheLastErrorWhenZero) {
+    open();
+    socket->setLastError(10053);
+    socket->fireClosed(0);
+    EXPECT_EQ(form.lastError(), "[10006]0 : 10053");
+    EXPECT_EQ(form.lastConnectCaption(), "[10002]");
+    EXPECT_EQ(form.lastCaption(), "orvane VX+ ");
+    EXPECT_FALSE(conn.isConnected());
+
+    open();
+    socket->fireClosed(WsaError::ConnectionReset);
+    EXPECT_EQ(form.lastError(), "[10006]10054");
+}
+
+TEST_F(ConnectionTest, WithoutReconnectTheSessionStaysClosed) {
+    open();
+    socket->fireClosed(0);
+    EXPECT_EQ(timer->startCount, 0);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(form.posted.empty());
+}
+
+TEST_F(ConnectionTest, WithReconnectAClosedSessionPostsReconnectAfterOneSecond) {
+    conn.reconnect = true;
+    open();
+    socket->fireClosed(0);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval, 1000);
+    EXPECT_TRUE(timer->singleShot);
+    EXPECT_TRUE(form.posted.empty()) << "nothing before the wait is over";
+    timer->fire();
+    EXPECT_EQ(form.posted, std::vector<MainWindowPort::Message>{MainWindowPort::WM_RECONNECT});
+
+    // The main window answers with connect: a new lookup.
+    conn.connect(conn.host(), conn.port());
+    EXPECT_EQ(socket->lookups.size(), 2u);
+}
+
+TEST_F(ConnectionTest, CloseByTheOperatorStillRunsTheClosedHandling) {
+    conn.reconnect = true;
+    open();
+    conn.close();
+    EXPECT_EQ(form.lastError(), "[10006]0 : 0");
+    EXPECT_TRUE(timer->isActive());
+}
+
+// Connecting anew while connected closes the old session; a reconnect
+// scheduled by that close must not tear the new session down a second
+// later (it would do so again and again).
+TEST_F(ConnectionTest, ConnectWhileConnectedCancelsTheReconnectItsCloseScheduled) {
+    conn.reconnect = true;
+    open("first", "23");
+    conn.connect("second", "24");
+    EXPECT_EQ(socket->closeCount, 1);
+    EXPECT_EQ(form.lastError(), "[10006]0 : 0");
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(form.lastStatus(), "[10007]second");
+    EXPECT_EQ(socket->lookups.back(), "second");
+}
+
+TEST_F(ConnectionTest, RefreshTextsFollowsTheConnectionState) {
+    conn.refreshTexts();
+    EXPECT_EQ(form.lastStatus(), "[11005]");
+    EXPECT_EQ(form.lastCaption(), "orvane VX+ ");
+    EXPECT_EQ(form.lastApplicationTitle(), " on ZA+32");
+
+    open("tarragon");
+    form.texts[10007] = "Connected to ";
+    form.texts[10010] = "- ";
+    conn.refreshTexts();
+    EXPECT_EQ(form.lastStatus(), "Connected to tarragon");
+    EXPECT_EQ(form.lastCaption(), "orvane VX+ - tarragon");
+    EXPECT_EQ(form.lastApplicationTitle(), "tarragon on ZA+32");
+}
+
+TEST_F(ConnectionTest, DestroyingTheConnectionDestroysItsSocket) {
+    std::shared_ptr<bool> alive;
+    {
+        FakeAsyncSocketFactory otherSockets;
+        FakeTimerFactory otherTimers;
+        auto other = std::make_unique<TConnection>(form, nullptr, otherSockets, otherTimers);
+        alive = otherSockets.created.at(0)->alive;
+        EXPECT_TRUE(*alive);
+    }
+    EXPECT_FALSE(*alive);
+}
+
+}  // namespace
