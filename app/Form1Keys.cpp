@@ -18,6 +18,7 @@
 #include "app/KeyMap.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
+#include "core/CmdBuffer.h"
 #include "core/Logger.h"
 #include "link/Connection.h"
 #include "platform/CodePage.h"
