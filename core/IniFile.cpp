@@ -105,31 +105,38 @@ std::optional<std::string> readWhole(const std::string& path) {
     return content;
 }
 
-// Index range [first, last) of the lines of the first section of that name,
-// the header included; nullopt when there is no such section.
+// The lines of a section: its header and the lines up to the next header.
 struct SectionSpan {
     size_t header;
     size_t end;
 };
 
-std::optional<SectionSpan> findSection(const std::vector<Line>& lines, std::string_view section) {
+// Every section of that name, in file order. A hand-edited file may hold a
+// section twice; its keys are then looked up in each, the first one winning.
+std::vector<SectionSpan> findSections(const std::vector<Line>& lines, std::string_view section) {
+    std::vector<SectionSpan> spans;
     for (size_t i = 0; i < lines.size(); ++i) {
         const Parsed p = parseLine(lines[i].text);
         if (p.kind != Kind::Section || !sameName(p.name, section)) continue;
         size_t end = i + 1;
         while (end < lines.size() && parseLine(lines[end].text).kind != Kind::Section) ++end;
-        return SectionSpan{i, end};
+        spans.push_back({i, end});
+        i = end - 1;
     }
-    return std::nullopt;
+    return spans;
 }
 
-std::optional<size_t> findKey(const std::vector<Line>& lines, const SectionSpan& span,
-                              std::string_view key) {
-    for (size_t i = span.header + 1; i < span.end; ++i) {
-        const Parsed p = parseLine(lines[i].text);
-        if (p.kind == Kind::Key && sameName(p.name, key)) return i;
+// Every line of the key in those sections, in file order.
+std::vector<size_t> findKeys(const std::vector<Line>& lines, const std::vector<SectionSpan>& spans,
+                             std::string_view key) {
+    std::vector<size_t> found;
+    for (const SectionSpan& span : spans) {
+        for (size_t i = span.header + 1; i < span.end; ++i) {
+            const Parsed p = parseLine(lines[i].text);
+            if (p.kind == Kind::Key && sameName(p.name, key)) found.push_back(i);
+        }
     }
-    return std::nullopt;
+    return found;
 }
 
 bool isQuote(char c) { return c == '"' || c == '\''; }
@@ -263,11 +270,9 @@ std::string IniFile::readString(const std::string& section, const std::string& k
     const std::optional<std::string> content = readWhole(path_);
     if (!content) return def;
     const std::vector<Line> lines = splitLines(*content);
-    const std::optional<SectionSpan> span = findSection(lines, trim(section));
-    if (!span) return def;
-    const std::optional<size_t> at = findKey(lines, *span, trim(key));
-    if (!at) return def;
-    return valueOf(parseLine(lines[*at].text).value);
+    const std::vector<size_t> at = findKeys(lines, findSections(lines, trim(section)), trim(key));
+    if (at.empty()) return def;
+    return valueOf(parseLine(lines[at.front()].text).value);
 }
 
 int IniFile::readInteger(const std::string& section, const std::string& key, int def) const {
@@ -285,7 +290,7 @@ bool IniFile::readBool(const std::string& section, const std::string& key, bool 
 
 bool IniFile::sectionExists(const std::string& section) const {
     const std::optional<std::string> content = readWhole(path_);
-    return content && findSection(splitLines(*content), trim(section)).has_value();
+    return content && !findSections(splitLines(*content), trim(section)).empty();
 }
 
 bool IniFile::writeString(const std::string& section, const std::string& key,
@@ -334,7 +339,7 @@ bool IniFile::update(Change change, const std::string& section, const std::strin
     std::vector<Line> lines = splitLines(content);
     const std::string_view sectionName = trim(section);
     const std::string_view keyName = trim(key);
-    const std::optional<SectionSpan> span = findSection(lines, sectionName);
+    const std::vector<SectionSpan> spans = findSections(lines, sectionName);
 
     // New lines take the line end the file already uses.
 #ifdef _WIN32
@@ -347,22 +352,31 @@ bool IniFile::update(Change change, const std::string& section, const std::strin
     else if (content.find('\n') != std::string::npos)
         eol = "\n";
 
+    // Removes the lines at the given indices (in ascending order).
+    const auto eraseLines = [&lines](const std::vector<size_t>& indices) {
+        for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*it));
+    };
+
     switch (change) {
-    case Change::DeleteSection:
-        if (!span) return true;
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->header),
-                    lines.begin() + static_cast<std::ptrdiff_t>(span->end));
+    case Change::DeleteSection: {
+        if (spans.empty()) return true;
+        std::vector<size_t> doomed;
+        for (const SectionSpan& span : spans)
+            for (size_t i = span.header; i < span.end; ++i) doomed.push_back(i);
+        eraseLines(doomed);
         break;
+    }
     case Change::DeleteKey: {
-        if (!span) return true;
-        const std::optional<size_t> at = findKey(lines, *span, keyName);
-        if (!at) return true;
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at));
+        // Every occurrence, so that no older value shows through.
+        const std::vector<size_t> at = findKeys(lines, spans, keyName);
+        if (at.empty()) return true;
+        eraseLines(at);
         break;
     }
     case Change::Set: {
         const std::string stored = storedForm(value);
-        if (!span) {
+        if (spans.empty()) {
             if (!lines.empty()) {
                 if (lines.back().eol.empty()) lines.back().eol = eol;
                 if (!trim(lines.back().text).empty()) lines.push_back({"", eol});
@@ -371,16 +385,18 @@ bool IniFile::update(Change change, const std::string& section, const std::strin
             lines.push_back({std::string(keyName) + "=" + stored, eol});
             break;
         }
-        if (const std::optional<size_t> at = findKey(lines, *span, keyName)) {
-            // Keep the key's spelling as the file has it.
-            const std::string existing(parseLine(lines[*at].text).name);
-            lines[*at].text = existing + "=" + stored;
+        const std::vector<size_t> at = findKeys(lines, spans, keyName);
+        if (!at.empty()) {
+            // The line that reads see; the key keeps its spelling.
+            const std::string existing(parseLine(lines[at.front()].text).name);
+            lines[at.front()].text = existing + "=" + stored;
             break;
         }
-        // After the section's last key, so that comments and blank lines
-        // that lead into the next section stay with it.
-        size_t insertAt = span->header + 1;
-        for (size_t i = span->header + 1; i < span->end; ++i)
+        // After the first section's last key, so that comments and blank
+        // lines that lead into the next section stay with it.
+        const SectionSpan& span = spans.front();
+        size_t insertAt = span.header + 1;
+        for (size_t i = span.header + 1; i < span.end; ++i)
             if (parseLine(lines[i].text).kind == Kind::Key) insertAt = i + 1;
         if (lines[insertAt - 1].eol.empty()) lines[insertAt - 1].eol = eol;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),

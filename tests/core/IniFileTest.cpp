@@ -194,11 +194,20 @@ TEST_F(IniFileTest, AFileWithoutAFinalLineEndGetsOneBeforeNewLines) {
     EXPECT_EQ(text(), "[a]\n\n[b]\nz=3\n");
 }
 
-TEST_F(IniFileTest, DuplicateSectionsAndKeysUseTheFirst) {
-    given("[s]\nk=1\nk=2\n[S]\nk=3\n");
+TEST_F(IniFileTest, ASectionTwiceInTheFileActsAsOneWithTheFirstValueWinning) {
+    given("[s]\nk=1\nk=2\n[other]\nk=0\n[S]\nk=3\nj=4\n");
     EXPECT_EQ(ini.readInteger("s", "k", 0), 1);
+    EXPECT_EQ(ini.readInteger("s", "j", 0), 4);
     ASSERT_TRUE(ini.writeInteger("s", "k", 9));
-    EXPECT_EQ(text(), "[s]\nk=9\nk=2\n[S]\nk=3\n");
+    ASSERT_TRUE(ini.writeInteger("s", "j", 5));
+    ASSERT_TRUE(ini.writeInteger("s", "n", 6));
+    EXPECT_EQ(text(), "[s]\nk=9\nk=2\nn=6\n[other]\nk=0\n[S]\nk=3\nj=5\n");
+    // Deleting leaves no older value to show through.
+    ASSERT_TRUE(ini.deleteKey("S", "K"));
+    EXPECT_EQ(ini.readInteger("s", "k", -1), -1);
+    EXPECT_EQ(ini.readInteger("other", "k", -1), 0);
+    ASSERT_TRUE(ini.deleteSection("s"));
+    EXPECT_EQ(text(), "[other]\nk=0\n");
 }
 
 TEST_F(IniFileTest, DeleteKeyRemovesOnlyItsLine) {
@@ -367,6 +376,7 @@ TEST_F(IniFileTest, AHundredKilobyteLineIsReadAndKept) {
     EXPECT_EQ(text(), "[a]\n" + huge + "\nbig=" + huge + "\nafter=2\n");
 }
 
+#ifndef _WIN32  // the writers are started through a POSIX shell
 // Several programs write different keys of the one file at the same time:
 // no key is lost and every state of the file that a reader sees parses.
 TEST_F(IniFileTest, ConcurrentWritersInThreeProcessesLoseNothing) {
@@ -406,7 +416,6 @@ TEST_F(IniFileTest, ConcurrentWritersInThreeProcessesLoseNothing) {
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
-#ifndef _WIN32
 class BaseFolder : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -3,10 +3,14 @@
 // received blocks, escaping on send, the break, and the reconnect.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/CmdBuffer.h"
+#include "core/Logger.h"
 #include "fakes/FakeAsyncSocket.h"
 #include "fakes/FakeMainWindow.h"
 #include "fakes/FakeTimer.h"
@@ -125,6 +129,29 @@ TEST_F(ConnectionTest, FailedConnectShowsTheErrorAndDoesNotRetry) {
     EXPECT_EQ(form.lastConnectCaption(), "[10002]");
     EXPECT_TRUE(socket->written().empty());
     EXPECT_EQ(timer->startCount, 0);
+}
+
+TEST(ConnectionLog, LookupAndFailedConnectAreLogged) {
+    const std::string logName = ::testing::TempDir() + "connection_log.log";
+    {
+        TLogger logger;
+        logger.Open(logName);
+        FakeMainWindow form;
+        FakeAsyncSocketFactory sockets;
+        FakeTimerFactory timers;
+        TConnection conn(form, &logger, sockets, timers);
+        FakeAsyncSocket* socket = sockets.created.at(0);
+        socket->lookupResult = "10.1.2.3";
+        conn.connect("tarragon", "23");
+        socket->fireLookupDone(0);
+        socket->fireConnected(WsaError::TimedOut);
+        logger.Close();
+    }
+    std::ifstream in(logName, std::ios::binary);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_EQ(log.str(), "  DNS Lookup complete - tarragon = 10.1.2.3\r\nConnection to tarragon failed Err=10060\r\n");
+    std::remove(logName.c_str());
 }
 
 TEST_F(ConnectionTest, EachBlockBecomesOneCommandBufferForTheEngine) {

@@ -1,0 +1,127 @@
+// VXP_inicopy's migration; see IniCopy.h.
+#include "inicopy/IniCopy.h"
+
+#include "core/IniFile.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The old product's key numbering has two digits.
+constexpr int kMaxOldHosts = 99;
+
+bool readable(const std::string& path) {
+    std::error_code ec;
+    if (path.empty() || !fs::is_regular_file(path, ec)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+bool folderOf(const std::string& file) {
+    std::error_code ec;
+    fs::path parent = fs::path(file).parent_path();
+    if (parent.empty()) parent = ".";
+    return fs::is_directory(parent, ec);
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+std::string twoDigits(int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", i);
+    return text;
+}
+
+// [hosts] from ZUZAvoz.ini: every real host, appended after Korvid's own.
+void copyHosts(const IniFile& old, IniFile& korvid) {
+    korvid.writeString("default", "16bitValues", "Copied");
+    const std::string oldDefault = old.readString("Winsock Channel 00", "Host Name", "none");
+    int n = old.readInteger("Hosts", "Number of hosts", 0);
+    if (n > kMaxOldHosts) n = kMaxOldHosts;
+    int k = korvid.readInteger("hosts", "count", 0);
+    if (k < 0) k = 0;
+    for (int i = 1; i <= n; ++i) {
+        const std::string host = old.readString("hosts", "host" + twoDigits(i), "nothing");
+        const std::string port = old.readString("hosts", "port" + twoDigits(i), "23");
+        if (isPlaceholderHost(host)) continue;
+        korvid.writeString("hosts", "hostname" + std::to_string(k), host);
+        korvid.writeString("hosts", "hostport" + std::to_string(k), port);
+        // The default host is only named when it was copied: a placeholder
+        // default has no entry in the new list to point at.
+        if (host == oldDefault) korvid.writeInteger("default", "hostnum", k);
+        ++k;
+    }
+    korvid.writeInteger("hosts", "count", k);
+}
+
+// vxwin2.ini: instance limit, auto-connect, locale and the aux device names.
+void copyTerminal(const IniFile& old, IniFile& korvid) {
+    korvid.writeInteger("default", "instancelimit", old.readInteger("instance limit", "max instance", 2));
+    korvid.writeBool("default", "autoconnect", old.readInteger("Config", "Auto Connect", 0) != 0);
+    const std::string locale = old.readString("Locale", "Locale File", "EN_US");
+    korvid.writeString("locale", "default", locale);
+    korvid.writeString("locale", "current", locale);
+
+    int m = korvid.readInteger("Aux", "count", 0);
+    if (m < 0) m = 0;
+    for (int i = 0; i <= 9; ++i) {
+        for (const char* prefix : {"File", "Lpt", "Com"}) {
+            const std::string section = prefix + std::to_string(i);
+            if (!old.sectionExists(section)) continue;
+            const std::string name = old.readString(section, "Name", "none");
+            if (name == "none") continue;
+            korvid.writeString("Aux", "Name" + std::to_string(m), name);
+            ++m;
+        }
+    }
+    korvid.writeInteger("Aux", "count", m);
+}
+
+}  // namespace
+
+std::string findOldIni(const std::string& folder, const std::string& name) {
+    const fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
+    std::error_code ec;
+    const fs::path exact = dir / name;
+    if (fs::is_regular_file(exact, ec)) return folder.empty() ? name : exact.string();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (sameName(entry, name) && fs::is_regular_file(it->path(), ec))
+            return folder.empty() ? entry : it->path().string();
+    }
+    return {};
+}
+
+bool isPlaceholderHost(const std::string& name) {
+    static const std::array<const char*, 9> placeholders = {
+        "HOST", "host", "NONE", "none", "NOTHING", "nothing", "TIME", "time", "time.nist.gov"};
+    for (const char* p : placeholders)
+        if (name == p) return true;
+    return false;
+}
+
+void copyOldSettings(const std::string& oldFolder, const std::string& korvidIni) {
+    if (!folderOf(korvidIni)) return;
+    IniFile korvid(korvidIni);
+
+    const std::string hosts = findOldIni(oldFolder, "ZUZAvoz.ini");
+    if (readable(hosts)) copyHosts(IniFile(hosts), korvid);
+
+    const std::string terminal = findOldIni(oldFolder, "vxwin2.ini");
+    if (readable(terminal)) copyTerminal(IniFile(terminal), korvid);
+}
