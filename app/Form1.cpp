@@ -197,7 +197,7 @@ void TForm1::readConfiguration() {
     const std::string path = baseFolder_ + "/Korvid.ini";
     if (std::filesystem::exists(path, ec)) {
         std::ifstream probe(path);
-        if (!probe) {
+        if (!probe || std::filesystem::is_directory(path, ec)) {
             box(loadStr(3003), loadStr(3001), BoxIcon::Error);
             terminate_ = true;
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);

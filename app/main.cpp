@@ -3,6 +3,7 @@
 // and shows any exception that escapes in a standard error box.
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <exception>
 
@@ -15,6 +16,11 @@ int main(int argc, char* argv[]) {
     try {
         TForm1 form(QApplication::arguments().mid(1));
         if (form.terminateRequested()) return 0;
+        // Centred on the screen at first show.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect area = screen->availableGeometry();
+            form.move(area.center() - QPoint(form.width() / 2, form.height() / 2));
+        }
         form.show();
         return app.exec();
     } catch (const std::exception& e) {

@@ -44,10 +44,17 @@ std::string convert(const std::string& from, const std::string& to, const std::s
         out.append(buf, static_cast<size_t>(dst - buf));
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL (truncated sequence): skip one byte.
+            // EILSEQ or EINVAL (truncated sequence): skip one character
+            // (a whole UTF-8 sequence, or one byte of a code page).
+            size_t skip = 1;
+            if (from == "UTF-8") {
+                auto lead = static_cast<unsigned char>(*src);
+                skip = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+                if (skip > srcLeft) skip = srcLeft;
+            }
             out += bad;
-            ++src;
-            --srcLeft;
+            src += skip;
+            srcLeft -= skip;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }

@@ -200,3 +200,18 @@ TEST(PaintPixelsTest, TheWindowPaintsTheHostsScreen) {
     EXPECT_TRUE(red);
     EXPECT_EQ(image.pixel(11 * w, 2 * h), rgb(P[1]));  // the closing tag
 }
+
+TEST(PaintPixelsTest, BytesAboveAsciiFollowTheFontsCharacterSet) {
+    IconvCodePage cp;
+    EXPECT_EQ(codePageOfCharset(255), 437);
+    EXPECT_EQ(codePageOfCharset(0), 1252);
+    EXPECT_EQ(codePageOfCharset(128), 932);
+    EXPECT_EQ(cp.toUtf8(437, "\xC4\xB3\xE1"), "\u2500\u2502\u00DF");  // ─│ß
+    EXPECT_EQ(cp.toUtf8(1252, "\xC4\xE9"), "\u00C4\u00E9");              // Äé
+    EXPECT_EQ(cp.toUtf8(932, "\x93\xfa\x96\x7b"), "\u65E5\u672C");      // 日本
+    EXPECT_TRUE(cp.isLeadByte(932, 0x93));
+    EXPECT_FALSE(cp.isLeadByte(932, 0x41));
+    EXPECT_FALSE(cp.isLeadByte(437, 0x93));
+    EXPECT_EQ(cp.fromUtf8(1252, "\u00FF"), "\xFF");
+    EXPECT_EQ(cp.fromUtf8(437, "\u65E5"), "?");  // not in the code page
+}

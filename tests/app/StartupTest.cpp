@@ -205,15 +205,45 @@ TEST(StartupTest, InstanceNumbersUpToTheLimit) {
 }
 
 TEST(StartupTest, AnUnreadableConfigurationFileEndsStartUp) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     AppSession s;
-    s.writeIni("[default]\n");
-    fs::permissions(s.base / "Korvid.ini", fs::perms::none);
+    fs::create_directories(s.base / "Korvid.ini");  // a folder where the file should be
     TForm1& f = s.start();
     EXPECT_TRUE(f.terminateRequested());
     ASSERT_FALSE(s.boxes.empty());
+    EXPECT_EQ(s.boxes.back().text, "Unable to read the configuration file Korvid.ini.\r\nKorvid will close.");
     EXPECT_EQ(s.boxes.back().caption, "Korvid");
-    fs::permissions(s.base / "Korvid.ini", fs::perms::owner_all);
+    EXPECT_EQ(s.boxes.back().icon, BoxIcon::Error);
+}
+
+TEST(StartupTest, FileConnectClosesAndReconnectsToTheSameHost) {
+    AppSession s;
+    TForm1& f = s.start({"-cvxhost:4000"});
+    ASSERT_EQ(s.sockets.created.size(), 1u);
+    FakeAsyncSocket* socket = s.sockets.created.front();
+    socket->fireLookupDone(0);
+    socket->fireConnected(0);
+    ASSERT_TRUE(f.connection().isConnected());
+    s.keyboard.capsLock = true;
+    f.Connect1Click();
+    EXPECT_FALSE(f.connection().isConnected());
+    EXPECT_EQ(f.statusText().toStdString(), "Disconnected");
+    EXPECT_EQ(f.connectAction()->text().toStdString(), "&Connect");
+    EXPECT_FALSE(s.keyboard.capsLock);
+    EXPECT_EQ(f.globals().rows, 25);
+    f.Connect1Click();
+    EXPECT_EQ(socket->lookups, (std::vector<std::string>{"vxhost", "vxhost"}));
+    EXPECT_EQ(f.connectAction()->text().toStdString(), "Dis&connect");
+}
+
+TEST(StartupTest, TheScreenSizeMessageResizesTheWindow) {
+    AppSession s;
+    TForm1& f = s.start();
+    f.globals().rows = 30;
+    f.globals().columns = 90;
+    f.postMessage(MainWindowPort::WM_SCREENSIZE);
+    AppSession::pump();
+    EXPECT_EQ(f.terminalArea()->width(), 90 * f.globals().cellWidth);
+    EXPECT_EQ(f.terminalArea()->height(), 30 * f.globals().cellHeight);
 }
 
 TEST(StartupTest, ExitClosesTheConnectionAndShowsTheClosingText) {
