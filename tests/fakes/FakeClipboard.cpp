@@ -1,0 +1,6 @@
+#include "FakeClipboard.h"
+
+void FakeClipboard::setText(const std::string& text) {
+    content = text;
+    ++writes;
+}
