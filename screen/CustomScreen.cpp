@@ -131,6 +131,7 @@ void TCustomScreen::scrollAreaUp(int top, int left, int bottom, int right, int c
     left = std::max(left, 0);
     right = std::min(right, columns);
     if (top > bottom || left >= right || count < 0) return;
+    count = std::min(count, rows);
     const std::size_t width = static_cast<std::size_t>(right - left);
     for (int row = top; row <= bottom; ++row) {
         const int from = row + count;
@@ -151,6 +152,7 @@ void TCustomScreen::scrollAreaDown(int top, int left, int bottom, int right, int
     left = std::max(left, 0);
     right = std::min(right, columns);
     if (top > bottom || left >= right || count < 0) return;
+    count = std::min(count, rows);
     const std::size_t width = static_cast<std::size_t>(right - left);
     for (int row = bottom; row >= top; --row) {
         const int from = row - count;
@@ -266,12 +268,22 @@ std::string TCustomScreen::rowText(int row) const {
 
 void TCustomScreen::invalidateRow(int row) {
     if (ownerWindow_ == nullptr) return;
+    if (row < 0 || row >= rows) {
+        trace(3, "TCustomScreen::invalidateRow Error - row out of range %d", row);
+        return;
+    }
     const TCellSize cell = ownerWindow_->textExtentW();
     ownerWindow_->invalidateRect(0, row * cell.height, columns * cell.width, (row + 1) * cell.height);
 }
 
 void TCustomScreen::invalidateArea(int top, int left, int bottom, int right) {
     if (ownerWindow_ == nullptr) return;
+    // Kept to the page, so that no position can overflow into pixels.
+    top = std::clamp(top, 0, rows - 1);
+    bottom = std::clamp(bottom, 0, rows - 1);
+    left = std::clamp(left, 0, columns - 1);
+    right = std::clamp(right, 0, columns - 1);
+    if (top > bottom || left > right) return;
     const TCellSize cell = ownerWindow_->textExtentW();
     ownerWindow_->invalidateRect(left * cell.width, top * cell.height, (right + 1) * cell.width,
                                  (bottom + 1) * cell.height);

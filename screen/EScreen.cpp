@@ -422,7 +422,7 @@ void TEScreen::scrollAreaUp(int top, int left, int bottom, int right, int count)
     const int b = std::min(bottom, rows - 1);
     const int l = std::max(left, 0);
     const int r = std::min(right, columns);
-    const int n = std::max(count, 0);
+    const int n = std::clamp(count, 0, rows);
     if (t != top || b != bottom || l != left || r != right || n != count)
         trace(3, "TEScreen::scrollAreaUp Error - area kept to the page %d %d %d %d %d", t, l, b, r, n);
     if (t > b || l >= r) return;
@@ -435,12 +435,12 @@ void TEScreen::scrollAreaUp(int top, int left, int bottom, int right, int count)
 
 void TEScreen::scrollAreaDown(int top, int left, int bottom, int right, int count) {
     trace(7, "TEScreen::scrollAreaDown - %d %d %d %d %d", top, left, bottom, right, count);
-    if (count > bottom) count = bottom - 1;
+    if (count > bottom) count = bottom > 0 ? bottom - 1 : 0;
     const int t = std::max(top, 0);
     const int b = std::min(bottom, rows - 1);
     const int l = std::max(left, 0);
     const int r = std::min(right, columns);
-    const int n = std::max(count, 0);
+    const int n = std::clamp(count, 0, rows);
     if (t != top || b != bottom || l != left || r != right || n != count)
         trace(3, "TEScreen::scrollAreaDown Error - area kept to the page %d %d %d %d %d", t, l, b, r, n);
     if (t > b || l >= r) return;
