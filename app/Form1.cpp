@@ -97,6 +97,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     terminal_ = new TTerminalArea(this);
     setCentralWidget(terminal_);
+    terminal_->setFocus();
     buildMenus();
     buildStatusBar();
     Timer1 = new QTimer(this);
@@ -440,6 +441,11 @@ void TForm1::buildMenus() {
 void TForm1::buildStatusBar() {
     QStatusBar* sb = statusBar();
     sb->setSizeGripEnabled(false);
+    // The panels are narrow: a small face lets "SQLver 2.0" and the
+    // cursor position fit their widths.
+    QFont small = sb->font();
+    small.setPointSize(7);
+    sb->setFont(small);
     const int widths[7] = {200, 35, 35, 40, 50, 200, 40};
     for (int i = 0; i < 7; ++i) {
         auto* label = new QLabel(sb);

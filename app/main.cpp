@@ -22,6 +22,7 @@ int main(int argc, char* argv[]) {
             form.move(area.center() - QPoint(form.width() / 2, form.height() / 2));
         }
         form.show();
+        form.activateWindow();
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("VX32"), QString::fromLocal8Bit(e.what()));
