@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#ifdef KORVID_HAVE_X11
 // X11 headers after Qt's: they define macros (None, Bool, KeyPress) that
 // collide with Qt names.
 #include <X11/XKBlib.h>
@@ -16,14 +17,18 @@
 namespace {
 Display* dpy(void* d) { return static_cast<Display*>(d); }
 }  // namespace
+#endif
 
 QtKeyboard::QtKeyboard(QWidget* window) : window_(window) {
+#ifdef KORVID_HAVE_X11
     if (QGuiApplication::platformName() == QLatin1String("xcb") && std::getenv("DISPLAY")) {
         int major = XkbMajorVersion, minor = XkbMinorVersion, reason = 0, ev = 0, err = 0;
         display_ = XkbOpenDisplay(nullptr, &ev, &err, &major, &minor, &reason);
     }
+#endif
 }
 
+#ifdef KORVID_HAVE_X11
 QtKeyboard::~QtKeyboard() {
     if (display_) XCloseDisplay(dpy(display_));
 }
@@ -54,6 +59,14 @@ void QtKeyboard::toggleCapsLock() {
     XTestFakeKeyEvent(dpy(display_), code, False, CurrentTime);
     XFlush(dpy(display_));
 }
+#else
+// Without X11 the locks read off and nothing is generated.
+QtKeyboard::~QtKeyboard() = default;
+unsigned QtKeyboard::lockedModifiers() const { return 0; }
+bool QtKeyboard::capsLockOn() const { return false; }
+bool QtKeyboard::numLockOn() const { return false; }
+void QtKeyboard::toggleCapsLock() {}
+#endif
 
 bool QtKeyboard::isForeground() const {
     if (window_) return window_->isActiveWindow();
