@@ -1,6 +1,8 @@
 // Painting checked on the pixels of rendered images: through the Qt canvas
 // with a page of cells, and through the whole window with host bytes.
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
@@ -214,4 +216,30 @@ TEST(PaintPixelsTest, BytesAboveAsciiFollowTheFontsCharacterSet) {
     EXPECT_FALSE(cp.isLeadByte(437, 0x93));
     EXPECT_EQ(cp.fromUtf8(1252, "\u00FF"), "\xFF");
     EXPECT_EQ(cp.fromUtf8(437, "\u65E5"), "?");  // not in the code page
+}
+
+TEST(PaintPixelsTest, TheCaretFollowsTheFocusAndCopyTakesTheScreenText) {
+    AppSession s;
+    TForm1& f = s.start({"-c127.0.0.1:2300"});
+    FakeAsyncSocket* socket = s.sockets.created.front();
+    socket->fireLookupDone(0);
+    socket->fireConnected(0);
+    std::vector<uint8_t> bytes = {0xFC, 0x21, 0x02, 0x03};
+    for (char c : std::string("copy me")) bytes.push_back(static_cast<uint8_t>(c));
+    socket->deliver(bytes);
+    f.FormActivate();
+    EXPECT_TRUE(f.isActive());
+    EXPECT_TRUE(f.terminalArea()->caretShown());
+    const int w = f.globals().cellWidth, h = f.globals().cellHeight;
+    // One cell wide, 2 pixels high, under the cursor cell (row 1, column 9).
+    EXPECT_EQ(f.terminalArea()->caretRect(), QRect(9 * w, 2 * h, w, 2));
+    f.FormDeactivate();
+    EXPECT_FALSE(f.isActive());
+    EXPECT_FALSE(f.terminalArea()->caretShown());
+
+    QGuiApplication::clipboard()->clear();
+    f.CopyScreentoClipboard1Click();
+    QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1].trimmed(), "copy me");
 }
