@@ -181,6 +181,17 @@ public:
     // colour of a run is the colour in effect at its first cell. On the USL
     // row the colour starts again from 0x0A. A page outside 0 .. 3 walks the
     // displayed page. The visitor must not write to the screen.
+    //
+    // A painter drawing the invalid rows of the displayed page:
+    //
+    //   screen.walkRows(-1, firstRow, lastRow, [&](const TCellRun& run) {
+    //       if (run.colour != lastColour || run.half != lastHalf)
+    //           setColors(run.colour, run.half);        // only on a change
+    //       if (run.graphic != 0x20)
+    //           drawGlyph(run.column, run.row, run.graphic);
+    //       else
+    //           textOut(run.column * w, run.row * h, run.text, run.length);
+    //   });
     template <typename Visitor>
     void walkRows(int page, int firstRow, int lastRow, Visitor&& visit) const;
 
