@@ -38,6 +38,15 @@ void TCustomProtocol::tracef(int level, const char* format, ...) const {
     logger.TraceLn(level, std::string_view(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)));
 }
 
+void TCustomProtocol::dumpReceived() {
+    // A header like the one of sent data, so that a reader of the trace can
+    // tell the received dumps from the others and where each one ends.
+    char line[48];
+    const int n = std::snprintf(line, sizeof line, "\r\nReceived %d bytes", cmdBuffer->length());
+    logger.Add(std::string_view(line, static_cast<size_t>(n)));
+    cmdBuffer->dump();
+}
+
 void TCustomProtocol::dataAvailable(TCmdBuffer* block) {
     std::unique_ptr<TCmdBuffer> received(block);
     inBuffer = block;
@@ -49,7 +58,7 @@ void TCustomProtocol::dataAvailable(TCmdBuffer* block) {
             inBuffer = nullptr;
             return;
         }
-        cmdBuffer->dump();
+        dumpReceived();
     }
     inBuffer = nullptr;
     received.reset();
@@ -70,7 +79,7 @@ void TCustomProtocol::dataAvailable(const uint8_t* bytes, int count) {
             logger.AddLn("Fatal Error in CmdBuffer addition - data is lost.");
             return;
         }
-        cmdBuffer->dump();
+        dumpReceived();
     }
     if (processBuffer() > 0) {
         compact();

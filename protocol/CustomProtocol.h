@@ -106,6 +106,7 @@ protected:
 
 private:
     void autoLogin();
+    void dumpReceived();
     void compact();
     std::vector<uint8_t> compactTail_;
 };

@@ -193,9 +193,7 @@ void TDIVuze::processMacroCmds(TCmdBuffer* buffer) {
     cmd_ = macro.get();
     macroBuffer_ = macro.get();
     replaying_ = true;
-    // Dumped only under the trace line that announces it, so that a reader
-    // of the log can tell a macro's bytes from bytes the host sent.
-    if (tracing(5)) macro->dump();
+    macro->dump();
     uint8_t b;
     while (true) {
         macro->mark();

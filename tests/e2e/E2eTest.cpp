@@ -35,26 +35,15 @@ std::string readAll(const QString& path) {
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-// Plays the script against the program; ini is added to the [default] section.
-Outcome play(const std::string& script, const std::vector<std::string>& korvidArgs = {},
-             const std::string& ini = {}) {
-    Outcome outcome;
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        ADD_FAILURE() << "no temporary folder";
-        return outcome;
-    }
+// Starts vxhost with args and waits for the port it tells; empty on failure.
+QByteArray startHost(QProcess& host, const QTemporaryDir& home, QStringList args) {
     const QString portFile = home.filePath(QStringLiteral("vxhost.port"));
-
-    QProcess host;
     host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(QStringLiteral(VXHOST_PROGRAM),
-               {QStringLiteral("--script"),
-                QStringLiteral(E2E_SCRIPTS "/") + QString::fromStdString(script),
-                QStringLiteral("--port-file"), portFile, QStringLiteral("--verbose")});
+    args << QStringLiteral("--port-file") << portFile;
+    host.start(QStringLiteral(VXHOST_PROGRAM), args);
     if (!host.waitForStarted(30000)) {
         ADD_FAILURE() << "vxhost did not start";
-        return outcome;
+        return {};
     }
     QElapsedTimer clock;
     clock.start();
@@ -69,13 +58,18 @@ Outcome play(const std::string& script, const std::vector<std::string>& korvidAr
         host.kill();
         host.waitForFinished();
         ADD_FAILURE() << "vxhost did not tell its port:\n" << host.readAll().toStdString();
-        return outcome;
     }
+    return port;
+}
 
+// Seeds the base folder and starts the program offscreen, connected to port;
+// ini is added to the [default] section.
+void startKorvid(QProcess& korvid, const QTemporaryDir& home, const QByteArray& port,
+                 const std::vector<std::string>& korvidArgs, const std::string& ini) {
     QFile iniFile(home.filePath(QStringLiteral("Korvid.ini")));
     if (!iniFile.open(QIODevice::WriteOnly)) {
         ADD_FAILURE() << "cannot write Korvid.ini";
-        return outcome;
+        return;
     }
     const std::string text = "[default]\r\nautoconnect=1\r\ntracelevel=2\r\ninstancelimit=2\r\n" + ini +
                              "[hosts]\r\ncount=1\r\nhostname0=127.0.0.1\r\nhostport0=" +
@@ -83,7 +77,6 @@ Outcome play(const std::string& script, const std::vector<std::string>& korvidAr
     iniFile.write(text.data(), qint64(text.size()));
     iniFile.close();
 
-    QProcess korvid;
     korvid.setProcessChannelMode(QProcess::MergedChannels);
     korvid.setWorkingDirectory(home.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -96,26 +89,51 @@ Outcome play(const std::string& script, const std::vector<std::string>& korvidAr
     korvid.start(QStringLiteral(KORVID_PROGRAM), args);
     if (!korvid.waitForStarted(30000))
         ADD_FAILURE() << "Korvid did not start";
+}
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// Plays the script against the program.
+Outcome play(const std::string& script, const std::vector<std::string>& korvidArgs = {},
+             const std::string& ini = {}) {
+    Outcome outcome;
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        ADD_FAILURE() << "no temporary folder";
+        return outcome;
+    }
+    QProcess host;
+    const QByteArray port = startHost(
+        host, home,
+        {QStringLiteral("--script"), QStringLiteral(E2E_SCRIPTS "/") + QString::fromStdString(script),
+         QStringLiteral("--verbose")});
+    if (port.isEmpty())
+        return outcome;
+    QProcess korvid;
+    startKorvid(korvid, home, port, korvidArgs, ini);
 
     // Both outputs are drained while the script runs, so neither blocks.
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     while (host.state() != QProcess::NotRunning && clock.elapsed() < kScriptLimitMs) {
         host.waitForFinished(200);
         outcome.korvidOutput += korvid.readAll().toStdString();
     }
     if (host.state() != QProcess::NotRunning) {
-        host.kill();
-        host.waitForFinished();
+        stop(host);
         ADD_FAILURE() << "the script did not finish";
     }
     outcome.hostOutput = host.readAll().toStdString();
     outcome.hostExit = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
-
-    korvid.terminate();
-    if (!korvid.waitForFinished(10000)) {
-        korvid.kill();
-        korvid.waitForFinished();
-    }
+    stop(korvid);
     outcome.korvidOutput += korvid.readAll().toStdString();
     outcome.traceLog = readAll(home.filePath(QStringLiteral("VX32.log")));
     return outcome;
@@ -202,4 +220,33 @@ TEST(EndToEnd, TraceLogHasTheBannerAndDumpsOfWhatCrossedTheWire) {
     const std::string reply("\xFC\x00\x01\x12\x14", 5);
     EXPECT_NE(log.find("\r\nSent 5 bytes"), std::string::npos) << log;
     EXPECT_NE(log.find(dumpLine(reply)), std::string::npos) << "no dump of the reply in\n" << log;
+}
+
+TEST(EndToEnd, DemoApplicationDrawsItsMenuAndFindsItOnTheScreen) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess host;
+    const QByteArray port = startHost(host, home, {});
+    ASSERT_FALSE(port.isEmpty());
+    QProcess korvid;
+    startKorvid(korvid, home, port, {}, {});
+
+    // The demo reports its read-back check once the program has drawn the menu.
+    Outcome outcome;
+    QElapsedTimer clock;
+    clock.start();
+    while (outcome.hostOutput.find("screen check OK") == std::string::npos &&
+           outcome.hostOutput.find("screen check FAILED") == std::string::npos &&
+           host.state() == QProcess::Running && clock.elapsed() < kScriptLimitMs) {
+        host.waitForReadyRead(200);
+        outcome.hostOutput += host.readAll().toStdString();
+        outcome.korvidOutput += korvid.readAll().toStdString();
+    }
+    stop(korvid);
+    stop(host);
+    outcome.hostOutput += host.readAll().toStdString();
+    outcome.korvidOutput += korvid.readAll().toStdString();
+    EXPECT_NE(outcome.hostOutput.find("terminal type \"DIVUZE\""), std::string::npos)
+        << report(outcome);
+    EXPECT_NE(outcome.hostOutput.find("screen check OK"), std::string::npos) << report(outcome);
 }

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <new>
+#include <sstream>
 
 #include "Harness.h"
 
@@ -19,10 +21,14 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
+// Allocations of at least this many bytes fail while it is non-zero.
+std::atomic<std::size_t> failFrom{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t limit = failFrom.load(std::memory_order_relaxed);
+    if (limit != 0 && size >= limit) throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -68,4 +74,36 @@ TEST(Allocation, NonePerByteOrCommandOnceWarm) {
     feedAll();
     counting = false;
     EXPECT_LE(allocations.load(), blocks + 2 * windows) << "over " << stream.size() << " bytes";
+}
+
+TEST(Allocation, ABlockThatCannotBeAddedIsDroppedAndLogged) {
+    const std::string path = ::testing::TempDir() + "grow_failure.log";
+    Harness h;
+    h.globals.logger().Open(path);
+    h.globals.logger().traceOn(true);
+    h.feed(B{0xFC, 0x21, 2, 2} + "kept");
+    failFrom = 60000;
+    h.feed(std::string(40000, 'x'));  // the buffer would have to grow past 60,000 bytes
+    failFrom = 0;
+    EXPECT_EQ(h.text(1), " kept");
+    EXPECT_EQ(h.engine.commandBuffer().length(), 0);
+    h.feed("on");
+    EXPECT_EQ(h.text(1), " kepton");
+    h.globals.logger().Close();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("Fatal Error in CmdBuffer addition - data is lost."), std::string::npos);
+    std::remove(path.c_str());
+}
+
+TEST(Allocation, AnIncompleteCommandSurvivesADroppedBlock) {
+    Harness h;
+    h.feed(B{0xFC, 0x3A} + "us");  // uslstring waiting for its NUL
+    failFrom = 60000;
+    h.feed(std::string(40000, 'x'));
+    failFrom = 0;
+    EXPECT_EQ(h.engine.commandBuffer().remaining(), 4);
+    h.feed(B{'l', 0});
+    EXPECT_EQ(h.screen().getText(24, 0, 3), "usl");
 }

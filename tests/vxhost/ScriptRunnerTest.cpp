@@ -116,6 +116,7 @@ TEST_F(ScriptRunnerTest, PassesWhenTheTerminalAnswersAsExpected) {
     const ScriptResult result = run(
         "expectraw IAC DO 0 IAC WILL 0 IAC DO 3 IAC WILL 3 IAC WONT 24 IAC DONT 24\n"
         "termtype DIVUZE\n"
+        "findraw IAC WILL 24\n"
         "send \"hello\" 255\n"
         "expect \"ok\" 255 TERM\n");
     terminal.join();

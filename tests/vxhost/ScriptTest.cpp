@@ -80,6 +80,7 @@ TEST(ScriptParse, ReadsEveryStepWithItsLineAndLimits) {
         "expect LEAD \"x\"\n"
         "expectraw IAC DO 0\n"
         "find \"ok\" within 500ms\n"
+        "findraw IAC SE\n"
         "wait 1.5s\n"
         "wait 250ms\n"
         "close\n"
@@ -88,7 +89,7 @@ TEST(ScriptParse, ReadsEveryStepWithItsLineAndLimits) {
         "sendraw IAC BRK\n"
         "print hello  there\n",
         "t.vx");
-    ASSERT_EQ(script.steps.size(), 13u);
+    ASSERT_EQ(script.steps.size(), 14u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].kind, Kind::TermType);
     EXPECT_EQ(s[0].text, "DIVUZE");
@@ -105,19 +106,28 @@ TEST(ScriptParse, ReadsEveryStepWithItsLineAndLimits) {
     EXPECT_EQ(s[4].bytes, Bytes("\xFF\xFD\x00", 3));
     EXPECT_EQ(s[5].kind, Kind::Find);
     EXPECT_DOUBLE_EQ(s[5].seconds, 0.5);
-    EXPECT_EQ(s[6].kind, Kind::Wait);
-    EXPECT_DOUBLE_EQ(s[6].seconds, 1.5);
-    EXPECT_DOUBLE_EQ(s[7].seconds, 0.25);
-    EXPECT_EQ(s[8].kind, Kind::Close);
-    EXPECT_EQ(s[9].kind, Kind::Accept);
-    EXPECT_DOUBLE_EQ(s[9].seconds, 30);
-    EXPECT_EQ(s[10].kind, Kind::ExpectClose);
-    EXPECT_DOUBLE_EQ(s[10].seconds, 7);
-    EXPECT_EQ(s[11].kind, Kind::SendRaw);
-    EXPECT_EQ(s[11].bytes, "\xFF\xF3");
-    EXPECT_EQ(s[12].kind, Kind::Print);
-    EXPECT_EQ(s[12].text, "hello  there");
+    EXPECT_EQ(s[6].kind, Kind::FindRaw);
+    EXPECT_EQ(s[6].bytes, "\xFF\xF0");
+    EXPECT_EQ(s[7].kind, Kind::Wait);
+    EXPECT_DOUBLE_EQ(s[7].seconds, 1.5);
+    EXPECT_DOUBLE_EQ(s[8].seconds, 0.25);
+    EXPECT_EQ(s[9].kind, Kind::Close);
+    EXPECT_EQ(s[10].kind, Kind::Accept);
+    EXPECT_DOUBLE_EQ(s[10].seconds, 30);
+    EXPECT_EQ(s[11].kind, Kind::ExpectClose);
+    EXPECT_DOUBLE_EQ(s[11].seconds, 7);
+    EXPECT_EQ(s[12].kind, Kind::SendRaw);
+    EXPECT_EQ(s[12].bytes, "\xFF\xF3");
+    EXPECT_EQ(s[13].kind, Kind::Print);
+    EXPECT_EQ(s[13].text, "hello  there");
     EXPECT_DOUBLE_EQ(parseScript("expect \"a\"\n", "x").steps[0].seconds, kDefaultScriptTimeout);
+}
+
+TEST(ScriptParse, RepeatsGroupsOfTokensAndNestsThem) {
+    const Script script = parseScript(
+        "expect 2*[ \"a\" 0x14 ] \"-\" 2*[ \"x\" 2*[ \"y\" ] ] 0*[ \"z\" ]\n", "g.vx");
+    ASSERT_EQ(script.steps.size(), 1u);
+    EXPECT_EQ(script.steps[0].bytes, "a\x14" "a\x14-xyyxyy");
 }
 
 TEST(ScriptParse, NamesTheFileAndLineOfAMistake) {
@@ -137,6 +147,8 @@ TEST(ScriptParse, NamesTheFileAndLineOfAMistake) {
         {"termtype A B\n", "s.vx:1:", "at most one name"},
         {"send \"open\n", "s.vx:1:", "unterminated"},
         {"timeout\n", "s.vx:1:", "timeout needs one value"},
+        {"send 2*[ \"a\"\n", "s.vx:1:", "N*[ without ]"},
+        {"send \"a\" ]\n", "s.vx:1:", "] without N*["},
     };
     for (const auto& c : cases) {
         try {

@@ -40,7 +40,7 @@ struct MenuItem {
 constexpr MenuItem kMenuItems[] = {
     {'1', "Second page: colours, graphics"},
     {'2', "Help window over the menu"},
-    {'3', "Read the screen back and check it"},
+    {'3', "Read the screen back, check it"},
     {'4', "Redraw the menu from its macro"},
     {'5', "Trip through ITC mode and back"},
     {'Q', "Drop the line"},
@@ -91,7 +91,7 @@ Bytes DemoSession::start(const std::string& terminalType) {
 
 Bytes DemoSession::menuLayout() {
     Bytes out = vx_.setcurpage(0, true) + vx_.pageclear(0, kScreen);
-    out += colorText(1, 1, kTitle, kScreen, padded("  Korvid VX+ demo host", 77), true);
+    out += colorText(1, 1, kTitle, kScreen, padded("  Korvid VX+ demo host", 78), true);
     out += vx_.displaybox(5, 18, 16, 62, kMenu, kScreen, 7);  // shadow, double frame
     out += colorText(6, 31, kMenuTitle, kMenu, "M A I N   M E N U", true);
     int row = 8;

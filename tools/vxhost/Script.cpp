@@ -247,13 +247,36 @@ Script parseScript(const std::string& text, const std::string& name) {
         const auto takeBytes = [&](bool sending) {
             if (args.empty())
                 fail(keyword + " needs bytes");
+            // N*[ ... ] repeats a group of tokens; groups may nest.
+            std::vector<std::pair<long, Bytes>> groups{{1, Bytes()}};
             for (const auto& token : args) {
+                const size_t star = token.find('*');
+                if (token.size() > 2 && token.back() == '[' && star == token.size() - 2 &&
+                    allDigits(token.substr(0, star))) {
+                    const long count = numberValue(token.substr(0, star));
+                    if (count < 0 || count > 65535)
+                        fail("bad count in " + token);
+                    groups.emplace_back(count, Bytes());
+                    continue;
+                }
+                if (token == "]") {
+                    if (groups.size() < 2)
+                        fail("] without N*[");
+                    const auto [count, group] = groups.back();
+                    groups.pop_back();
+                    for (long n = 0; n < count; ++n)
+                        groups.back().second += group;
+                    continue;
+                }
                 try {
-                    step.bytes += tokenBytes(token, mode, sending);
+                    groups.back().second += tokenBytes(token, mode, sending);
                 } catch (const std::invalid_argument& e) {
                     fail(e.what());
                 }
             }
+            if (groups.size() != 1)
+                fail("N*[ without ]");
+            step.bytes = groups.front().second;
         };
         const auto noArgs = [&] {
             if (!args.empty())
@@ -305,8 +328,8 @@ Script parseScript(const std::string& text, const std::string& name) {
             step.kind = K::ExpectRaw;
             takeWithin();
             takeBytes(false);
-        } else if (keyword == "find") {
-            step.kind = K::Find;
+        } else if (keyword == "find" || keyword == "findraw") {
+            step.kind = keyword == "find" ? K::Find : K::FindRaw;
             takeWithin();
             takeBytes(false);
         } else if (keyword == "wait") {

@@ -12,6 +12,7 @@
 //   expect BYTES... [within S]   the next data from the terminal is exactly these bytes
 //   expectraw BYTES... [within S]  the same on the raw wire, telnet commands included
 //   find BYTES... [within S]     skip data from the terminal up to and including these bytes
+//   findraw BYTES... [within S]  the same on the raw wire
 //   wait DURATION                let time pass (500ms, 2s, 1.5), answering negotiation
 //   close                        drop the line
 //   expectclose [within S]       the terminal closes the line
@@ -22,7 +23,7 @@
 // ACK (0xF0 0x14) NAK (0xF1 0x14) IAC DO DONT WILL WONT SB SE BRK; a VX+
 // command name (setcurspos, readscreenline, ...) for its lead-in and code,
 // or for 0x1E and the sub-code of an extended command (newprotocol, ...);
-// and N*TOKEN for N copies. Sending newprotocol or oldprotocol switches the
+// N*TOKEN for N copies; and N*[ TOKENS... ] for N copies of a group. Sending newprotocol or oldprotocol switches the
 // mode for every later token, as it switches the terminal.
 #pragma once
 
@@ -35,11 +36,11 @@
 namespace vxhost {
 
 struct ScriptStep {
-    enum class Kind { Accept, TermType, Send, SendRaw, Expect, ExpectRaw, Find, Wait, Close,
-                      ExpectClose, Print };
+    enum class Kind { Accept, TermType, Send, SendRaw, Expect, ExpectRaw, Find, FindRaw, Wait,
+                      Close, ExpectClose, Print };
     Kind kind;
     int line = 0;
-    Bytes bytes;          // send, sendraw, expect, expectraw, find
+    Bytes bytes;          // send, sendraw, expect, expectraw, find, findraw
     std::string text;     // termtype name (empty: any), print text
     double seconds = 0;   // the limit of a waiting step, or the length of a wait
 };

@@ -85,7 +85,10 @@ void ScriptRunner::step(const ScriptStep& s) {
         expect(s, raw_, rawPos_, "expectraw");
         break;
     case K::Find:
-        find(s);
+        find(s, data_, dataPos_, "find");
+        break;
+    case K::FindRaw:
+        find(s, raw_, rawPos_, "findraw");
         break;
     case K::Close:
         note("line " + std::to_string(s.line) + ": dropping the line");
@@ -192,22 +195,25 @@ void ScriptRunner::expect(const ScriptStep& s, const Bytes& stream, size_t& posi
     }
 }
 
-void ScriptRunner::find(const ScriptStep& s) {
-    note("line " + std::to_string(s.line) + ": find \"" + printable(s.bytes) + "\"");
+void ScriptRunner::find(const ScriptStep& s, const Bytes& stream, size_t& position,
+                        const char* what) {
+    note("line " + std::to_string(s.line) + ": " + what + " \"" + printable(s.bytes) + "\"");
     QDeadlineTimer deadline(millis(s.seconds));
     for (;;) {
-        const size_t at = data_.find(s.bytes, dataPos_);
+        const size_t at = stream.find(s.bytes, position);
         if (at != Bytes::npos) {
-            dataPos_ = at + s.bytes.size();
+            position = at + s.bytes.size();
             return;
         }
-        const std::string tail = printable(data_.substr(dataPos_, 64));
+        const std::string tail = printable(stream.substr(position, 64));
         if (deadline.hasExpired())
-            throw Failure{"find failed: \"" + printable(s.bytes) + "\" did not come within " +
-                          secondsText(s.seconds) + "; got \"" + tail + "\""};
+            throw Failure{std::string(what) + " failed: \"" + printable(s.bytes) +
+                          "\" did not come within " + secondsText(s.seconds) + "; got \"" + tail +
+                          "\""};
         if (!pump(int(std::max<qint64>(deadline.remainingTime(), 1))) &&
-            data_.find(s.bytes, dataPos_) == Bytes::npos)
-            throw Failure{"find failed: the terminal closed the line; got \"" + tail + "\""};
+            stream.find(s.bytes, position) == Bytes::npos)
+            throw Failure{std::string(what) + " failed: the terminal closed the line; got \"" +
+                          tail + "\""};
     }
 }
 

@@ -41,7 +41,7 @@ private:
     bool pump(int milliseconds);  // false when the line is closed
     void write(const Bytes& bytes);
     void expect(const ScriptStep& s, const Bytes& stream, size_t& position, const char* what);
-    void find(const ScriptStep& s);
+    void find(const ScriptStep& s, const Bytes& stream, size_t& position, const char* what);
     void termType(const ScriptStep& s);
     void waitFor(double seconds);
     void expectClose(double seconds);

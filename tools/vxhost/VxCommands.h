@@ -85,8 +85,8 @@ private:
     VxMode mode_;
 };
 
-// A command name used by scripts: the code after the lead-in, or the
-// sub-code of an extended command.
+// A command name used by scripts, matched without regard to case: the code
+// after the lead-in, or the sub-code of an extended command.
 struct VxCommandName {
     uint8_t code;
     bool extended;

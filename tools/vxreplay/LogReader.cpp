@@ -1,7 +1,10 @@
 #include "LogReader.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+
+#include "core/CmdBuffer.h"
 
 namespace {
 
@@ -26,16 +29,39 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-// "Sent N bytes" is written without a line end, so the first line of its
-// dump follows it on the same line. Returns the count and where the dump
-// starts, or -1.
-int sentPrefix(const std::string& line, size_t& dumpStart) {
-    if (line.rfind("Sent ", 0) != 0 || line.rfind("Sent break", 0) == 0) return -1;
+// "Sent N bytes" and "Received N bytes" are written without a line end,
+// so the first line of their dump follows on the same line. Returns the
+// count and where the dump starts, or -1.
+int countPrefix(const std::string& line, const char* word, size_t& dumpStart) {
+    const size_t n = std::strlen(word);
+    if (line.compare(0, n, word) != 0 || line.size() <= n || line[n] < '0' || line[n] > '9') return -1;
     char* end = nullptr;
-    const long count = std::strtol(line.c_str() + 5, &end, 10);
+    const long count = std::strtol(line.c_str() + n, &end, 10);
     if (!end || std::strncmp(end, " bytes", 6) != 0) return -1;
     dumpStart = static_cast<size_t>(end - line.c_str()) + 6;
     return static_cast<int>(count);
+}
+
+int sentPrefix(const std::string& line, size_t& dumpStart) {
+    return countPrefix(line, "Sent ", dumpStart);
+}
+
+// Traces that announce every received dump: exactly those dumps.
+std::vector<std::string> announcedDumps(const std::vector<std::string>& lines) {
+    std::vector<std::string> dumps;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        size_t start = 0;
+        const int count = countPrefix(lines[i], "Received ", start);
+        if (count <= 0) continue;
+        std::string bytes;
+        if (!parseDumpLine(lines[i], start, bytes)) continue;
+        while (static_cast<int>(bytes.size()) < count && i + 1 < lines.size() &&
+               parseDumpLine(lines[i + 1], 0, bytes))
+            ++i;
+        bytes.resize(std::min(bytes.size(), static_cast<size_t>(count)));
+        dumps.push_back(std::move(bytes));
+    }
+    return dumps;
 }
 
 }  // namespace
@@ -60,7 +86,11 @@ bool parseDumpLine(const std::string& line, size_t start, std::string& out) {
 
 std::vector<std::string> readReceivedDumps(const std::string& logText) {
     const std::vector<std::string> lines = splitLines(logText);
-    std::vector<std::string> dumps;
+    std::vector<std::string> dumps = announcedDumps(lines);
+    if (!dumps.empty()) return dumps;
+    // An older trace without the headers: every dump that is neither sent
+    // data nor an announced macro. Two dumps with nothing between them, the
+    // first a multiple of 15 bytes long, cannot be told apart there.
     std::string current;
     bool inDump = false;
     bool skipping = false;       // a sent or macro dump
@@ -110,4 +140,20 @@ std::vector<std::string> readReceivedDumps(const std::string& logText) {
     }
     finish();
     return dumps;
+}
+
+bool ReceivedBlocks::next(const TCmdBuffer& held, std::string& block) {
+    if (index_ >= dumps_.size()) return false;
+    const std::string& dump = dumps_[index_++];
+    block = dump;
+    if (held.remaining() > 0) {
+        const std::string heldBytes(reinterpret_cast<const char*>(held.data()),
+                                    static_cast<size_t>(held.length()));
+        if (dump.compare(0, heldBytes.size(), heldBytes) == 0)
+            block = dump.substr(heldBytes.size());
+        else if (!previous_.empty() && dump.compare(0, previous_.size(), previous_) == 0)
+            block = dump.substr(previous_.size());
+    }
+    previous_ = dump;
+    return true;
 }

@@ -150,47 +150,6 @@ void printBytes(const std::string& bytes) {
     }
 }
 
-// The host's blocks: from a trace, each received block with the bytes that
-// were still waiting from earlier blocks taken off; otherwise the file cut
-// into blocks of the given size.
-class BlockSource {
-public:
-    BlockSource(const Options& o, const std::string& data) : options_(o), data_(data) {
-        if (o.log) dumps_ = readReceivedDumps(data);
-    }
-    // The next block, given what the engine still holds unread.
-    bool next(const TCmdBuffer& held, std::string& block) {
-        if (!options_.log) {
-            if (pos_ >= data_.size()) return false;
-            block = data_.substr(pos_, static_cast<size_t>(options_.blockSize));
-            pos_ += block.size();
-            return true;
-        }
-        if (index_ >= dumps_.size()) return false;
-        const std::string& dump = dumps_[index_++];
-        block = dump;
-        if (held.remaining() > 0) {
-            const std::string heldBytes(reinterpret_cast<const char*>(held.data()),
-                                        static_cast<size_t>(held.length()));
-            if (dump.compare(0, heldBytes.size(), heldBytes) == 0)
-                block = dump.substr(heldBytes.size());
-            else if (dump.compare(0, previous_.size(), previous_) == 0)
-                block = dump.substr(previous_.size());
-        }
-        previous_ = dump;
-        return true;
-    }
-    size_t blocks() const { return options_.log ? dumps_.size() : 0; }
-
-private:
-    const Options& options_;
-    const std::string& data_;
-    std::vector<std::string> dumps_;
-    size_t index_ = 0;
-    size_t pos_ = 0;
-    std::string previous_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,11 +186,17 @@ int main(int argc, char** argv) {
     // The stream as blocks, collected once.
     std::vector<std::string> blocks;
     {
-        BlockSource source(o, data);
-        std::string block;
-        while (source.next(engine->commandBuffer(), block)) {
+        auto play = [&](const std::string& block) {
             engine->dataAvailable(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(block.size()));
             blocks.push_back(block);
+        };
+        if (o.log) {
+            ReceivedBlocks source(readReceivedDumps(data));
+            std::string block;
+            while (source.next(engine->commandBuffer(), block)) play(block);
+        } else {
+            for (size_t pos = 0; pos < data.size(); pos += static_cast<size_t>(o.blockSize))
+                play(data.substr(pos, static_cast<size_t>(o.blockSize)));
         }
         if (o.log && blocks.empty()) std::fprintf(stderr, "vxreplay: no received data found in the trace\n");
     }
