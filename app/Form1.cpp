@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QDesktopServices>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -446,7 +447,12 @@ void TForm1::buildStatusBar() {
     QFont small = sb->font();
     small.setPointSize(7);
     sb->setFont(small);
-    const int widths[7] = {200, 35, 35, 40, 50, 200, 40};
+    // The panels' widths, each widened where this face needs more room for
+    // its longest text.
+    int widths[7] = {200, 35, 35, 40, 50, 200, 40};
+    const char* longest[7] = {"", "45,132", "CAPS", "NUM", "Smart", "", "SQLver 2.5"};
+    QFontMetrics metrics(small);
+    for (int i = 0; i < 7; ++i) widths[i] = std::max(widths[i], metrics.horizontalAdvance(QString::fromLatin1(longest[i])) + 8);
     for (int i = 0; i < 7; ++i) {
         auto* label = new QLabel(sb);
         label->setFixedWidth(widths[i]);

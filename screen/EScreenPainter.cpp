@@ -6,27 +6,6 @@
 #include "platform/Canvas.h"
 #include "screen/EScreen.h"
 
-namespace {
-
-// The displayed page of a Zizede screen as the painter reads it.
-class EScreenSource : public PaintSource {
-public:
-    explicit EScreenSource(const TEScreen& s) : s_(s), page_(s.getDisplayedPage()) {}
-    int rows() const override { return s_.getRows(); }
-    int columns() const override { return s_.getColumns(); }
-    uint8_t charAt(int r, int c) const override { return s_.charAt(page_, r, c); }
-    uint8_t tagAt(int r, int c) const override { return s_.tagAt(page_, r, c); }
-    uint8_t graphicAt(int r, int c) const override { return s_.graphicAt(page_, r, c); }
-    bool halfAt(int r, int c) const override { return s_.halfAt(page_, r, c) != 0; }
-    uint8_t colourInEffect(int r, int c) const override { return s_.colortagAt(page_, r, c); }
-    const Palette& palette() const override { return s_.activePalette(); }
-
-private:
-    const TEScreen& s_;
-    int page_;
-};
-
-}  // namespace
 
 void TScreenCanvasPainter::paint(TCustomScreen& screen, const TPaintMessage& message) {
     if (!message.canvas) return;
@@ -38,8 +17,28 @@ void TScreenCanvasPainter::paint(TCustomScreen& screen, const TPaintMessage& mes
             [logger](int level, const std::string& text) {
                 if (logger) logger->TraceLn(level, text);
             }});
-        EScreenSource source(*zizede);
-        painter.paint(canvas, source, message.top, message.bottom);
+        // The invalid rows of the displayed page, run by run.
+        try {
+            int w = canvas.textWidth("W");
+            int h = canvas.textHeight("W");
+            if (w <= 0 || h <= 0) return;
+            int first = message.top / h;
+            int last = message.bottom / h;
+            painter.begin(canvas, zizede->activePalette(), w, h);
+            zizede->walkRows(-1, first, last, [&](const TCellRun& cells) {
+                PaintRun run;
+                run.row = cells.row;
+                run.column = cells.column;
+                run.length = cells.length;
+                run.colour = cells.colour;
+                run.half = cells.half != 0;
+                run.graphic = cells.graphic;
+                run.text = cells.text;
+                painter.drawRun(run);
+            });
+        } catch (...) {
+            painter.failed();
+        }
         return;
     }
     try {

@@ -57,6 +57,63 @@ void TPainter::setColors(Canvas& canvas, const Palette& palette, uint8_t tag, bo
     canvas.setPenColor(foreground_);
 }
 
+void TPainter::begin(Canvas& canvas, const Palette& palette, int cellWidth, int cellHeight) {
+    canvas_ = &canvas;
+    palette_ = &palette;
+    w_ = cellWidth;
+    h_ = cellHeight;
+    haveColours_ = false;
+}
+
+void TPainter::failed() {
+    trace(2, "an exception was thrown in EPaint");
+    canvas_ = nullptr;
+}
+
+void TPainter::drawRun(const PaintRun& run) {
+    if (!canvas_) return;
+    try {
+        drawRunUnguarded(run);
+    } catch (...) {
+        failed();
+    }
+}
+
+void TPainter::drawRunUnguarded(const PaintRun& run) {
+    Canvas& canvas = *canvas_;
+    if (!haveColours_ || run.colour != lastColour_ || run.half != lastHalf_) {
+        bool first = !haveColours_;
+        haveColours_ = true;
+        lastColour_ = run.colour;
+        lastHalf_ = run.half;
+        setColors(canvas, *palette_, run.colour, run.half);
+        if (!first && wants(10)) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "Colors are %x,%x", foreground_, background_);
+            trace(10, buf);
+        }
+    }
+    if (run.graphic != 0x20) {
+        if (run.graphic > 169) {
+            if (wants(10)) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "Painting grahpic char %2.2x at %d, %d", run.graphic, run.column,
+                              run.row);
+                trace(10, buf);
+            }
+            int x = run.column * w_, y = run.row * h_;
+            drawGlyph(canvas, x, y, x + w_, y + h_, run.graphic);
+        }
+        return;
+    }
+    std::string text(reinterpret_cast<const char*>(run.text), static_cast<std::size_t>(run.length));
+    if (wants(10)) {
+        trace(10, "Painting " + std::to_string(text.size()) + " bytes [" + text + "] at " +
+                      std::to_string(run.column) + "," + std::to_string(run.row));
+    }
+    canvas.textOut(run.column * w_, run.row * h_, text);
+}
+
 void TPainter::paint(Canvas& canvas, const PaintSource& source, int updateTop, int updateBottom) {
     try {
         int w = canvas.textWidth("W");
@@ -65,65 +122,49 @@ void TPainter::paint(Canvas& canvas, const PaintSource& source, int updateTop, i
         int first = std::max(0, updateTop / h);
         int last = std::min(source.rows() - 1, updateBottom / h);
         if (first > last) return;
-        paintRows(canvas, source, first, last, w, h);
-    } catch (const std::exception&) {
-        trace(2, "an exception was thrown in EPaint");
+        begin(canvas, source.palette(), w, h);
+        paintRows(source, first, last);
     } catch (...) {
-        trace(2, "an exception was thrown in EPaint");
+        failed();
     }
+    canvas_ = nullptr;
 }
 
-void TPainter::paintRows(Canvas& canvas, const PaintSource& source, int firstRow, int lastRow, int w,
-                         int h) {
-    const Palette& palette = source.palette();
+// The page walk: colours run on from row to row (the status line, the last
+// row, starts afresh); a graphic cell is a run of its own; a text run goes
+// on while the next cell has no tag, no graphic and the same intensity.
+void TPainter::paintRows(const PaintSource& source, int firstRow, int lastRow) {
     const int columns = source.columns();
-    uint8_t colour = source.colourInEffect(firstRow, 0);
-    bool half = source.halfAt(firstRow, 0);
-    setColors(canvas, palette, colour, half);
+    const int statusRow = source.rows() - 1;
+    uint8_t running = source.colourInEffect(firstRow, 0);
     std::string text;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        // Colours run on from the row above; the status line starts afresh.
-        uint8_t running = source.colourInEffect(row, 0);
-        for (int col = 0; col < columns;) {
+    for (int row = firstRow; row <= lastRow && canvas_; ++row) {
+        if (row == statusRow || row == firstRow) running = source.colourInEffect(row, 0);
+        for (int col = 0; col < columns && canvas_;) {
             uint8_t tag = source.tagAt(row, col);
             if (tag != 255) running = tag;
-            bool cellHalf = source.halfAt(row, col);
-            if (running != colour || cellHalf != half) {
-                colour = running;
-                half = cellHalf;
-                setColors(canvas, palette, colour, half);
-                if (wants(10)) {
-                    char buf[64];
-                    std::snprintf(buf, sizeof buf, "Colors are %x,%x", foreground_, background_);
-                    trace(10, buf);
-                }
-            }
-            uint8_t graphic = source.graphicAt(row, col);
-            if (graphic != 0x20) {
-                if (graphic > 169) {
-                    if (wants(10)) {
-                        char buf[64];
-                        std::snprintf(buf, sizeof buf, "Painting grahpic char %2.2x at %d, %d", graphic, col, row);
-                        trace(10, buf);
-                    }
-                    drawGlyph(canvas, col * w, row * h, col * w + w, row * h + h, graphic);
-                }
+            PaintRun run;
+            run.row = row;
+            run.column = col;
+            run.colour = running;
+            run.half = source.halfAt(row, col);
+            run.graphic = source.graphicAt(row, col);
+            if (run.graphic != 0x20) {
+                run.length = 1;
+                drawRunUnguarded(run);
                 ++col;
                 continue;
             }
-            int start = col;
             text.assign(1, static_cast<char>(source.charAt(row, col)));
             ++col;
             while (col < columns && source.tagAt(row, col) == 255 && source.graphicAt(row, col) == 0x20 &&
-                   source.halfAt(row, col) == half) {
+                   source.halfAt(row, col) == run.half) {
                 text += static_cast<char>(source.charAt(row, col));
                 ++col;
             }
-            if (wants(10)) {
-                trace(10, "Painting " + std::to_string(text.size()) + " bytes [" + text + "] at " +
-                              std::to_string(start) + "," + std::to_string(row));
-            }
-            canvas.textOut(start * w, row * h, text);
+            run.length = static_cast<int>(text.size());
+            run.text = reinterpret_cast<const uint8_t*>(text.data());
+            drawRunUnguarded(run);
         }
     }
 }

@@ -33,6 +33,19 @@ public:
     virtual const Palette& palette() const = 0;
 };
 
+// One stretch of a row to draw: a text run (graphic 0x20) drawn with one
+// text-out, or a single graphic cell. colour is the tag in effect at its
+// first cell, as stored (0 is taken as 0x0A after half intensity).
+struct PaintRun {
+    int row = 0;
+    int column = 0;
+    int length = 0;
+    uint8_t colour = 0x0A;
+    bool half = false;
+    uint8_t graphic = 0x20;
+    const uint8_t* text = nullptr;  // length bytes
+};
+
 class TPainter {
 public:
     static const Palette basePalette;
@@ -55,6 +68,15 @@ public:
     // traced at level 2 and painting ends.
     void paint(Canvas& canvas, const PaintSource& source, int updateTop, int updateBottom);
 
+    // Drawing run by run, for callers that walk the page themselves:
+    // begin with the canvas, palette and cell size, then one drawRun per
+    // run in row order. Colours are set only when a run's colour or
+    // half-intensity flag differs from the last. Both never throw.
+    void begin(Canvas& canvas, const Palette& palette, int cellWidth, int cellHeight);
+    void drawRun(const PaintRun& run);
+    // Traces an exception raised while painting and ends the paint.
+    void failed();
+
     // Sets the canvas colours for a tag, with half intensity applied.
     void setColors(Canvas& canvas, const Palette& palette, uint8_t tag, bool half);
     // Draws one graphic in the current colours in the cell rectangle
@@ -72,9 +94,16 @@ private:
     void trace(int level, const std::string& text) const {
         if (wants(level)) trace_.write(level, text);
     }
-    void paintRows(Canvas& canvas, const PaintSource& source, int firstRow, int lastRow, int w, int h);
+    void paintRows(const PaintSource& source, int firstRow, int lastRow);
+    void drawRunUnguarded(const PaintRun& run);
 
     Trace trace_;
+    Canvas* canvas_ = nullptr;
+    const Palette* palette_ = nullptr;
+    int w_ = 8, h_ = 16;
+    bool haveColours_ = false;
+    uint8_t lastColour_ = 0;
+    bool lastHalf_ = false;
     uint32_t foreground_ = 0;
     uint32_t background_ = 0;
 };
