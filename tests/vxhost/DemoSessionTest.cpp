@@ -50,9 +50,12 @@ const Bytes kNak("\xF1\x14", 2);
 
 TEST(DemoSession, FirstTriesTheMenuMacroInLmrAndSql20Mode) {
     DemoSession demo;
+    EXPECT_EQ(demo.tick("09:15:00"), "");  // nothing before the start, but the clock is set
     const Bytes out = demo.start("DIVUZE");
     const VxWriter vx;
     EXPECT_EQ(out, VxWriter::oldprotocol() + vx.setlmrsqlmode(0) + vx.exemacro(std::string("MAINMENU")));
+    demo.receive(kNak);
+    EXPECT_EQ(demo.statusText().rfind(" 09:15:00 DIVUZE", 0), 0u) << demo.statusText();
 }
 
 TEST(DemoSession, RecordsTheMenuAsAMacroWhenTheTerminalDoesNotHoldIt) {

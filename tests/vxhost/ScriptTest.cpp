@@ -87,7 +87,7 @@ TEST(ScriptParse, ReadsEveryStepWithItsLineAndLimits) {
         "accept within 30\n"
         "expectclose\n"
         "sendraw IAC BRK\n"
-        "print hello  there\n",
+        "  print hello  there\n",
         "t.vx");
     ASSERT_EQ(script.steps.size(), 14u);
     const auto& s = script.steps;

@@ -91,7 +91,9 @@ Bytes DemoSession::start(const std::string& terminalType) {
 
 Bytes DemoSession::menuLayout() {
     Bytes out = vx_.setcurpage(0, true) + vx_.pageclear(0, kScreen);
-    out += colorText(1, 1, kTitle, kScreen, padded("  Korvid VX+ demo host", 78), true);
+    // The closing tag keeps the bar's colour to the last column; the next
+    // row's own tag (from the page clear) ends it.
+    out += colorText(1, 1, kTitle, kTitle, padded("  Korvid VX+ demo host", 78), true);
     out += vx_.displaybox(5, 18, 16, 62, kMenu, kScreen, 7);  // shadow, double frame
     out += colorText(6, 31, kMenuTitle, kMenu, "M A I N   M E N U", true);
     int row = 8;
@@ -129,7 +131,7 @@ Bytes DemoSession::secondPage() {
         secondPageDrawn_ = true;
         // Drawn on page 1 out of sight, then shown whole.
         out += vx_.setcurpage(1, false) + vx_.pageclear(1, kPage2);
-        out += colorText(1, 1, kPage2Title, kPage2,
+        out += colorText(1, 1, kPage2Title, kPage2Title,
                          padded("  Page 2: colour tags (background, foreground) and line graphics",
                                 77),
                          false);
@@ -225,9 +227,9 @@ Bytes DemoSession::setMessage(const std::string& text) {
 }
 
 Bytes DemoSession::tick(const std::string& clock) {
+    clock_ = clock;
     if (!started_)
         return {};
-    clock_ = clock;
     Bytes out;
     while (!expected_.empty() && --expected_.front().ticksLeft <= 0) {
         const Expected gone = expected_.front();

@@ -350,9 +350,9 @@ Script parseScript(const std::string& text, const std::string& name) {
             noArgs();
         } else if (keyword == "print") {
             step.kind = K::Print;
-            const size_t at = line.find_first_not_of(" \t", line.find_first_of(" \t") == std::string::npos
-                                                               ? line.size()
-                                                               : line.find_first_of(" \t"));
+            // The rest of the line after the keyword, as written.
+            const size_t keywordEnd = line.find_first_not_of(" \t") + tokens[0].size();
+            const size_t at = line.find_first_not_of(" \t", keywordEnd);
             step.text = at == std::string::npos ? std::string() : line.substr(at);
         } else {
             fail("unknown step " + tokens[0]);

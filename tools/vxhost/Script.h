@@ -5,7 +5,8 @@
 //   # a comment (outside quotes)
 //   timeout 20                   default limit in seconds for the waiting steps below
 //   mode lmr | itc               which lead-in LEAD and command names stand for
-//   accept [within S]            wait for the terminal to connect (the first one is implicit)
+//   accept [within S]            wait for the terminal to connect (the first one is implicit,
+//                                with at least 60 s)
 //   termtype [NAME] [within S]   ask for the terminal type; with NAME it must be NAME
 //   send BYTES...                data to the terminal (every 255 doubled on the wire)
 //   sendraw BYTES...             bytes for the wire as they stand (telnet commands)

@@ -11,6 +11,7 @@
 namespace vxhost {
 
 namespace {
+constexpr double kFirstTerminalSeconds = 60;
 int millis(double seconds) {
     return int(std::clamp(seconds, 0.0, 3600.0) * 1000.0);
 }
@@ -65,7 +66,7 @@ void ScriptRunner::step(const ScriptStep& s) {
     default:
         break;
     }
-    ensureLine();
+    ensureLine(s.seconds);
     switch (s.kind) {
     case K::TermType:
         termType(s);
@@ -119,9 +120,10 @@ void ScriptRunner::accept(double seconds) {
     note("terminal connected from " + socket_->peerAddress().toString().toStdString());
 }
 
-void ScriptRunner::ensureLine() {
+void ScriptRunner::ensureLine(double seconds) {
+    // The first terminal may be a program still starting on a busy machine.
     if (!everConnected_)
-        accept(kDefaultScriptTimeout);
+        accept(std::max(seconds, kFirstTerminalSeconds));
 }
 
 void ScriptRunner::dropLine() {

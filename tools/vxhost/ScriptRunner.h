@@ -36,7 +36,7 @@ private:
     };
     void step(const ScriptStep& s);
     void accept(double seconds);
-    void ensureLine();
+    void ensureLine(double seconds);
     void dropLine();
     bool pump(int milliseconds);  // false when the line is closed
     void write(const Bytes& bytes);
