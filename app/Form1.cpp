@@ -40,6 +40,7 @@
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtKeyboard.h"
+#include "platform/qt/QtShell.h"
 #include "platform/qt/QtTimer.h"
 #include "protocol/CustomProtocol.h"
 #include "protocol/DIVuze.h"
@@ -91,6 +92,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
         instanceLock_ = ownInstanceLock_.get();
     }
     clipboard_ = std::make_unique<QtClipboard>(codePage_);
+    shell_ = std::make_unique<QtShell>();
     painter_ = std::make_unique<TScreenCanvasPainter>();
 
     setWindowTitle(QStringLiteral("orvane VX+"));
@@ -248,7 +250,9 @@ void TForm1::readConfiguration() {
         protocol_ = std::make_unique<TVT100>(this, *globals_);
         showStatus("VT100 Protocol loaded");
     } else {
-        protocol_ = std::make_unique<TDIVuze>(this, *globals_);
+        auto engine = std::make_unique<TDIVuze>(this, *globals_);
+        engine->setShell(services_.shell ? services_.shell : shell_.get());
+        protocol_ = std::move(engine);
         showStatus("VX+ Protocol loaded");
     }
     protocol_->beep = [this] { keyboard_->beep(); };

@@ -50,6 +50,7 @@ struct TForm1Services {
     AsyncSocketFactory* sockets = nullptr;
     TimerFactory* timers = nullptr;
     InstanceLock* instanceLock = nullptr;
+    Shell* shell = nullptr;  // starts programs for the host
     // A message box; yesNo asks Yes or No, otherwise it has an OK button.
     std::function<BoxResult(const std::string& text, const std::string& caption, BoxIcon icon,
                             bool yesNo)>
@@ -165,6 +166,7 @@ private:
     std::unique_ptr<TimerFactory> ownTimers_;
     std::unique_ptr<InstanceLock> ownInstanceLock_;
     std::unique_ptr<Clipboard> clipboard_;
+    std::unique_ptr<Shell> shell_;
     std::unique_ptr<TScreenCanvasPainter> painter_;
     Keyboard* keyboard_ = nullptr;
     CodePage* codePage_ = nullptr;
