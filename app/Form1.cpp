@@ -17,8 +17,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
-#include <QUrl>
-#include <QDesktopServices>
 
 #include <algorithm>
 #include <cerrno>
@@ -120,6 +118,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     globals_->loggingRequested = false;
     globals_->simulatedCapsLock = false;
     globals_->capsLockOn = keyboard_->capsLockOn();
+    globals_->keyboardCapsLock = globals_->capsLockOn;
     TLogger& log = globals_->logger();
 
     // 4. The caps-lock follow-up timer.
@@ -127,6 +126,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
 
     // 5. Double-byte input on the far-east code pages.
     int oem = codePage_->oemCodePage();
+    globals_->oemCodePage = oem;
     if (isDoubleByteCodePage(oem)) globals_->doubleByteInput = true;
 
     // 6. The command line.
@@ -400,6 +400,26 @@ std::string TForm1::loadStr(int id) {
         if (!s.empty()) return s;
     }
     return "not found";
+}
+
+bool TForm1::reloadLanguage(const std::string& locale) {
+    // The host changes the language while the session runs: no boxes here,
+    // a file that cannot be read leaves the texts in use.
+    std::string file = languageFileName(locale);
+    std::string path = findLanguageFile(file, languageFolders());
+    auto table = std::make_unique<TStringTable>();
+    int error = ENOENT;
+    if (path.empty() || !table->load(path, &error)) {
+        globals_->logger().AddLn("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL file" +
+                                 file);
+        return false;
+    }
+    language_ = std::move(table);
+    globals_->currentLocale = locale;
+    if (locale == "JA_JP") globals_->doubleByteInput = true;
+    setMenuCaptions();
+    if (connection_) connection_->refreshTexts();
+    return true;
 }
 
 const std::string& TForm1::languageFile() const {

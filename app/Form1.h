@@ -93,6 +93,7 @@ public:
     void bringToFront() override;
     void hideWindow() override;
     void runProtocolConfig() override;
+    bool reloadLanguage(const std::string& locale) override;
 
     // ---- start-up ------------------------------------------------------------
     void processCommandLine(const QStringList& arguments);

@@ -52,7 +52,8 @@ void TForm1::FormKeyUp(uint32_t virtualKey, const TShiftState& shift) {
             globals_->capsLockOn = !globals_->capsLockOn;
             globals_->logger().TraceLn(5, "setting caps lock from user keystroke");
         }
-        globals_->setCapsIndicator(keyboard_->capsLockOn());
+        globals_->keyboardCapsLock = keyboard_->capsLockOn();
+        globals_->setCapsIndicator(globals_->keyboardCapsLock);
     } else if (virtualKey == 0x90) {
         globals_->numLockOn = keyboard_->numLockOn();
         globals_->setNumIndicator(globals_->numLockOn);
@@ -95,6 +96,7 @@ void TForm1::postKeyDown(uint32_t virtualKey, bool shift, bool ctrl) {
 
 void TForm1::Timer1Timer() {
     const bool lit = keyboard_->capsLockOn();
+    globals_->keyboardCapsLock = lit;
     if (keyboard_->isForeground()) {
         if (!globals_->capsLockOn && lit) {
             globals_->simulatedCapsLock = true;

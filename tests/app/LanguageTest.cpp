@@ -1,5 +1,8 @@
 // The language files: the locale's file, the fall-back to Korvid.ENU, the
 // double-byte flag of JA_JP, and what happens without any file.
+#include <QAction>
+#include <QMenuBar>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -90,4 +93,18 @@ TEST(LanguageTest, WithoutAnyLanguageFileTextsReadNotFound) {
     std::size_t before = s.boxes.size();
     f.setMenuCaptions();
     EXPECT_EQ(s.boxes.size(), before);
+}
+
+TEST(LanguageTest, TheHostChangesTheLanguageWhileTheSessionRuns) {
+    AppSession s;
+    fs::path dir = languageFolder(s, true);
+    std::ofstream(dir / "DE_DE.DLL", std::ios::binary) << "11011=&Datei\n11012=&Verbinden\n";
+    TForm1& f = s.start();
+    EXPECT_FALSE(f.reloadLanguage("FR_FR"));  // no file: the texts in use stay
+    EXPECT_EQ(f.loadStr(11011), "&File");
+    EXPECT_TRUE(s.boxes.empty());
+    EXPECT_TRUE(f.reloadLanguage("DE_DE"));
+    EXPECT_EQ(f.globals().currentLocale, "DE_DE");
+    EXPECT_EQ(f.menuBar()->actions().at(0)->text().toStdString(), "&Datei");
+    EXPECT_EQ(f.connectAction()->text().toStdString(), "&Verbinden");
 }
