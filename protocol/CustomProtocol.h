@@ -42,8 +42,10 @@ public:
     TCustomProtocol(const TCustomProtocol&) = delete;
     TCustomProtocol& operator=(const TCustomProtocol&) = delete;
 
-    // A block received from the host; the engine takes ownership of it.
+    // A block received from the host (the connection's received()); the
+    // engine takes ownership of it.
     void dataAvailable(TCmdBuffer* block);
+    void dataAvailable(std::unique_ptr<TCmdBuffer> block) { dataAvailable(block.release()); }
     // The same for bytes that are not in a buffer of their own.
     void dataAvailable(const uint8_t* bytes, int count);
 

@@ -25,6 +25,7 @@ TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g) : TZizede(ownerWindow
     // key LMRisDefaultProtocol in section Protocol.
     defaultMode_ = g.lmrIsDefaultProtocol ? LMR : ITC;
     extendedKeyin_ = 0;
+    setMode(LMR);  // whatever the configuration's default, a session starts in LMR
     reply_.reserve(kReplyCapacity);
 }
 

@@ -42,6 +42,8 @@ TEST(ProtocolBase, BlockTakenFromTheConnectionIsFreedAndProcessed) {
     f.engine.dataAvailable(new TCmdBuffer(f.globals.loggerPtr(), bytes, 2));
     EXPECT_EQ(f.text(0), "hi");
     EXPECT_EQ(f.engine.commandBuffer().length(), 0);
+    f.engine.dataAvailable(std::make_unique<TCmdBuffer>(f.globals.loggerPtr(), bytes, 1));
+    EXPECT_EQ(f.text(0), "hih");
 }
 
 TEST(ProtocolBase, IdsOfTheEngines) {
@@ -145,4 +147,29 @@ TEST(VT100Engine, WrapScrollAndIgnoredBytes) {
     for (int i = 0; i < 120; ++i) f.feed(B{10});
     EXPECT_EQ(f.engine.vt100Screen().getCursorRow(), 98);
     EXPECT_EQ(f.sent(), "");
+}
+
+TEST(Headless, EnginesWorkWithoutWindowOrConnection) {
+    TGlobals globals;  // no main window: no translation table, no panels
+    TDIVuze engine(nullptr, globals);
+    const std::string stream = B{0xFC, 0x5F, 1, 0xFC, 0x55, 0xFC, 0x56, 0xFC, 0x4B} + "prog" +
+                               B{0, 0x1E, 8} + "de_de" + B{0, 0xFC, 0x21, 3, 3} + "text" +
+                               B{0xFC, 0x22, 0xFC, 0x2C, 10, 2, 14, 20, 0x1E, 5};
+    engine.dataAvailable(reinterpret_cast<const uint8_t*>(stream.data()), static_cast<int>(stream.size()));
+    engine.configure();
+    engine.showCaret();
+    engine.hideCaret();
+    engine.copyScreenToClipboard();
+    uint32_t key = 3;
+    engine.handleDumbKeyin(key, {false, false, true});  // a break with no connection
+    EXPECT_EQ(key, 0u);
+    EXPECT_EQ(engine.escreen().getColumns(), 90);
+    EXPECT_EQ(engine.escreen().getText(2, 2, 4), "text");
+    EXPECT_EQ(globals.currentLocale, "EN_US");  // no language can be loaded
+    EXPECT_EQ(engine.commandBuffer().length(), 0);
+
+    TVT100 vt(nullptr, globals);
+    const uint8_t text[] = {'o', 'k', 7};
+    vt.dataAvailable(text, 3);  // no beep handler: nothing happens
+    EXPECT_EQ(vt.displayScreen().rowText(0).substr(0, 2), "ok");
 }

@@ -1,8 +1,10 @@
 // Bad input: random bytes and truncated commands, in blocks of random
 // sizes, for a bounded long run. The engine must neither crash nor stop
-// consuming, and what it keeps between blocks stays under the cap.
+// consuming, and what it keeps between blocks stays under the cap. SEED and
+// ROUNDS in the environment pick another random run or a longer one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "Harness.h"
@@ -39,11 +41,11 @@ std::string hostileStream(std::mt19937& rng, size_t length) {
 }  // namespace
 
 TEST(Robustness, RandomBytesInRandomBlocks) {
-    std::mt19937 rng(20261212);
+    std::mt19937 rng(std::getenv("SEED") ? std::atoi(std::getenv("SEED")) : 20261212);
     Harness h;
     std::uniform_int_distribution<size_t> blockSize(1, 2048);
     size_t fed = 0;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < (std::getenv("ROUNDS") ? std::atoi(std::getenv("ROUNDS")) : 40); ++round) {
         const std::string stream = hostileStream(rng, 50000);
         size_t pos = 0;
         while (pos < stream.size()) {
@@ -56,9 +58,10 @@ TEST(Robustness, RandomBytesInRandomBlocks) {
         h.sent();  // replies are not checked here, only that the run goes on
     }
     // The engine still works normally afterwards.
-    h.feed(B{0x1E, 0});
-    // End any open string, block or aux port write (up to 65,535 bytes).
+    // End any open string, block or aux port write (up to 65,535 bytes),
+    // then go back to LMR mode.
     h.feed(std::string(70000, '\0') + std::string(1, '\x14'));
+    h.feed(B{0x1E, 0});
     h.feed(B{0xFC, 0x5F, 0, 0xFC, 0x25, 0xFC, 0x21, 1, 1} + "alive");
     EXPECT_EQ(h.text(0), "alive");
 }
