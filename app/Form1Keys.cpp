@@ -46,9 +46,13 @@ void TForm1::keyPressed(QKeyEvent* event) {
 
 void TForm1::FormKeyUp(uint32_t virtualKey, const TShiftState& shift) {
     if (virtualKey == 0x14) {
+        // The hook is asked about every Caps Lock event, also the ones the
+        // program knows to be its own, so that it stays in step with the
+        // presses it has seen.
+        const int userState = keyboard_->capsLockUserState();
         if (globals_->simulatedCapsLock) {
             globals_->simulatedCapsLock = false;  // the program's own press
-        } else if (keyboard_->capsLockUserState() != 0) {
+        } else if (userState != 0) {
             globals_->capsLockOn = !globals_->capsLockOn;
             globals_->logger().TraceLn(5, "setting caps lock from user keystroke");
         }

@@ -54,7 +54,9 @@ void QtKeyboard::toggleCapsLock() {
     if (!XTestQueryExtension(dpy(display_), &eventBase, &errorBase, &major, &minor)) return;
     KeyCode code = XKeysymToKeycode(dpy(display_), XK_Caps_Lock);
     if (code == 0) return;
-    ++pendingSynthetic_;
+    // The press reaches this program only when its window is in front;
+    // made for a program in front of it, it is that program's key.
+    if (isForeground()) ++pendingSynthetic_;
     XTestFakeKeyEvent(dpy(display_), code, True, CurrentTime);
     XTestFakeKeyEvent(dpy(display_), code, False, CurrentTime);
     XFlush(dpy(display_));

@@ -1,8 +1,10 @@
 // QtKeyboard: the keyboard on X11 through XKB (lock states) and XTest
 // (synthetic Caps Lock), opened at run time when the program runs on X11.
 // On other window systems the locks read off and nothing is generated.
-// The hook part counts the program's own Caps Lock presses, so that a
-// Caps Lock key event is the operator's unless one of them is pending.
+// The hook part counts the program's own Caps Lock presses made while its
+// window is in front, so that a Caps Lock key event is the operator's
+// unless one of them is pending; the window asks it about every Caps Lock
+// event it receives.
 #pragma once
 
 #include "platform/Keyboard.h"

@@ -193,6 +193,34 @@ TEST(KeyboardTest, TheOperatorsCapsLockPressFlipsTheWantedState) {
     EXPECT_EQ(f.panelText(3).toStdString(), "NUM");
 }
 
+TEST(KeyboardTest, TheOperatorsPressAfterTheProgramsOwnTogglesIsTaken) {
+    AppSession s;
+    s.keyboard.countingHook = true;
+    TForm1& f = s.start();
+    f.postMessage(MainWindowPort::WM_CAPSON);
+    AppSession::pump();
+    f.Timer1Timer();  // the program lights caps lock; its press comes back as a key
+    ASSERT_TRUE(s.keyboard.capsLock);
+    f.FormKeyUp(0x14, TShiftState{});
+    // Away and back: off for the other program (whose key it is), on again here.
+    s.keyboard.foreground = false;
+    f.Timer1Timer();
+    s.keyboard.foreground = true;
+    f.Timer1Timer();
+    f.FormKeyUp(0x14, TShiftState{});
+    ASSERT_TRUE(s.keyboard.capsLock);
+    const int toggles = s.keyboard.toggles;
+
+    // The operator's own press turns it off, and it stays off.
+    s.keyboard.capsLock = false;
+    f.FormKeyUp(0x14, TShiftState{});
+    EXPECT_FALSE(f.globals().capsLockOn);
+    f.Timer1Timer();
+    EXPECT_FALSE(s.keyboard.capsLock);
+    EXPECT_EQ(s.keyboard.toggles, toggles);
+    EXPECT_EQ(f.panelText(2).toStdString(), "");
+}
+
 TEST(KeyboardTest, ReconnectMessageWithoutAHostOnlySwitchesCapsLockOff) {
     AppSession s;
     s.writeIni("[hosts]\nhostname0=\n");
