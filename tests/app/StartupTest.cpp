@@ -1,7 +1,9 @@
 // Start-up of the main window: the configuration file's defaults, the
 // command line, the engine choice, the instance numbers, the trace banner.
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include "AppSession.h"
+#include "app/RunKorvid.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
 #include "core/Logger.h"
@@ -202,6 +205,33 @@ TEST(StartupTest, InstanceNumbersUpToTheLimit) {
     b.stop();
     a.start();
     EXPECT_EQ(a.form->globals().instanceNumber, 1);
+}
+
+TEST(StartupTest, TheInstanceLimitMetWhileTheSettingsQuestionIsOpenEndsTheProgram) {
+    AppSession s;
+    s.writeIni("[default]\nautoconnect=0\ninstancelimit=0\n");
+    TForm1Services services = s.services();
+    // The question runs the event loop, as a modal box does: the posted
+    // instance-limit message is handled while it is open.
+    services.messageBox = [&s](const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo) {
+        s.boxes.push_back({text, caption, icon, yesNo});
+        if (yesNo) AppSession::pump();
+        return yesNo ? BoxResult::No : BoxResult::Ok;
+    };
+    // Should the program run on, this ends its event loop.
+    bool ranOn = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ranOn = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(60000);
+    EXPECT_EQ(runKorvid({}, services), 0);
+    EXPECT_FALSE(ranOn);
+    ASSERT_EQ(s.boxes.size(), 2u);
+    EXPECT_TRUE(s.boxes[0].yesNo);
+    EXPECT_EQ(s.boxes[1].caption, "Instance Limit");
 }
 
 TEST(StartupTest, AnUnreadableConfigurationFileEndsStartUp) {

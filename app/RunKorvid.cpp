@@ -1,0 +1,30 @@
+#include "app/RunKorvid.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <exception>
+
+int runKorvid(const QStringList& arguments, TForm1Services services) {
+    try {
+        TForm1 form(arguments, std::move(services));
+        // Start-up may have ended the program already: a configuration
+        // file that cannot be read, or the instance limit handled while a
+        // start-up question was open (its quit went to the question's loop).
+        if (form.terminateRequested() || form.exitRequested()) return 0;
+        // Centred on the screen at first show.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect area = screen->availableGeometry();
+            form.move(area.center() - QPoint(form.width() / 2, form.height() / 2));
+        }
+        form.show();
+        form.activateWindow();
+        return QApplication::exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("VX32"), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QStringLiteral("VX32"), QStringLiteral("Unknown error"));
+    }
+    return 0;
+}
