@@ -39,6 +39,11 @@ void TForm1::keyPressed(QKeyEvent* event) {
     if (vk != 0) FormKeyUp(vk, shift);
     const QString text = event->text();
     if (text.isEmpty()) return;
+    // Only what types a character on the operator's keyboard goes to the
+    // host as one: Delete is a key (X11 gives it the character 0x7F), and
+    // Alt with a letter is a menu key (Ctrl+Alt is AltGr and types).
+    if (vk == 0x2E) return;
+    if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) return;
     // Typed characters go to the host one byte at a time, in the ANSI code page.
     std::string bytes = codePage_->fromUtf8(codePage_->ansiCodePage(), text.toUtf8().toStdString());
     for (char c : bytes) ScreenKeyPress(static_cast<uint8_t>(c));

@@ -81,6 +81,36 @@ TEST(KeyboardTest, TypedKeysReachTheHostOneByteEachAnd255Doubled) {
     AppSession::pump();
 }
 
+TEST(KeyboardTest, OnlyTheKeysThatTypeACharacterOnTheOperatorsKeyboardSendOne) {
+    AppSession s;
+    TForm1& f = s.start({"-cvxhost:4000"});
+    FakeAsyncSocket* socket = s.sockets.created.front();
+    socket->fireLookupDone(0);
+    socket->fireConnected(0);
+    ASSERT_TRUE(f.connection().isConnected());
+    const std::size_t before = socket->written().size();
+    struct Case {
+        int key;
+        QString text;
+        Qt::KeyboardModifiers mods;
+        const char* sent;
+    } cases[] = {
+        {Qt::Key_Delete, QString(QChar(0x7F)), Qt::NoModifier, ""},  // a key, not a character
+        {Qt::Key_Q, "q", Qt::AltModifier, ""},                      // Alt+letter is a menu key
+        {Qt::Key_Q, "q", Qt::NoModifier, "q"},
+        {Qt::Key_C, QString(QChar(0x03)), Qt::ControlModifier, "\x03"},
+        {Qt::Key_Backspace, "\b", Qt::NoModifier, "\b"},
+        {Qt::Key_Escape, QString(QChar(0x1B)), Qt::NoModifier, "\x1b"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        typeKey(f.terminalArea(), c.key, c.text, c.mods);
+        expected += c.sent;
+    }
+    std::vector<uint8_t> written = socket->written();
+    EXPECT_EQ(std::string(written.begin() + static_cast<std::ptrdiff_t>(before), written.end()), expected);
+}
+
 TEST(KeyboardTest, TypingWhileDisconnectedBeepsAndSendsNothing) {
     AppSession s;
     s.writeIni("[default]\nautoconnect=0\n");
