@@ -121,6 +121,8 @@ void TEScreen::setchar(uint8_t ch) {
     cursorRight();
 }
 
+void TEScreen::putChar(uint8_t ch) { setchar(ch); }
+
 void TEScreen::setgraphic(uint8_t code, int row, int column) {
     trace(8, "TEScreen::setgraphic %2.2x at %d %d", code, row, column);
     if (!checkCell("setgraphic", row, column)) return;

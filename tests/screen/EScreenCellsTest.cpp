@@ -149,6 +149,25 @@ TEST_F(ScreenTest, WritesToAHiddenPageRepaintNothing) {
     EXPECT_EQ(screen->charAt(0, 1, 1), ' ');
 }
 
+// The engines' backspace and plain text go through the screen base's
+// putChar; on the model they must write the whole cell of the current page.
+TEST_F(ScreenTest, BackSpaceAndPutCharWriteTheCellOfTheCurrentPage) {
+    screen->setchar(3, 4, 'z');
+    screen->setpage(2, 1);
+    screen->setgraphic(0xC4, 3, 4);
+    screen->setcolortag(0x1E, 7, 1);
+    screen->setcolortag(0x4F, 9, 0);
+    screen->moveCursor(5, 3);
+    screen->backSpace();
+    EXPECT_EQ(screen->getCursorColumn(), 4);
+    screen->moveCursor(1, 7);
+    surface.clear();
+    screen->putChar('p');
+    EXPECT_EQ(dumpPage(*screen, 2), "page 2 25x80\n07| p\ntags\n09: 0=4F\n");
+    EXPECT_EQ(surface.invalidatedRows().front(), (FakeWindowSurface::RowSpan{7, 9}));
+    EXPECT_EQ(dumpPage(*screen, 0), "page 0 25x80\n03|    z\n");
+}
+
 TEST_F(ScreenTest, WritestringWritesAtTheCursorAndRepaintsAll) {
     screen->moveCursor(10, 4);
     screen->writestring("Name:");
