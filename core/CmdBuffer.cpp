@@ -47,25 +47,23 @@ void TCmdBuffer::add(const uint8_t* data, int32_t n) {
         uint8_t* grown = newBlock(newCapacity);
         if (!grown) throw ECmdBufferGrowException();
         if (length_ > 0) std::memcpy(grown, block_, static_cast<size_t>(length_));
+        // The new bytes go in before the old block is freed: they may come
+        // from it (a buffer appended to itself, or a part of its own data).
+        std::memcpy(grown + length_, data, static_cast<size_t>(n));
         delete[] block_;
         block_ = grown;
         capacity_ = newCapacity;
         if (logger_)
             logger_->TraceTLn(9, "New cmdbuffer built with capacity = " + std::to_string(capacity_));
+    } else {
+        // memmove: the bytes may come from this very buffer.
+        std::memmove(block_ + length_, data, static_cast<size_t>(n));
     }
-    // memmove: the bytes may come from this very buffer.
-    std::memmove(block_ + length_, data, static_cast<size_t>(n));
     length_ += n;
 }
 
 void TCmdBuffer::add(const TCmdBuffer& other) {
     if (logger_) logger_->TraceTLn(9, "adding cmdbuffer to existing");
-    if (&other == this) {
-        // Appending a buffer to itself: copy first, growth frees the old block.
-        const std::string copy(reinterpret_cast<const char*>(block_), static_cast<size_t>(length_));
-        add(reinterpret_cast<const uint8_t*>(copy.data()), static_cast<int32_t>(copy.size()));
-        return;
-    }
     add(other.block_, other.length_);
 }
 

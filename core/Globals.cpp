@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -41,9 +42,14 @@ void TGlobals::setCapsIndicator(bool on) { setPanel(2, on ? "CAPS" : ""); }
 void TGlobals::setNumIndicator(bool on) { setPanel(3, on ? "NUM" : ""); }
 
 void TGlobals::showCursorPosition(int column, int row) {
+    // Called for every cursor move the host makes: nothing is formatted
+    // when there is no window to show it.
+    if (!mainWindow) return;
     char text[32];
-    std::snprintf(text, sizeof text, "%d,%d", row, column);
-    setPanel(1, text);
+    char* end = std::to_chars(text, text + 12, row).ptr;
+    *end++ = ',';
+    end = std::to_chars(end, text + sizeof text, column).ptr;
+    mainWindow->setPanelText(1, std::string(text, end));
 }
 
 void TGlobals::showInfoMessage(const std::string& text) {

@@ -84,6 +84,11 @@ public:
     int ipcBasePort = 5555;
     int ipcPort = 5555;
 
+    // The system's OEM code page, reported to the host with the locale.
+    int oemCodePage = 437;
+    // The keyboard's caps-lock toggle as the main window last saw it.
+    bool keyboardCapsLock = false;
+
 private:
     void setPanel(int panel, const std::string& text);
     std::unique_ptr<TLogger> logger_;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -55,7 +56,8 @@ void copyHosts(const IniFile& old, IniFile& korvid) {
     if (n > kMaxOldHosts) n = kMaxOldHosts;
     int k = korvid.readInteger("hosts", "count", 0);
     if (k < 0) k = 0;
-    for (int i = 1; i <= n; ++i) {
+    // A hand-edited count may leave no number for another host.
+    for (int i = 1; i <= n && k < std::numeric_limits<int>::max(); ++i) {
         const std::string host = old.readString("hosts", "host" + twoDigits(i), "nothing");
         const std::string port = old.readString("hosts", "port" + twoDigits(i), "23");
         if (isPlaceholderHost(host)) continue;
@@ -72,7 +74,7 @@ void copyHosts(const IniFile& old, IniFile& korvid) {
 // vxwin2.ini: instance limit, auto-connect, locale and the aux device names.
 void copyTerminal(const IniFile& old, IniFile& korvid) {
     korvid.writeInteger("default", "instancelimit", old.readInteger("instance limit", "max instance", 2));
-    korvid.writeBool("default", "autoconnect", old.readInteger("Config", "Auto Connect", 0) != 0);
+    korvid.writeInteger("default", "autoconnect", old.readInteger("Config", "Auto Connect", 0));
     const std::string locale = old.readString("Locale", "Locale File", "EN_US");
     korvid.writeString("locale", "default", locale);
     korvid.writeString("locale", "current", locale);
@@ -84,7 +86,7 @@ void copyTerminal(const IniFile& old, IniFile& korvid) {
             const std::string section = prefix + std::to_string(i);
             if (!old.sectionExists(section)) continue;
             const std::string name = old.readString(section, "Name", "none");
-            if (name == "none") continue;
+            if (name == "none" || m == std::numeric_limits<int>::max()) continue;
             korvid.writeString("Aux", "Name" + std::to_string(m), name);
             ++m;
         }

@@ -40,7 +40,12 @@ TConnection::TConnection(MainWindowPort& form, TLogger* logger, AsyncSocketFacto
     telnet_->OnDataAvailable = [this](TTnCnx*, const uint8_t* data, int count) { dataAvailable(data, count); };
     telnet_->OnTermType = [](TTnCnx*) {};
     if (AsyncSocket* socket = telnet_->socket()) socket->onDnsLookupDone = [this](int error) { lookupDone(error); };
-    if (reconnectTimer_) reconnectTimer_->onTimer = [this] { form_.postMessage(MainWindowPort::WM_RECONNECT); };
+    // The window stays responsive during the wait, so the operator may turn
+    // reconnect off meanwhile; the wait then ends without a reconnect.
+    if (reconnectTimer_)
+        reconnectTimer_->onTimer = [this] {
+            if (reconnect) form_.postMessage(MainWindowPort::WM_RECONNECT);
+        };
 }
 
 TConnection::~TConnection() {
@@ -56,7 +61,9 @@ void TConnection::addLn(const std::string& text) {
 }
 
 void TConnection::connect(const std::string& host, const std::string& port) {
-    if (telnet_->IsConnected()) telnet_->Close();
+    // An attempt still connecting is abandoned too: finishing later, it
+    // would open a session with the old host under the new host's name.
+    if (telnet_->GetState() != AsyncSocket::State::Closed) telnet_->Close();
     // A reconnect that was waiting is overtaken by this connection; left
     // running, it would tear the new session down a second later.
     if (reconnectTimer_) reconnectTimer_->stop();

@@ -35,7 +35,8 @@ public:
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
 
-    // Closes an open session, then looks host up and connects to port.
+    // Closes an open session (or abandons a connect attempt), then looks
+    // host up and connects to port.
     void connect(const std::string& host, const std::string& port);
     // Ends the session; the session-closed handling still runs (and
     // reconnects when reconnect is set).

@@ -16,6 +16,14 @@ TTnCnx::~TTnCnx() = default;
 void TTnCnx::Connect() {
     if (!socket_) return;
     if (socket_->state() != AsyncSocket::State::Closed) socket_->close();
+    // A command the last session left unfinished is not carried into the
+    // new one: the new host's first bytes would be taken as its option
+    // byte or swallowed as sub-negotiation until a byte 240 came by.
+    iacSeen_ = false;
+    pendingCommand_ = 0;
+    inSubNegotiation_ = false;
+    subOption_.clear();
+    subOptionDropped_ = 0;
     socket_->connect(Host, Port);
 }
 

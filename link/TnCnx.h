@@ -56,8 +56,8 @@ public:
     std::function<void(TTnCnx* sender)> OnTermType;
     std::function<void(TTnCnx* sender)> OnLocalEcho;
 
-    // Closes an open socket first, then connects to Host on Port. The
-    // outcome arrives through OnSessionConnected.
+    // Closes an open socket first, then connects to Host on Port with the
+    // receive state cleared. The outcome arrives through OnSessionConnected.
     void Connect();
     void Close();
     bool IsConnected() const;
@@ -92,7 +92,8 @@ private:
 
     std::unique_ptr<AsyncSocket> socket_;
 
-    // Receive state, carried from one block to the next.
+    // Receive state, carried from one block to the next; Connect starts
+    // it afresh.
     bool iacSeen_ = false;
     uint8_t pendingCommand_ = 0;
     bool inSubNegotiation_ = false;

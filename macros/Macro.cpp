@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <new>
 
 #include "core/CmdBuffer.h"
 #include "core/Logger.h"
 
-TMacro::TMacro(TLogger* logger)
-    : data_(new uint8_t[GrowStep]()), logger_(logger) {}
+TMacro::TMacro(TLogger* logger) : data_(GrowStep, 0), logger_(logger) {}
 
 bool TMacro::addtobuffer(uint8_t c) {
     if (logger_ && logger_->wants(8)) {
@@ -30,22 +30,26 @@ bool TMacro::addtobuffer(uint8_t c) {
                           "in TMacro::addtobuffer  allocating larger buffer size = %d", newCapacity);
             logger_->TraceTLn(9, line);
         }
-        uint8_t* grown = new (std::nothrow) uint8_t[static_cast<size_t>(newCapacity)]();
-        if (!grown) {
-            if (logger_) logger_->AddLn("reallocation error in TMacro::addtobuffer");
-            return false;
+        // The buffer grows in steps of 100 bytes; the storage behind it
+        // doubles, so that a long macro is not copied once per step.
+        if (static_cast<size_t>(newCapacity) > data_.size()) {
+            const size_t doubled = std::max(static_cast<size_t>(newCapacity), data_.size() * 2);
+            try {
+                data_.resize(std::min(doubled, static_cast<size_t>(maxCapacity)));
+            } catch (const std::bad_alloc&) {
+                if (logger_) logger_->AddLn("reallocation error in TMacro::addtobuffer");
+                return false;
+            }
         }
-        std::memcpy(grown, data_.get(), static_cast<size_t>(length_));
-        data_.reset(grown);
         capacity_ = newCapacity;
     }
-    data_[length_++] = c;
+    data_[static_cast<size_t>(length_++)] = c;
     return true;
 }
 
 void TMacro::finishDefinition() {
     if (logger_) logger_->TraceTLn(8, "in TMacro::finishDefinition ");
-    data_[length_] = 0;
+    data_[static_cast<size_t>(length_)] = 0;
     complete_ = true;
 }
 
@@ -57,5 +61,5 @@ void TMacro::exeInit() {
 
 TCmdBuffer* TMacro::getMac() const {
     if (logger_) logger_->TraceTLn(8, "in TMacro::getMac - converting macro to cmdbuffer");
-    return new TCmdBuffer(logger_, data_.get(), length_);
+    return new TCmdBuffer(logger_, data_.data(), length_);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TCmdBuffer;
 class TLogger;
@@ -29,14 +30,14 @@ public:
     int32_t capacity() const { return capacity_; }
     int32_t executions() const { return executions_; }
     bool complete() const { return complete_; }
-    const uint8_t* data() const { return data_.get(); }
+    const uint8_t* data() const { return data_.data(); }
 
     // The largest the buffer may grow to; bytes that no longer fit (with
     // room for the NUL) are dropped.
     int32_t maxCapacity = 1 << 20;
 
 private:
-    std::unique_ptr<uint8_t[]> data_;
+    std::vector<uint8_t> data_;
     int32_t length_ = 0;
     int32_t capacity_ = GrowStep;
     int32_t readPos_ = 0;

@@ -57,7 +57,13 @@ void TMacros::addtomacro(uint8_t c) {
         std::snprintf(line, sizeof line, "in TMacros::addtomacro  adding char 0x%2.2X, %c", c, c);
         logger_->TraceTLn(7, line);
     }
-    if (state_ == DEFINING && current_) current_->addtobuffer(c);
+    if (state_ != DEFINING || !current_) return;
+    if (tableBytes_ >= MaxTableBytes) {
+        if (!tableFullLogged_) logger_->AddLn("reallocation error in TMacro::addtobuffer");
+        tableFullLogged_ = true;
+        return;
+    }
+    if (current_->addtobuffer(c)) ++tableBytes_;
 }
 
 void TMacros::endMacro() {
@@ -130,6 +136,8 @@ void TMacros::flushMacros() {
     if (state_ == DEFINING) state_ = IDLE;
     current_ = nullptr;
     entries_.clear();
+    tableBytes_ = 0;
+    tableFullLogged_ = false;
 }
 
 std::vector<std::string> TMacros::getMacroNames() const {

@@ -23,6 +23,8 @@ public:
     // Limits that keep a host from growing memory without bound.
     static constexpr int MaxMacros = 1024;
     static constexpr int32_t MaxMacroCapacity = 1 << 20;
+    // All macros of the table together; bytes past it are not recorded.
+    static constexpr int64_t MaxTableBytes = 16 << 20;
 
     struct MacroInfo {
         int32_t length = 0;
@@ -51,6 +53,7 @@ public:
 
     uint8_t state() const { return state_; }
     int count() const { return static_cast<int>(entries_.size()); }
+    int64_t tableBytes() const { return tableBytes_; }
     const std::string& lastName() const { return lastName_; }
     std::vector<std::string> getMacroNames() const;
     // False for an unknown name (info is then left as it was).
@@ -72,4 +75,6 @@ private:
     int lastIndex_ = -1;
     TLogger* logger_;
     std::string lastName_;
+    int64_t tableBytes_ = 0;
+    bool tableFullLogged_ = false;
 };

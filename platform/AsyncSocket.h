@@ -97,7 +97,10 @@ public:
     virtual void close() = 0;
 
     // Queues the bytes for the peer. The count written, or -1 with
-    // lastError() set (NotConnected when there is no session).
+    // lastError() set (NotConnected when there is no session; NoBuffers
+    // when the peer has left so much unread that nothing more is queued,
+    // so that a peer that never reads cannot make us hold memory without
+    // bound).
     virtual int send(const uint8_t* bytes, int count) = 0;
 
     // Copies up to max waiting bytes into buffer. The count read; 0 when the

@@ -55,4 +55,13 @@ public:
 
     // Runs the protocol configuration dialog modally.
     virtual void runProtocolConfig() = 0;
+
+    // Loads the language texts of a locale (the host's setlocale command);
+    // on success the window reloads its texts and those of the connection
+    // and the IPC link. False, with the texts in use kept, when the
+    // locale's language file cannot be opened.
+    virtual bool reloadLanguage(const std::string& locale) {
+        (void)locale;
+        return false;
+    }
 };

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr qint64 kReadBufferLimit = 64 * 1024;
+// Bytes queued for a peer that does not take them: beyond this a send is
+// refused instead of holding ever more memory for it.
+constexpr qint64 kWriteBufferLimit = 1024 * 1024;
 // A socket closed with data still queued for the peer gets this long to
 // hand it over before it is cut off.
 constexpr int kGracefulCloseMs = 10000;
@@ -215,7 +218,11 @@ void QtAsyncSocket::connect(const std::string& host, const std::string& port) {
     if (portNumber < 0) {
         lastError_ = WsaError::InvalidArgument;
         state_ = State::Closed;
-        post([this] { fire(onSessionConnected, WsaError::InvalidArgument); });
+        // Dropped when a close() or another connect() comes first.
+        const unsigned generation = ++generation_;
+        post([this, generation] {
+            if (generation == generation_) fire(onSessionConnected, WsaError::InvalidArgument);
+        });
         return;
     }
     attach(new QTcpSocket());
@@ -290,6 +297,7 @@ void QtAsyncSocket::close() {
     const State was = state_;
     releaseSocket(true);
     releaseServer();
+    ++generation_;  // nothing queued before the close is raised after it
     state_ = State::Closed;
     peerClosed_ = false;
     if (was == State::Connected) fire(onSessionClosed, 0);
@@ -305,6 +313,10 @@ int QtAsyncSocket::send(const uint8_t* bytes, int count) {
         return -1;
     }
     if (count == 0) return 0;
+    if (socket_->bytesToWrite() + count > kWriteBufferLimit) {
+        lastError_ = WsaError::NoBuffers;
+        return -1;
+    }
     const qint64 written = socket_->write(reinterpret_cast<const char*>(bytes), count);
     if (written < 0) {
         lastError_ = winsockError(socket_->error());

@@ -2,7 +2,8 @@
 // Notifications come from the Qt event loop of the thread that created the
 // socket (the user-interface thread). Qt's errors are reported in Winsock
 // numbering. Incoming data is buffered up to 64 KiB; beyond that the peer
-// is held back by TCP flow control until the owner reads.
+// is held back by TCP flow control until the owner reads. Outgoing data is
+// queued up to 1 MiB; a send that would queue more fails with NoBuffers.
 #pragma once
 
 #include <memory>
@@ -65,7 +66,7 @@ private:
     bool peerClosed_ = false;
     bool dataPosted_ = false;
     bool readSinceNotify_ = false;
-    unsigned generation_ = 0;  // of socket_; stale queued calls are dropped
+    unsigned generation_ = 0;  // of socket_, bumped by close(); stale queued calls are dropped
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -190,6 +190,20 @@ TEST(CmdBuffer, AddingABufferToItselfDoublesItsData) {
     EXPECT_EQ(0, std::memcmp(large.data() + 30000, big.data(), 30000));
 }
 
+// An engine may append bytes that lie in the buffer itself (the unread rest
+// of a command, say). When that needs growth, the bytes must be copied
+// before the old block is freed; a block this large goes back to the
+// system when freed, so reading it afterwards fails.
+TEST(CmdBuffer, AppendingPartOfItsOwnDataSurvivesGrowth) {
+    const std::vector<uint8_t> big = counting(300000);
+    TCmdBuffer buf(nullptr, big.data(), 300000);
+    buf.add(buf.data() + 100000, 200000);
+    ASSERT_EQ(buf.length(), 500000);
+    EXPECT_EQ(buf.capacity(), 500000);
+    EXPECT_EQ(0, std::memcmp(buf.data(), big.data(), 300000));
+    EXPECT_EQ(0, std::memcmp(buf.data() + 300000, big.data() + 100000, 200000));
+}
+
 struct LastLineCase {
     std::string data;
     std::string expected;

@@ -85,6 +85,15 @@ TEST_F(IniCopyTest, AnOddHostCountIsBounded) {
     EXPECT_EQ(str("hosts", "hostname1"), "last");
     EXPECT_EQ(num("hosts", "count"), 2);
 
+    // A count with no room for another entry stays as it is.
+    writeFileBytes(iniPath, "[hosts]\ncount=2147483647\n[Aux]\ncount=2147483647\n");
+    oldTerminal("[Com0]\nName=COM1\n");
+    run();
+    EXPECT_EQ(num("hosts", "count"), 2147483647);
+    EXPECT_EQ(num("Aux", "count"), 2147483647);
+    EXPECT_EQ(str("hosts", "hostname2147483647"), "<missing>");
+    EXPECT_EQ(str("Aux", "Name2147483647"), "<missing>");
+
     oldHosts("[Hosts]\nNumber of hosts=-3\nhost01=one\n");
     fs::remove(iniPath);
     run();
@@ -93,11 +102,11 @@ TEST_F(IniCopyTest, AnOddHostCountIsBounded) {
 }
 
 TEST_F(IniCopyTest, TerminalSettingsAndLocaleAreCopied) {
-    oldTerminal("[instance limit]\nmax instance=4\n[Config]\nAuto Connect=1\n"
+    oldTerminal("[instance limit]\nmax instance=4\n[Config]\nAuto Connect=5\n"
                 "[Locale]\nLocale File=DE_DE\n");
     run();
     EXPECT_EQ(num("default", "instancelimit"), 4);
-    EXPECT_TRUE(korvid.readBool("default", "autoconnect", false));
+    EXPECT_EQ(str("default", "autoconnect"), "5");  // the old value as it stood
     EXPECT_EQ(str("locale", "default"), "DE_DE");
     EXPECT_EQ(str("locale", "current"), "DE_DE");
     EXPECT_EQ(num("Aux", "count"), 0);
@@ -111,7 +120,7 @@ TEST_F(IniCopyTest, MissingTerminalKeysGiveTheOldDefaults) {
     oldTerminal("[Other]\nx=1\n");
     run();
     EXPECT_EQ(num("default", "instancelimit"), 2);
-    EXPECT_FALSE(korvid.readBool("default", "autoconnect", true));
+    EXPECT_EQ(str("default", "autoconnect"), "0");
     EXPECT_EQ(str("locale", "default"), "EN_US");
     EXPECT_EQ(str("locale", "current"), "EN_US");
 }

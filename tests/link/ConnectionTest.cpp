@@ -304,6 +304,15 @@ TEST_F(ConnectionTest, WithReconnectAClosedSessionPostsReconnectAfterOneSecond) 
     EXPECT_EQ(socket->lookups.size(), 2u);
 }
 
+TEST_F(ConnectionTest, ReconnectTurnedOffDuringTheWaitCancelsIt) {
+    conn.reconnect = true;
+    open();
+    socket->fireClosed(0);
+    conn.reconnect = false;
+    timer->fire();
+    EXPECT_TRUE(form.posted.empty());
+}
+
 TEST_F(ConnectionTest, CloseByTheOperatorStillRunsTheClosedHandling) {
     conn.reconnect = true;
     open();
@@ -323,6 +332,20 @@ TEST_F(ConnectionTest, ConnectWhileConnectedCancelsTheReconnectItsCloseScheduled
     EXPECT_EQ(form.lastError(), "[10006]0 : 0");
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(form.lastStatus(), "[10007]second");
+    EXPECT_EQ(socket->lookups.back(), "second");
+}
+
+// The operator connects elsewhere while the first attempt is still under
+// way: that attempt is dropped, so it cannot open a session with the first
+// host that the texts would then call the second.
+TEST_F(ConnectionTest, ConnectWhileConnectingAbandonsTheEarlierAttempt) {
+    conn.connect("first", "23");
+    socket->fireLookupDone(0);
+    ASSERT_EQ(conn.telnet().GetState(), AsyncSocket::State::Connecting);
+    conn.connect("second", "24");
+    EXPECT_EQ(socket->closeCount, 1);
+    EXPECT_EQ(conn.telnet().GetState(), AsyncSocket::State::Closed);
+    EXPECT_TRUE(form.errors.empty()) << "no session had opened, so none ended";
     EXPECT_EQ(socket->lookups.back(), "second");
 }
 

@@ -284,6 +284,24 @@ TEST_F(TnCnxTest, ConnectClosesAnOpenSocketFirstThenConnectsToHostAndPort) {
     EXPECT_EQ(socket->closeCount, 1) << "a closed socket is not closed again";
 }
 
+// A host that drops the session in the middle of a command must not spoil
+// the next session's first bytes.
+TEST_F(TnCnxTest, ANewSessionDoesNotInheritAnUnfinishedCommand) {
+    const Bytes unfinished[] = {{IAC}, {IAC, WILL}, {IAC, SB, 24, 1}, {IAC, SB, 24, 1, IAC}};
+    for (const Bytes& tail : unfinished) {
+        socket->setState(AsyncSocket::State::Connected);
+        block(text("old") + tail);
+        socket->fireClosed(0);
+        cnx.Connect();
+        socket->fireConnected(0);
+        blocks.clear();
+        socket->writes.clear();
+        block(text("new") + Bytes{IAC, DO, 24});
+        EXPECT_EQ(data(), text("new")) << tail.size();
+        EXPECT_EQ(socket->written(), (Bytes{IAC, WILL, 24})) << tail.size();
+    }
+}
+
 TEST_F(TnCnxTest, SessionEventsArePassedOnAndTheSocketIsClosedBeforeTheClosedEvent) {
     std::vector<std::string> seen;
     cnx.OnSessionConnected = [&](TTnCnx*, uint16_t e) { seen.push_back("connected " + std::to_string(e)); };

@@ -187,3 +187,22 @@ TEST_F(MacrosTest, TheTableRefusesDefinitionsPastItsLimit) {
     EXPECT_EQ(macros.count(), TMacros::MaxMacros);
     EXPECT_EQ(macros.state(), TMacros::IDLE);
 }
+
+TEST_F(MacrosTest, TheTableStopsRecordingAtItsTotalBudget) {
+    int macrosDefined = 0;
+    while (macros.tableBytes() < TMacros::MaxTableBytes && macrosDefined < 40) {
+        macros.defineMacro("big");
+        for (int i = 0; i < TMacros::MaxMacroCapacity + 10; ++i) macros.addtomacro('x');
+        macros.endMacro();
+        ++macrosDefined;
+    }
+    EXPECT_EQ(macros.tableBytes(), TMacros::MaxTableBytes);
+    macros.defineMacro("more");
+    macros.addtomacro('y');
+    macros.endMacro();
+    EXPECT_EQ(macros.macroAt(macros.count() - 1)->length(), 0);
+    macros.flushMacros();
+    EXPECT_EQ(macros.tableBytes(), 0);
+    define("again", "z");
+    EXPECT_EQ(run("again"), "z");
+}

@@ -58,6 +58,10 @@ public:
     void bringToFront() override {}
     void hideWindow() override {}
     void runProtocolConfig() override { ++configRuns; }
+    bool reloadLanguage(const std::string& locale) override {
+        languageLoads.push_back(locale);
+        return languageAvailable;
+    }
 
     std::map<int, std::string> texts;
     std::vector<Message> posted;
@@ -65,4 +69,6 @@ public:
     std::map<int, std::string> panels;
     int menuReloads = 0;
     int configRuns = 0;
+    bool languageAvailable = true;
+    std::vector<std::string> languageLoads;
 };

@@ -99,6 +99,33 @@ TEST_F(SocketPairTest, AnOwnerThatReadsLittleAtATimeIsToldAgainUntilAllIsRead) {
     ASSERT_TRUE(waitFor([&] { return got.size() == text.size(); })) << got.size();
 }
 
+// A host that makes us answer (negotiation, replies) but never reads must
+// not make the queue for it grow without bound: sends are refused past a
+// limit, what was queued still arrives, and sends are taken again once
+// the peer has read.
+TEST_F(SocketPairTest, APeerThatDoesNotReadCannotMakeTheSendQueueGrowWithoutBound) {
+    const std::string chunk(64 * 1024, 'q');
+    const auto sendChunk = [&] {
+        return client.send(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<int>(chunk.size()));
+    };
+    size_t queued = 0;
+    bool refused = false;
+    for (int i = 0; i < 1000 && !refused; ++i) {
+        const int n = sendChunk();
+        if (n < 0) refused = true;
+        else queued += static_cast<size_t>(n);
+    }
+    ASSERT_TRUE(refused) << queued << " bytes queued and still taking more";
+    EXPECT_EQ(client.lastError(), WsaError::NoBuffers);
+    EXPECT_LE(queued, 1024u * 1024u);
+    EXPECT_EQ(client.state(), AsyncSocket::State::Connected);
+
+    size_t got = 0;
+    accepted->onDataAvailable = [&](int) { got += receiveAll(*accepted).size(); };
+    ASSERT_TRUE(waitFor([&] { return got == queued; })) << got << " of " << queued;
+    EXPECT_EQ(sendChunk(), static_cast<int>(chunk.size()));
+}
+
 TEST_F(SocketPairTest, ASocketMayBeDestroyedFromItsOwnNotification) {
     accepted->onDataAvailable = [&](int) { accepted.reset(); };
     client.onSessionClosed = [](int) {};
@@ -156,6 +183,28 @@ TEST(QtAsyncSocket, ConnectOutcomesArriveAfterTheCallReturns) {
         EXPECT_EQ(error, c.error) << "port " << c.port;
         EXPECT_EQ(s.lastError(), c.error);
     }
+}
+
+// The failure of a connect to a bad port is queued; a close or a new
+// connect before it arrives makes it stale, and it must not be taken for
+// the outcome of the new attempt.
+TEST(QtAsyncSocket, AQueuedConnectFailureIsDroppedByACloseOrANewConnect) {
+    QtAsyncSocket server;
+    ASSERT_TRUE(server.listen("127.0.0.1", "0"));
+    std::unique_ptr<AsyncSocket> accepted;
+    server.onSessionAvailable = [&](int) { accepted = server.accept(); };
+
+    QtAsyncSocket s;
+    std::vector<int> errors;
+    s.onSessionConnected = [&](int e) { errors.push_back(e); };
+    s.connect("127.0.0.1", "telnet");
+    s.close();
+    s.connect("127.0.0.1", "0");
+    s.connect("127.0.0.1", std::to_string(server.localPort()));
+    ASSERT_TRUE(waitFor([&] { return !errors.empty() && accepted; }));
+    runEventsFor(100);
+    EXPECT_EQ(errors, std::vector<int>{0});
+    EXPECT_EQ(s.state(), AsyncSocket::State::Connected);
 }
 
 TEST(QtAsyncSocket, LookupsGiveTheAddressOrHostNotFound) {

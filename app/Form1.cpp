@@ -1,0 +1,608 @@
+// TForm1: start-up, shutdown, the texts, the menus and the status bar.
+// The keyboard road and the posted messages are in Form1Keys.cpp.
+#include "app/Form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "app/TerminalArea.h"
+#include "core/Globals.h"
+#include "core/IniFile.h"
+#include "core/Logger.h"
+#include "core/StringTable.h"
+#include "link/Connection.h"
+#include "platform/CodePage.h"
+#include "platform/InstanceLock.h"
+#include "platform/Keyboard.h"
+#include "platform/qt/FileInstanceLock.h"
+#include "platform/qt/IconvCodePage.h"
+#include "platform/qt/QtAsyncSocket.h"
+#include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtKeyboard.h"
+#include "platform/qt/QtShell.h"
+#include "platform/qt/QtTimer.h"
+#include "protocol/CustomProtocol.h"
+#include "protocol/DIVuze.h"
+#include "protocol/VT100.h"
+#include "screen/CustomScreen.h"
+#include "screen/EScreenPainter.h"
+
+#ifndef KORVID_VERSION
+#define KORVID_VERSION "0.0.0"
+#endif
+
+namespace {
+
+const char* const kLanguageBoxCaption = "Language Resource File Error";
+
+std::string crlfToLf(std::string s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+        out += s[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction: the session is assembled here, in this order.
+
+TForm1::TForm1(const QStringList& arguments, TForm1Services services)
+    : QMainWindow(nullptr), services_(std::move(services)) {
+    // 1. The form with its controls; host empty, port "23".
+    keyboard_ = services_.keyboard;
+    if (!keyboard_) {
+        ownKeyboard_ = std::make_unique<QtKeyboard>(this);
+        keyboard_ = ownKeyboard_.get();
+    }
+    codePage_ = services_.codePage;
+    if (!codePage_) {
+        ownCodePage_ = std::make_unique<IconvCodePage>();
+        codePage_ = ownCodePage_.get();
+    }
+    if (!services_.sockets) ownSockets_ = std::make_unique<QtAsyncSocketFactory>();
+    if (!services_.timers) ownTimers_ = std::make_unique<QtTimerFactory>();
+    baseFolder_ = services_.baseFolder.empty() ? korvidBaseFolder() : services_.baseFolder;
+    instanceLock_ = services_.instanceLock;
+    if (!instanceLock_) {
+        ownInstanceLock_ = std::make_unique<FileInstanceLock>(baseFolder_ + "/run");
+        instanceLock_ = ownInstanceLock_.get();
+    }
+    clipboard_ = std::make_unique<QtClipboard>(codePage_);
+    shell_ = std::make_unique<QtShell>();
+    painter_ = std::make_unique<TScreenCanvasPainter>();
+
+    setWindowTitle(QStringLiteral("orvane VX+"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    terminal_ = new TTerminalArea(this);
+    setCentralWidget(terminal_);
+    terminal_->setFocus();
+    buildMenus();
+    buildStatusBar();
+    Timer1 = new QTimer(this);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    // 2. Application activation, and the hint colour aqua.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) FormActivate();
+        else FormDeactivate();
+    });
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, QColor(0, 255, 255));
+    QToolTip::setPalette(tips);
+
+    // 3. The globals and their logger (switched off).
+    globals_ = std::make_unique<TGlobals>(this);
+    globals_->loggingRequested = false;
+    globals_->simulatedCapsLock = false;
+    globals_->capsLockOn = keyboard_->capsLockOn();
+    globals_->keyboardCapsLock = globals_->capsLockOn;
+    TLogger& log = globals_->logger();
+
+    // 4. The caps-lock follow-up timer.
+    Timer1->start(200);
+
+    // 5. Double-byte input on the far-east code pages.
+    int oem = codePage_->oemCodePage();
+    globals_->oemCodePage = oem;
+    if (isDoubleByteCodePage(oem)) globals_->doubleByteInput = true;
+
+    // 6. The command line.
+    processCommandLine(arguments);
+
+    // 7. The trace banner.
+    if (globals_->loggingRequested) {
+        log.Open("VX32.log");
+        log.settraceLevel(2);
+        bool ok = log.wants(0);
+        QString now = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat) + " " +
+                      QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
+        log.AddLn("Tarragon Plus 32 bit ");
+        log.AddLn(now.toStdString());
+        log.AddLn(getVersion());
+        log.AddLn("keyboard codepage = " + std::to_string(oem));
+        if (!ok) box(loadStr(3002), loadStr(3001), BoxIcon::Error);
+    }
+
+    // 8. The status bar and its label (built with the controls).
+    showMessage("", false);
+
+    // 9. Help: the manual that ships with the program.
+    for (const auto& folder : languageFolders()) {
+        QString path = QString::fromStdString(folder) + "/docs/index.html";
+        if (QFileInfo::exists(path)) {
+            helpPath_ = QFileInfo(path).absoluteFilePath().toStdString();
+            break;
+        }
+    }
+    if (helpPath_.empty()) log.AddLn("Unable to load htmlhelp ocx - help not available");
+
+    // 10. The host connection.
+    connection_ = std::make_unique<TConnection>(*this, &log, services_.sockets ? *services_.sockets : *ownSockets_,
+                                                services_.timers ? *services_.timers : *ownTimers_);
+
+    // 11. The configuration file, in this order.
+    readConfiguration();
+    if (terminate_) return;
+
+    // 12. The first connection, or the settings question.
+    if (connection_->autoconnect) {
+        connection_->connect(host_, port_);
+        protocol_->resetKeyin();
+    } else {
+        showSettings();
+    }
+    // 13 to 16.
+    setMenuCaptions();
+    protocol_->setConnection(connection_.get());
+    globals_->connection = connection_.get();
+    globals_->numLockOn = keyboard_->numLockOn();
+    globals_->setNumIndicator(globals_->numLockOn);
+    globals_->setCapsIndicator(keyboard_->capsLockOn());
+    active_ = true;
+    if (keyboard_->installHooks() == -1) box(loadStr(3006), loadStr(3001), BoxIcon::Information);
+}
+
+TForm1::~TForm1() {
+    // Uninstall the hook, then the engine, the connection and the globals.
+    keyboard_->uninstallHooks();
+    Timer1->stop();
+    protocol_.reset();
+    connection_.reset();
+    globals_.reset();
+}
+
+void TForm1::readConfiguration() {
+    std::error_code ec;
+    std::filesystem::create_directories(baseFolder_ + "/print", ec);
+    std::filesystem::create_directories(baseFolder_ + "/run", ec);
+    const std::string path = baseFolder_ + "/Korvid.ini";
+    if (std::filesystem::exists(path, ec)) {
+        std::ifstream probe(path);
+        if (!probe || std::filesystem::is_directory(path, ec)) {
+            box(loadStr(3003), loadStr(3001), BoxIcon::Error);
+            terminate_ = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return;
+        }
+    }
+    IniFile ini(path);
+    TLogger& log = globals_->logger();
+
+    // 1. The locale and its language file.
+    std::string locale = ini.readString("locale", "default", "EN_US");
+    globals_->defaultLocale = locale;
+    globals_->currentLocale = locale;
+    language_ = loadLanguage(locale);
+    if (!language_) log.AddLn("Opening the resource file failed on startup.");
+
+    // 2 to 5. Connection options, host and port.
+    connection_->autoconnect = ini.readBool("default", "autoconnect", true);
+    connection_->reconnect = ini.readBool("default", "reconnect", false);
+    int hostnum = ini.readInteger("default", "hostnum", 0);
+    if (host_.empty()) {
+        host_ = ini.readString("hosts", "hostname" + std::to_string(hostnum), "localhost");
+        port_ = ini.readString("hosts", "hostport" + std::to_string(hostnum), "23");
+    }
+
+    // 6. The screen font.
+    screenFont_.color = static_cast<uint32_t>(ini.readInteger("default", "fontcolor", 65535));
+    screenFont_.face = ini.readString("default", "font", "Lucida Console");
+    screenFont_.pointSize = ini.readInteger("default", "fontsize", 12);
+    if (screenFont_.pointSize <= 0 || screenFont_.pointSize > 200) screenFont_.pointSize = 12;
+    screenFont_.bold = ini.readBool("default", "fontbold", false);
+    screenFont_.charset = ini.readInteger("default", "fontcharset", 255);
+    terminal_->setScreenFont(screenFont_);
+
+    // 7. Geometry and cell size.
+    globals_->rows = 25;
+    globals_->columns = 80;
+    resizeClient();
+
+    // 8. Trace level.
+    log.settraceLevel(ini.readInteger("default", "tracelevel", 2));
+    log.AddLn("TraceLevel = " + std::to_string(log.gettraceLevel()));
+
+    // 9. The engine.
+    if (ini.readInteger("Protocol", "protocol", 0) == 2) {
+        protocol_ = std::make_unique<TVT100>(this, *globals_);
+        showStatus("VT100 Protocol loaded");
+    } else {
+        auto engine = std::make_unique<TDIVuze>(this, *globals_);
+        engine->setShell(services_.shell ? services_.shell : shell_.get());
+        protocol_ = std::move(engine);
+        showStatus("VX+ Protocol loaded");
+    }
+    protocol_->beep = [this] { keyboard_->beep(); };
+    protocol_->setOwnerWindow(terminal_);
+    protocol_->displayScreen().setPainter(painter_.get());
+    protocol_->displayScreen().setClipboard(clipboard_.get());
+
+    // 10. The instance number.
+    instanceLimit_ = ini.readInteger("default", "instancelimit", 2);
+    countInstance();
+    if (terminate_) return;
+    ini.writeInteger("default", "instancecount", globals_->instanceNumber);
+
+    // 11. Protocol modes.
+    globals_->lmrProtocolMode = ini.readBool("Protocol", "LMRProtocolMode", true);
+    globals_->lmrIsDefaultProtocol = ini.readBool("Protocol", "LMRisDefaultProtocol", true);
+}
+
+void TForm1::countInstance() {
+    int n = 1;
+    for (;;) {
+        int error = 0;
+        auto result = instanceLock_->acquire("Korvid32_" + std::to_string(n), &error);
+        if (result == InstanceLock::Result::Failed) {
+            globals_->logger().AddLn("Unable to create the instance lock Korvid32_" + std::to_string(n) +
+                                     ", error " + std::to_string(error));
+            box(loadStr(3018), loadStr(3001), BoxIcon::Error);
+            terminate_ = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return;
+        }
+        if (result == InstanceLock::Result::Acquired) break;
+        ++n;
+        if (n > instanceLimit_) break;
+    }
+    if (n > instanceLimit_) postMessage(WM_INSTANCELIMIT);
+    globals_->instanceNumber = n;
+}
+
+void TForm1::processCommandLine(const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        std::string a = argument.toLocal8Bit().toStdString();
+        if (a.size() < 2) continue;
+        char sw = static_cast<char>(std::tolower(static_cast<unsigned char>(a[1])));
+        std::string value = a.substr(2);
+        switch (sw) {
+        case 'c': {
+            std::size_t colon = value.find(':');
+            std::string host = value.substr(0, colon);
+            if (host.empty()) break;  // the configuration file gives host and port
+            host_ = host;
+            port_ = colon == std::string::npos ? "23" : value.substr(colon + 1);
+            break;
+        }
+        case 'l':
+            globals_->loggingRequested = true;
+            globals_->logger().traceOn(true);
+            globals_->tracingOn = true;
+            break;
+        case 'x':
+            globals_->autoLoginScript = value;
+            globals_->autoLoginActive = !value.empty();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::string TForm1::getVersion() const { return std::string("Version: ") + KORVID_VERSION; }
+
+// ---------------------------------------------------------------------------
+// Texts
+
+std::vector<std::string> TForm1::languageFolders() const {
+    if (!services_.languageFolders.empty()) return services_.languageFolders;
+    QString exe = QCoreApplication::applicationDirPath();
+    return {exe.toStdString(), QDir(exe + "/../share/korvid").absolutePath().toStdString()};
+}
+
+std::unique_ptr<TStringTable> TForm1::loadLanguage(const std::string& locale) {
+    loadingLanguage_ = true;
+    auto folders = languageFolders();
+    auto log = [this](const std::string& line) {
+        if (globals_) globals_->logger().AddLn(line);
+    };
+    auto tryLoad = [&](const std::string& file, int& error) -> std::unique_ptr<TStringTable> {
+        std::string path = findLanguageFile(file, folders);
+        if (path.empty()) {
+            error = ENOENT;
+            return nullptr;
+        }
+        auto table = std::make_unique<TStringTable>();
+        if (!table->load(path, &error)) return nullptr;
+        return table;
+    };
+    std::unique_ptr<TStringTable> lib;
+    int error = 0;
+    if (locale.empty()) {
+        // The program's own language file.
+        lib = tryLoad("Korvid.ENU", error);
+        if (!lib) {
+            log("Error " + std::to_string(error) + " in FindResourceHInstance getting the resource handle.");
+            box("Unable to find the program's language resource file.\r\nEnglish will be the default language.",
+                kLanguageBoxCaption, BoxIcon::Error);
+        }
+    } else {
+        std::string file = languageFileName(locale);
+        if (locale == "JA_JP" && globals_) globals_->doubleByteInput = true;
+        lib = tryLoad(file, error);
+        if (!lib) {
+            log("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL file" + file);
+            box("Unable to load the language resource file " + file + "\r\n" + "English will be the default language.",
+                kLanguageBoxCaption, BoxIcon::Error);
+        } else if (globals_) {
+            globals_->currentLocale = locale;
+        }
+    }
+    if (!lib) {
+        lib = tryLoad("Korvid.ENU", error);
+        if (lib) {
+            if (globals_) globals_->currentLocale = "EN_US";
+        } else {
+            std::string fallback = loadStr(14051);
+            if (globals_) globals_->currentLocale = fallback;
+            log("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL fileKorvid.ENU");
+            box("Unable to load the default English resource file Korvid.ENU.\r\nExternalized strings will not be found.",
+                kLanguageBoxCaption, BoxIcon::Error);
+        }
+    }
+    loadingLanguage_ = false;
+    return lib;
+}
+
+std::string TForm1::loadStr(int id) {
+    // The program's own file is looked for once; a missing file is not
+    // reported again for every text.
+    if (!language_ && !loadingLanguage_ && !languageTried_) {
+        languageTried_ = true;
+        language_ = loadLanguage("");
+    }
+    if (language_) {
+        std::string s = language_->get(id);
+        if (s.size() > 254) s.resize(254);
+        if (!s.empty()) return s;
+    }
+    return "not found";
+}
+
+bool TForm1::reloadLanguage(const std::string& locale) {
+    // The host changes the language while the session runs: no boxes here,
+    // a file that cannot be read leaves the texts in use.
+    std::string file = languageFileName(locale);
+    std::string path = findLanguageFile(file, languageFolders());
+    auto table = std::make_unique<TStringTable>();
+    int error = ENOENT;
+    if (path.empty() || !table->load(path, &error)) {
+        globals_->logger().AddLn("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL file" +
+                                 file);
+        return false;
+    }
+    language_ = std::move(table);
+    globals_->currentLocale = locale;
+    if (locale == "JA_JP") globals_->doubleByteInput = true;
+    setMenuCaptions();
+    if (connection_) connection_->refreshTexts();
+    return true;
+}
+
+const std::string& TForm1::languageFile() const {
+    static const std::string none;
+    return language_ ? language_->path() : none;
+}
+
+QString TForm1::qs(const std::string& text) const {
+    return QString::fromStdString(codePage_->toUtf8(codePage_->ansiCodePage(), text));
+}
+
+BoxResult TForm1::box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo) {
+    if (services_.messageBox) return services_.messageBox(text, caption, icon, yesNo);
+    QMessageBox::Icon qicon = icon == BoxIcon::Error         ? QMessageBox::Critical
+                              : icon == BoxIcon::Warning     ? QMessageBox::Warning
+                              : icon == BoxIcon::Question    ? QMessageBox::Question
+                                                             : QMessageBox::Information;
+    QMessageBox mb(qicon, qs(caption), qs(crlfToLf(text)),
+                   yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, isVisible() ? this : nullptr);
+    int r = mb.exec();
+    if (!yesNo) return BoxResult::Ok;
+    return r == QMessageBox::Yes ? BoxResult::Yes : BoxResult::No;
+}
+
+// ---------------------------------------------------------------------------
+// Menus, status bar, window
+
+void TForm1::buildMenus() {
+    File1 = menuBar()->addMenu(QStringLiteral("&File"));
+    Connect1 = File1->addAction(QStringLiteral("&Connect"), this, [this] { Connect1Click(); });
+    N1 = File1->addSeparator();
+    Exit1 = File1->addAction(QStringLiteral("E&xit"), this, [this] { Exit1Click(); });
+    Edit1 = menuBar()->addMenu(QStringLiteral("&Edit"));
+    Config1 = Edit1->addAction(QStringLiteral("&Config"), this, [this] { showSettings(); });
+    ProtocolConfig1 = Edit1->addAction(QStringLiteral("&Protocol Config"), this, [this] { ProtocolConfig1Click(); });
+    N2 = Edit1->addSeparator();
+    CopyScreentoClipboard1 =
+        Edit1->addAction(QStringLiteral("Copy Screen to Clipboard"), this, [this] { CopyScreentoClipboard1Click(); });
+    Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
+    About1 = Help1->addAction(QStringLiteral("&About"), this, [this] { About1Click(); });
+    Contents1 = Help1->addAction(QStringLiteral("C&ontents"), this, [this] { Contents1Click(); });
+}
+
+void TForm1::buildStatusBar() {
+    QStatusBar* sb = statusBar();
+    sb->setSizeGripEnabled(false);
+    // The panels are narrow: a small face lets "SQLver 2.0" and the
+    // cursor position fit their widths.
+    QFont small = sb->font();
+    small.setPointSize(7);
+    sb->setFont(small);
+    // The panels' widths, each widened where this face needs more room for
+    // its longest text.
+    int widths[7] = {200, 35, 35, 40, 50, 200, 40};
+    const char* longest[7] = {"", "45,132", "CAPS", "NUM", "Smart", "", "SQLver 2.5"};
+    QFontMetrics metrics(small);
+    for (int i = 0; i < 7; ++i) widths[i] = std::max(widths[i], metrics.horizontalAdvance(QString::fromLatin1(longest[i])) + 8);
+    for (int i = 0; i < 7; ++i) {
+        auto* label = new QLabel(sb);
+        label->setFixedWidth(widths[i]);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setTextFormat(Qt::PlainText);
+        sb->addWidget(label);
+        panels_.push_back(label);
+    }
+    statusLabel_ = panels_[0];
+    statusLabel_->setAutoFillBackground(true);
+    panels_[6]->setText(QStringLiteral("SQLver 2.0"));
+}
+
+QString TForm1::panelText(int panel) const {
+    if (panel < 0 || panel >= static_cast<int>(panels_.size())) return {};
+    return panels_[panel]->text();
+}
+
+QString TForm1::statusText() const { return statusLabel_->text(); }
+
+void TForm1::setMenuCaptions() {
+    File1->setTitle(qs(loadStr(11011)));
+    bool connected = connection_ && connection_->isConnected();
+    Connect1->setText(qs(loadStr(connected ? 11004 : 11012)));
+    Exit1->setText(qs(loadStr(11014)));
+    Edit1->setTitle(qs(loadStr(11015)));
+    Config1->setText(qs(loadStr(11016)));
+    ProtocolConfig1->setText(qs(loadStr(11017)));
+    CopyScreentoClipboard1->setText(qs(loadStr(11018)));
+    Help1->setTitle(qs(loadStr(11019)));
+    About1->setText(qs(loadStr(11020)));
+    Contents1->setText(qs(loadStr(11021)));
+}
+
+void TForm1::resizeClient() {
+    TCellSize cell = terminal_->textExtentW();
+    cellWidth_ = cell.width > 0 ? cell.width : 8;
+    cellHeight_ = cell.height > 0 ? cell.height : 16;
+    globals_->cellWidth = cellWidth_;
+    globals_->cellHeight = cellHeight_;
+    terminal_->setFixedSize(globals_->columns * cellWidth_, globals_->rows * cellHeight_);
+    if (layout()) layout()->activate();
+    setFixedSize(sizeHint());
+    globals_->frameWidth = frameGeometry().width() - width();
+    globals_->frameHeight = frameGeometry().height() - height() + menuBar()->sizeHint().height();
+    terminal_->update();
+}
+
+void TForm1::showStatus(const std::string& text) {
+    if (globals_) {
+        globals_->logger().AddLn(text);
+        globals_->showInfoMessage(text);
+    } else {
+        showMessage(text, false);
+    }
+}
+
+void TForm1::showError(const std::string& text) {
+    if (globals_) {
+        globals_->logger().AddLn(text);
+        globals_->showErrorMessage(text);
+    } else {
+        showMessage(text, true);
+    }
+}
+
+void TForm1::showMessage(const std::string& text, bool error) {
+    statusError_ = error;
+    QPalette pal = statusLabel_->palette();
+    if (error) {
+        pal.setColor(QPalette::Window, QColor(0xFF, 0, 0));
+        pal.setColor(QPalette::WindowText, QColor(0, 0, 0));
+    } else {
+        pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+        pal.setColor(QPalette::WindowText, QColor(0, 0, 0x80));
+    }
+    statusLabel_->setPalette(pal);
+    statusLabel_->setText(qs(text));
+}
+
+void TForm1::setPanelText(int panel, const std::string& text) {
+    if (panel <= 0 || panel >= static_cast<int>(panels_.size())) return;
+    panels_[panel]->setText(qs(text));
+}
+
+void TForm1::setCaption(const std::string& text) { setWindowTitle(qs(text)); }
+
+void TForm1::setApplicationTitle(const std::string& text) {
+    appTitle_ = text;
+    setWindowIconText(qs(text));
+}
+
+void TForm1::setConnectCaption(const std::string& text) { Connect1->setText(qs(text)); }
+
+void TForm1::minimizeWindow() { showMinimized(); }
+void TForm1::restoreWindow() { showNormal(); }
+void TForm1::bringToFront() {
+    show();
+    raise();
+    activateWindow();
+}
+void TForm1::hideWindow() { hide(); }
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing is always allowed and does what File > Exit does.
+    if (!exited_) Exit1Click();
+    event->accept();
+}
+
+void TForm1::Exit1Click() {
+    if (exited_) return;
+    exited_ = true;
+    if (keyboard_->capsLockOn()) keyboard_->toggleCapsLock();
+    globals_->capsLockOn = false;
+    QThread::msleep(20);  // the help windows close
+    std::string closing = loadStr(11007);
+    helpPath_.clear();
+    language_.reset();
+    languageTried_ = true;  // no texts are looked for any more
+    QThread::msleep(20);
+    if (connection_) connection_->close();
+    showStatus(closing);
+    globals_->logger().Close();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}

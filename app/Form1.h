@@ -1,0 +1,215 @@
+// TForm1: the emulator's main window. Its construction assembles the whole
+// session in a fixed order (globals and logger, command line, trace banner,
+// status bar, help, connection, configuration file, engine, instance
+// number, first connection); it carries the menus, the seven status-bar
+// panels and the terminal area, takes the operator's keys to the engine and
+// the host, keeps the Caps Lock light in step with what the host wants, and
+// handles the messages the engines and the connection post to it.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Canvas.h"
+#include "platform/MainWindowPort.h"
+
+class AsyncSocketFactory;
+class Clipboard;
+class CodePage;
+class InstanceLock;
+class Keyboard;
+class QAction;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QTimer;
+class Shell;
+class TConnection;
+class TCustomProtocol;
+class TGlobals;
+class TScreenCanvasPainter;
+class TStringTable;
+class TTerminalArea;
+class TimerFactory;
+struct TPaintMessage;
+struct TShiftState;
+
+enum class BoxIcon { Error, Information, Warning, Question };
+enum class BoxResult { Ok, Yes, No };
+
+// What the window uses of the system. Every member may be left empty; the
+// window then makes the real one. Tests put fakes in.
+struct TForm1Services {
+    Keyboard* keyboard = nullptr;
+    CodePage* codePage = nullptr;
+    AsyncSocketFactory* sockets = nullptr;
+    TimerFactory* timers = nullptr;
+    InstanceLock* instanceLock = nullptr;
+    Shell* shell = nullptr;  // starts programs for the host
+    // A message box; yesNo asks Yes or No, otherwise it has an OK button.
+    std::function<BoxResult(const std::string& text, const std::string& caption, BoxIcon icon,
+                            bool yesNo)>
+        messageBox;
+    // Opens the help manual (a file URL); empty: the desktop's browser.
+    std::function<void(const std::string& url)> openHelp;
+    // Folders searched for the language files; empty: beside the program,
+    // then <prefix>/share/korvid.
+    std::vector<std::string> languageFolders;
+    // The base folder (Korvid.ini, run/, print/); empty: the standard one.
+    std::string baseFolder;
+};
+
+class TForm1 : public QMainWindow, public MainWindowPort {
+    Q_OBJECT
+public:
+    explicit TForm1(const QStringList& arguments, TForm1Services services = {});
+    ~TForm1() override;
+
+    // True when start-up failed and the program must end without running.
+    bool terminateRequested() const { return terminate_; }
+    bool exitRequested() const { return exited_; }
+
+    // ---- MainWindowPort ----------------------------------------------------
+    void postMessage(Message message) override;
+    std::string loadStr(int id) override;
+    void showStatus(const std::string& text) override;
+    void showError(const std::string& text) override;
+    void showMessage(const std::string& text, bool error) override;
+    void setPanelText(int panel, const std::string& text) override;
+    void setCaption(const std::string& text) override;
+    void setApplicationTitle(const std::string& text) override;
+    void setConnectCaption(const std::string& text) override;
+    void setMenuCaptions() override;
+    void dataArrived() override;
+    void postCharacter(uint8_t ch) override;
+    void postKeyDown(uint32_t virtualKey, bool shift, bool ctrl) override;
+    void minimizeWindow() override;
+    void restoreWindow() override;
+    void bringToFront() override;
+    void hideWindow() override;
+    void runProtocolConfig() override;
+    bool reloadLanguage(const std::string& locale) override;
+
+    // ---- start-up ------------------------------------------------------------
+    void processCommandLine(const QStringList& arguments);
+    // Loads the language file of a locale (empty: the program's own);
+    // returns the table or null, and reports failures as specified.
+    std::unique_ptr<TStringTable> loadLanguage(const std::string& locale);
+    std::string getVersion() const;
+
+    // ---- the keyboard road -----------------------------------------------------
+    void keyPressed(QKeyEvent* event);
+    void FormKeyUp(uint32_t virtualKey, const TShiftState& shift);
+    void ScreenKeyPress(uint8_t ch);
+    void Timer1Timer();
+    void FormActivate();
+    void FormDeactivate();
+
+    // ---- menus -----------------------------------------------------------------
+    void Connect1Click();
+    void Exit1Click();
+    void showSettings();
+    void ProtocolConfig1Click();
+    void CopyScreentoClipboard1Click();
+    void About1Click();
+    void Contents1Click();
+
+    // Handles a posted message now.
+    void handleMessage(int message);
+
+    // Paints the terminal area through the engine.
+    void paintTerminal(const TPaintMessage& message);
+    const CodePage* codePage() const { return codePage_; }
+
+    // ---- state, for the program and its tests ----------------------------------
+    TGlobals& globals() { return *globals_; }
+    TConnection& connection() { return *connection_; }
+    TCustomProtocol* protocol() { return protocol_.get(); }
+    TTerminalArea* terminalArea() { return terminal_; }
+    const std::string& host() const { return host_; }
+    const std::string& port() const { return port_; }
+    const CanvasFont& screenFont() const { return screenFont_; }
+    int instanceLimit() const { return instanceLimit_; }
+    bool isActive() const { return active_; }
+    bool restoreOnLeave() const { return restoreOnLeave_; }
+    bool helpAvailable() const { return !helpPath_.empty(); }
+    const std::string& helpPath() const { return helpPath_; }
+    QAction* connectAction() const { return Connect1; }
+    QString panelText(int panel) const;
+    QString statusText() const;
+    bool statusIsError() const { return statusError_; }
+    const std::string& applicationTitle() const { return appTitle_; }
+    const std::string& languageFile() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildStatusBar();
+    void readConfiguration();
+    void countInstance();
+    void resizeClient();
+    void toggleCapsLockOff();
+    BoxResult box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo = false);
+    std::vector<std::string> languageFolders() const;
+    QString qs(const std::string& text) const;  // ANSI bytes to a Qt string
+
+    TForm1Services services_;
+    std::unique_ptr<Keyboard> ownKeyboard_;
+    std::unique_ptr<CodePage> ownCodePage_;
+    std::unique_ptr<AsyncSocketFactory> ownSockets_;
+    std::unique_ptr<TimerFactory> ownTimers_;
+    std::unique_ptr<InstanceLock> ownInstanceLock_;
+    std::unique_ptr<Clipboard> clipboard_;
+    std::unique_ptr<Shell> shell_;
+    std::unique_ptr<TScreenCanvasPainter> painter_;
+    Keyboard* keyboard_ = nullptr;
+    CodePage* codePage_ = nullptr;
+    InstanceLock* instanceLock_ = nullptr;
+
+    // Session fields, in the order the window holds them.
+    std::string host_;
+    std::string port_ = "23";
+    std::unique_ptr<TConnection> connection_;
+    std::string helpPath_;
+    QLabel* statusLabel_ = nullptr;
+    int cellHeight_ = 16, cellWidth_ = 8;
+    bool active_ = false;
+    std::unique_ptr<TGlobals> globals_;
+    std::unique_ptr<TCustomProtocol> protocol_;
+
+    std::unique_ptr<TStringTable> language_;
+    bool loadingLanguage_ = false;
+    bool languageTried_ = false;
+    CanvasFont screenFont_;
+    int instanceLimit_ = 2;
+    bool restoreOnLeave_ = true;
+    bool terminate_ = false;
+    bool exited_ = false;
+    bool statusError_ = false;
+    std::string appTitle_;
+    std::string baseFolder_;
+
+    // Controls, in declaration order.
+    QMenu* File1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QAction* Config1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* Connect1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* Contents1 = nullptr;
+    QAction* ProtocolConfig1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* CopyScreentoClipboard1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    std::vector<QLabel*> panels_;
+    TTerminalArea* terminal_ = nullptr;
+};

@@ -1,0 +1,259 @@
+// TForm1: the road of a keystroke, the Caps Lock follow-up, the connect
+// item, the settings question, help and About, and the messages posted to
+// the window.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "app/Form1.h"
+#include "app/KeyMap.h"
+#include "app/TerminalArea.h"
+#include "core/Globals.h"
+#include "core/CmdBuffer.h"
+#include "core/Logger.h"
+#include "link/Connection.h"
+#include "platform/CodePage.h"
+#include "platform/Keyboard.h"
+#include "protocol/CustomProtocol.h"
+#include "screen/CustomScreen.h"
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void TForm1::keyPressed(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    TShiftState shift;
+    shift.shift = mods & Qt::ShiftModifier;
+    shift.ctrl = mods & Qt::ControlModifier;
+    shift.alt = mods & Qt::AltModifier;
+    uint32_t vk = virtualKeyOf(event->key(), shift.ctrl, mods & Qt::KeypadModifier);
+    if (vk != 0) FormKeyUp(vk, shift);
+    const QString text = event->text();
+    if (text.isEmpty()) return;
+    // Typed characters go to the host one byte at a time, in the ANSI code page.
+    std::string bytes = codePage_->fromUtf8(codePage_->ansiCodePage(), text.toUtf8().toStdString());
+    for (char c : bytes) ScreenKeyPress(static_cast<uint8_t>(c));
+}
+
+void TForm1::FormKeyUp(uint32_t virtualKey, const TShiftState& shift) {
+    if (virtualKey == 0x14) {
+        if (globals_->simulatedCapsLock) {
+            globals_->simulatedCapsLock = false;  // the program's own press
+        } else if (keyboard_->capsLockUserState() != 0) {
+            globals_->capsLockOn = !globals_->capsLockOn;
+            globals_->logger().TraceLn(5, "setting caps lock from user keystroke");
+        }
+        globals_->keyboardCapsLock = keyboard_->capsLockOn();
+        globals_->setCapsIndicator(globals_->keyboardCapsLock);
+    } else if (virtualKey == 0x90) {
+        globals_->numLockOn = keyboard_->numLockOn();
+        globals_->setNumIndicator(globals_->numLockOn);
+    }
+    if (protocol_) {
+        uint32_t key = virtualKey;
+        protocol_->handleDumbKeyin(key, shift);
+    }
+}
+
+void TForm1::ScreenKeyPress(uint8_t ch) {
+    if (connection_ && connection_->isConnected()) {
+        if (globals_->logger().wants(8)) {
+            char line[64];
+            std::snprintf(line, sizeof line, "sending key to host [ %c = 0x%2.2x ]", ch, ch);
+            globals_->logger().TraceLn(8, line);
+        }
+        connection_->sendByte(globals_->translate(ch, 0));
+    } else {
+        keyboard_->beep();
+        showStatus(loadStr(11008));
+    }
+}
+
+void TForm1::postCharacter(uint8_t ch) {
+    QTimer::singleShot(0, this, [this, ch] { ScreenKeyPress(ch); });
+}
+
+void TForm1::postKeyDown(uint32_t virtualKey, bool shift, bool ctrl) {
+    QTimer::singleShot(0, this, [this, virtualKey, shift, ctrl] {
+        TShiftState s;
+        s.shift = shift;
+        s.ctrl = ctrl;
+        FormKeyUp(virtualKey, s);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Caps Lock follow-up, every 200 ms
+
+void TForm1::Timer1Timer() {
+    const bool lit = keyboard_->capsLockOn();
+    globals_->keyboardCapsLock = lit;
+    if (keyboard_->isForeground()) {
+        if (!globals_->capsLockOn && lit) {
+            globals_->simulatedCapsLock = true;
+            restoreOnLeave_ = false;
+            keyboard_->toggleCapsLock();
+        } else if (globals_->capsLockOn && !lit) {
+            globals_->simulatedCapsLock = true;
+            restoreOnLeave_ = true;
+            keyboard_->toggleCapsLock();
+        }
+    } else if (lit && restoreOnLeave_) {
+        // Caps lock goes off for the program in front.
+        globals_->simulatedCapsLock = true;
+        restoreOnLeave_ = false;
+        keyboard_->toggleCapsLock();
+    }
+}
+
+void TForm1::toggleCapsLockOff() {
+    if (keyboard_->capsLockOn()) keyboard_->toggleCapsLock();
+    globals_->capsLockOn = false;
+}
+
+void TForm1::FormActivate() {
+    globals_->logger().TraceLn(5, "in TForm1::FormActivate - Gaining focus..");
+    active_ = true;
+    globals_->numLockOn = keyboard_->numLockOn();
+    globals_->setNumIndicator(globals_->numLockOn);
+    if (protocol_) protocol_->showCaret();
+}
+
+void TForm1::FormDeactivate() {
+    globals_->logger().TraceLn(5, "Losing focus..");
+    if (protocol_) protocol_->hideCaret();
+    active_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Menu items
+
+void TForm1::Connect1Click() {
+    if (!connection_->isConnected()) {
+        protocol_->resetKeyin();
+        showStatus(loadStr(11003));
+        connection_->connect(host_, port_);
+        Connect1->setText(qs(loadStr(11013)));
+    } else {
+        connection_->close();
+        protocol_->resetKeyin();
+        protocol_->resetScreenSize();
+        showStatus(loadStr(11005));
+        Connect1->setText(qs(loadStr(11012)));
+        toggleCapsLockOff();
+    }
+    protocol_->setConnection(connection_.get());
+}
+
+void TForm1::showSettings() {
+    if (box(loadStr(11001), loadStr(11002), BoxIcon::Information, true) != BoxResult::Yes) return;
+    // The settings dialog is not part of this version of the program.
+    box("The settings dialog is not available in this version of Korvid.\r\n"
+        "Edit the configuration file Korvid.ini instead.",
+        loadStr(13000), BoxIcon::Information);
+    if (protocol_) {
+        protocol_->hideCaret();
+        protocol_->showCaret();
+    }
+}
+
+void TForm1::ProtocolConfig1Click() {
+    protocol_->configure();
+    protocol_->hideCaret();
+    protocol_->showCaret();
+}
+
+void TForm1::runProtocolConfig() {
+    box("The protocol configuration dialog is not available in this version of Korvid.\r\n"
+        "Edit the configuration file Korvid.ini instead.",
+        loadStr(14000), BoxIcon::Information);
+}
+
+void TForm1::CopyScreentoClipboard1Click() { protocol_->copyScreenToClipboard(); }
+
+void TForm1::About1Click() {
+    QDialog about(this);
+    about.setWindowTitle(qs(loadStr(14065)));
+    auto* layout = new QVBoxLayout(&about);
+    auto* name = new QLabel(QStringLiteral("Tarragon Plus 32 bit"), &about);
+    QFont bold = name->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    name->setFont(bold);
+    layout->addWidget(name);
+    std::string version = getVersion();
+    std::string number = version.size() > 9 ? version.substr(9) : std::string();
+    layout->addWidget(new QLabel(qs(loadStr(14063)) + QString::fromStdString(number), &about));
+    layout->addWidget(new QLabel(qs(loadStr(14064)) + QStringLiteral(__DATE__), &about));
+    layout->addWidget(new QLabel(QStringLiteral("Korvid terminal emulator for VX+ hosts"), &about));
+    auto* buttons = new QDialogButtonBox(&about);
+    QPushButton* ok = buttons->addButton(qs(loadStr(4001)), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    layout->addWidget(buttons);
+    about.exec();
+}
+
+void TForm1::Contents1Click() {
+    if (helpPath_.empty()) return;  // no manual: help does nothing
+    std::string url = QUrl::fromLocalFile(QString::fromStdString(helpPath_)).toString().toStdString() + "#contents";
+    if (services_.openHelp) services_.openHelp(url);
+    else QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+// ---------------------------------------------------------------------------
+// Host data, painting and posted messages
+
+void TForm1::dataArrived() {
+    if (!protocol_ || !connection_) return;
+    protocol_->dataAvailable(connection_->received().release());
+}
+
+void TForm1::paintTerminal(const TPaintMessage& message) {
+    if (protocol_) protocol_->paint(message);
+}
+
+void TForm1::postMessage(Message message) {
+    QTimer::singleShot(0, this, [this, message] { handleMessage(message); });
+}
+
+void TForm1::handleMessage(int message) {
+    TLogger& log = globals_->logger();
+    switch (message) {
+    case WM_CAPSON:
+        log.TraceLn(6, "Caps ON msg recvd");
+        globals_->capsLockOn = true;
+        log.TraceLn(6, "Caps ON msg processed");
+        break;
+    case WM_CAPSOFF:
+        log.TraceLn(6, "Caps OFF msg recvd");
+        globals_->capsLockOn = false;
+        log.TraceLn(6, "Caps OFF msg processed");
+        break;
+    case WM_INSTANCELIMIT:
+        box(loadStr(3005), loadStr(3004), BoxIcon::Information);
+        Exit1Click();
+        break;
+    case WM_SCREENSIZE:
+        resizeClient();
+        break;
+    case WM_RECONNECT:
+        if (!host_.empty() && !port_.empty()) {
+            protocol_->resetScreenSize();
+            connection_->connect(host_, port_);
+        }
+        toggleCapsLockOff();
+        break;
+    default:
+        break;
+    }
+}

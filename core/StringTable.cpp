@@ -1,0 +1,106 @@
+#include "core/StringTable.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string unescape(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '\\' && i + 1 < s.size()) {
+            char n = s[i + 1];
+            switch (n) {
+            case 'r': out += '\r'; ++i; continue;
+            case 'n': out += '\n'; ++i; continue;
+            case 't': out += '\t'; ++i; continue;
+            case '\\': out += '\\'; ++i; continue;
+            default: break;  // an unknown escape stays as written
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool parseId(const std::string& s, int& id) {
+    std::size_t b = s.find_first_not_of(" \t");
+    std::size_t e = s.find_last_not_of(" \t");
+    if (b == std::string::npos) return false;
+    long v = 0;
+    for (std::size_t i = b; i <= e; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+        if (v > 0x7FFFFFFF) return false;
+    }
+    id = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+int TStringTable::parse(const std::string& text) {
+    int count = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::size_t eq = line.find('=');
+        int id = 0;
+        if (eq == std::string::npos || !parseId(line.substr(0, eq), id)) continue;
+        texts_[id] = unescape(line.substr(eq + 1));
+        ++count;
+    }
+    return count;
+}
+
+bool TStringTable::load(const std::string& path, int* errorNumber) {
+    texts_.clear();
+    path_ = path;
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (errorNumber) *errorNumber = errno ? errno : ENOENT;
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) {
+        if (errorNumber) *errorNumber = errno ? errno : EIO;
+        return false;
+    }
+    parse(ss.str());
+    if (errorNumber) *errorNumber = 0;
+    return true;
+}
+
+std::string TStringTable::get(int id) const {
+    auto it = texts_.find(id);
+    return it == texts_.end() ? std::string() : it->second;
+}
+
+std::string languageFileName(const std::string& locale) {
+    return locale == "EN_US" ? std::string("Korvid.ENU") : locale + ".DLL";
+}
+
+std::string findLanguageFile(const std::string& fileName, const std::vector<std::string>& folders) {
+    for (const auto& folder : folders) {
+        if (folder.empty()) continue;
+        std::string path = folder;
+        if (path.back() != '/' && path.back() != '\\') path += '/';
+        path += fileName;
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fclose(f);
+            return path;
+        }
+    }
+    return {};
+}

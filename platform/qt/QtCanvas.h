@@ -1,0 +1,47 @@
+// QtCanvas: Canvas on a QPainter. Text bytes are turned into characters
+// through the code page of the font's character set; each character is
+// drawn in its own cell of the "W" width so that columns stay aligned
+// whatever the font. The painter must outlive the canvas.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+
+#include "platform/Canvas.h"
+
+class CodePage;
+class QPainter;
+
+class QtCanvas : public Canvas {
+public:
+    QtCanvas(QPainter* painter, const CodePage* codePage);
+
+    // The Qt font for a screen font: the face when it exists, otherwise the
+    // system's fixed-pitch face, at the given size and weight.
+    static QFont qfontFor(const CanvasFont& font);
+    static QColor qcolor(uint32_t bgr) {
+        return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    }
+
+    void setFont(const CanvasFont& font) override;
+    const CanvasFont& font() const override { return font_; }
+    void setBrushColor(uint32_t bgr) override { brush_ = qcolor(bgr); }
+    void setPenColor(uint32_t bgr) override { pen_ = qcolor(bgr); }
+    void setFontColor(uint32_t bgr) override { fontColor_ = qcolor(bgr); }
+    int textWidth(const std::string& text) override;
+    int textHeight(const std::string& text) override;
+    void textOut(int x, int y, const std::string& text) override;
+    void fillRect(int left, int top, int right, int bottom) override;
+    void rectangle(int left, int top, int right, int bottom) override;
+    void line(int x1, int y1, int x2, int y2) override;
+    void setPixel(int x, int y, uint32_t bgr) override;
+
+private:
+    QPainter* painter_;
+    const CodePage* codePage_;
+    CanvasFont font_;
+    QFont qfont_;
+    QFontMetrics metrics_;
+    QColor brush_{Qt::black}, pen_{Qt::white}, fontColor_{Qt::white};
+};

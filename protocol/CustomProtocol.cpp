@@ -1,0 +1,174 @@
+#include "protocol/CustomProtocol.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/CmdBuffer.h"
+#include "core/Globals.h"
+#include "core/Logger.h"
+#include "screen/CustomScreen.h"
+
+TCustomProtocol::TCustomProtocol(MainWindowPort* ownerWindow, TGlobals& g)
+    : globals(g),
+      logger(g.logger()),
+      cmdBuffer(std::make_unique<TCmdBuffer>(&g.logger())),
+      owner(ownerWindow),
+      screen(std::make_unique<TCustomScreen>(&g.logger())) {}
+
+TCustomProtocol::~TCustomProtocol() {
+    screen.reset();
+    cmdBuffer.reset();
+}
+
+bool TCustomProtocol::tracing(int level) const { return logger.wants(level); }
+
+void TCustomProtocol::trace(int level, std::string_view text) const {
+    if (logger.wants(level)) logger.TraceLn(level, text);
+}
+
+void TCustomProtocol::tracef(int level, const char* format, ...) const {
+    if (!logger.wants(level)) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0) return;
+    logger.TraceLn(level, std::string_view(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)));
+}
+
+void TCustomProtocol::dumpReceived() {
+    // A header like the one of sent data, so that a reader of the trace can
+    // tell the received dumps from the others and where each one ends.
+    char line[48];
+    const int n = std::snprintf(line, sizeof line, "\r\nReceived %d bytes", cmdBuffer->length());
+    logger.Add(std::string_view(line, static_cast<size_t>(n)));
+    cmdBuffer->dump();
+}
+
+void TCustomProtocol::dataAvailable(TCmdBuffer* block) {
+    std::unique_ptr<TCmdBuffer> received(block);
+    inBuffer = block;
+    if (received) {
+        try {
+            cmdBuffer->add(*received);
+        } catch (const ECmdBufferGrowException&) {
+            logger.AddLn("Fatal Error in CmdBuffer addition - data is lost.");
+            inBuffer = nullptr;
+            return;
+        }
+        dumpReceived();
+    }
+    inBuffer = nullptr;
+    received.reset();
+
+    if (processBuffer() > 0) {
+        compact();
+        return;
+    }
+    autoLogin();
+    cmdBuffer->clear();
+}
+
+void TCustomProtocol::dataAvailable(const uint8_t* bytes, int count) {
+    if (bytes && count > 0) {
+        try {
+            cmdBuffer->add(bytes, count);
+        } catch (const ECmdBufferGrowException&) {
+            logger.AddLn("Fatal Error in CmdBuffer addition - data is lost.");
+            return;
+        }
+        dumpReceived();
+    }
+    if (processBuffer() > 0) {
+        compact();
+        return;
+    }
+    autoLogin();
+    cmdBuffer->clear();
+}
+
+void TCustomProtocol::compact() {
+    // The bytes before the read position are done with; keep only the
+    // waiting command once they have piled up.
+    if (cmdBuffer->readPosition() < CompactThreshold) return;
+    const int32_t left = cmdBuffer->remaining();
+    compactTail_.assign(cmdBuffer->curptr(), cmdBuffer->curptr() + left);
+    cmdBuffer->clear();
+    cmdBuffer->add(compactTail_.data(), left);
+}
+
+void TCustomProtocol::autoLogin() {
+    if (!globals.autoLoginActive || globals.autoLoginScript.empty()) return;
+    const std::string last = cmdBuffer->lastline();
+    std::string& script = globals.autoLoginScript;
+    const size_t bar = script.find('|');
+    const std::string prompt = script.substr(0, bar);
+    if (prompt.empty() || last.find(prompt) == std::string::npos) return;
+
+    std::string rest = bar == std::string::npos ? std::string() : script.substr(bar + 1);
+    const size_t next = rest.find('|');
+    std::string answer = rest.substr(0, next);
+    size_t first = 0, end = answer.size();
+    while (first < end && static_cast<uint8_t>(answer[first]) <= ' ') ++first;
+    while (end > first && static_cast<uint8_t>(answer[end - 1]) <= ' ') --end;
+    answer = answer.substr(first, end - first) + "\r";
+    sendToHost(reinterpret_cast<const uint8_t*>(answer.data()), static_cast<int>(answer.size()));
+
+    if (next != std::string::npos && next + 1 < rest.size()) {
+        script = rest.substr(next + 1);
+    } else {
+        script.clear();
+        globals.autoLoginActive = false;
+    }
+}
+
+int TCustomProtocol::processBuffer() {
+    trace(6, "TCustomProtocol::processingBuffer");
+    TCmdBuffer& cmd = *cmdBuffer;
+    if (cmd.remaining() > 0) logger.Data(cmd.curptr(), cmd.remaining());
+    uint8_t b;
+    while (cmd.getch(b)) {
+        if (b >= 32 && b <= 127) {
+            screen->putChar(b);
+        } else {
+            switch (b) {
+                case 7: soundBeep(); break;
+                case 8: screen->backSpace(); break;
+                case 10: screen->lineFeed(); break;
+                case 13: screen->carriageReturn(); break;
+                default: break;
+            }
+        }
+    }
+    return 0;
+}
+
+void TCustomProtocol::paint(const TPaintMessage& message) { screen->paint(message); }
+
+std::string TCustomProtocol::protocolID() const { return "noID"; }
+
+void TCustomProtocol::configure() {}
+
+void TCustomProtocol::setConnection(HostLink* link) { connection = link; }
+
+void TCustomProtocol::handleDumbKeyin(uint32_t&, TShiftState) {}
+
+void TCustomProtocol::hideCaret() { displayScreen().showCaret(false); }
+
+void TCustomProtocol::showCaret() { displayScreen().showCaret(true); }
+
+void TCustomProtocol::resetKeyin() {}
+
+void TCustomProtocol::copyScreenToClipboard() {}
+
+void TCustomProtocol::resetScreenSize() {}
+
+void TCustomProtocol::setOwnerWindow(WindowSurface* window) { screen->setOwnerWindow(window); }
+
+TCustomScreen& TCustomProtocol::displayScreen() { return *screen; }
+
+void TCustomProtocol::sendToHost(const uint8_t* bytes, int length) { globals.send(bytes, length); }
+
+void TCustomProtocol::sendBreak() { globals.sendBreak(); }

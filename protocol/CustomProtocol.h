@@ -1,0 +1,114 @@
+// TCustomProtocol: the base of the host protocol engines. It owns the
+// command buffer into which the host's blocks are collected, lets the
+// concrete engine interpret it, writes every reply (and a break) to the host
+// through the globals, and answers the auto-login script while the session
+// starts. Knows the main window only as MainWindowPort and the connection
+// only as HostLink; both may be absent (headless replay, tests).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class HostLink;
+class MainWindowPort;
+class TCmdBuffer;
+class TCustomScreen;
+class TGlobals;
+class TLogger;
+class WindowSurface;
+struct TPaintMessage;
+
+// Modifier keys held with a key press.
+struct TShiftState {
+    bool shift = false;
+    bool alt = false;
+    bool ctrl = false;
+};
+
+class TCustomProtocol {
+public:
+    // Handler results of the command interpreters.
+    static constexpr uint8_t DONE = 0;
+    static constexpr uint8_t MACRO_NOT_FOUND = 0xFD;
+    static constexpr uint8_t INCOMPLETE = 0xFF;
+
+    // owner may be null: nothing is posted to a window then.
+    TCustomProtocol(MainWindowPort* owner, TGlobals& globals);
+    virtual ~TCustomProtocol();
+    TCustomProtocol(const TCustomProtocol&) = delete;
+    TCustomProtocol& operator=(const TCustomProtocol&) = delete;
+
+    // A block received from the host (the connection's received()); the
+    // engine takes ownership of it.
+    void dataAvailable(TCmdBuffer* block);
+    void dataAvailable(std::unique_ptr<TCmdBuffer> block) { dataAvailable(block.release()); }
+    // The same for bytes that are not in a buffer of their own.
+    void dataAvailable(const uint8_t* bytes, int count);
+
+    // ---- operations the main window calls --------------------------------
+    // Interprets the unread bytes; returns how many are left unread.
+    virtual int processBuffer();
+    virtual void paint(const TPaintMessage& message);
+    virtual std::string protocolID() const;
+    virtual void configure();
+    virtual void setConnection(HostLink* connection);
+    // A key press that no input field took; may change or consume (0) key.
+    virtual void handleDumbKeyin(uint32_t& key, TShiftState shift);
+    virtual void hideCaret();
+    virtual void showCaret();
+    virtual void resetKeyin();
+    virtual void copyScreenToClipboard();
+    virtual void resetScreenSize();
+
+    // Binds the window the engine's screen paints into (may be null).
+    virtual void setOwnerWindow(WindowSurface* window);
+    // The screen the window shows.
+    virtual TCustomScreen& displayScreen();
+
+    // Every reply of every engine leaves through here.
+    void sendToHost(const uint8_t* bytes, int length);
+    void sendBreak();
+
+    // The system's default beep (BEL). Nothing happens when unset.
+    std::function<void()> beep;
+
+    TCmdBuffer& commandBuffer() { return *cmdBuffer; }
+    HostLink* connectionLink() const { return connection; }
+
+    // Unread bytes of the compacted buffer kept while a command waits for
+    // its remaining bytes: the consumed part before it is dropped once it
+    // is this large, so a stream cut mid-command block after block does not
+    // grow the buffer.
+    static constexpr int32_t CompactThreshold = 32767;
+
+protected:
+    // Traces text at a level, formatting nothing when the level is off.
+    void trace(int level, std::string_view text) const;
+    void tracef(int level, const char* format, ...) const
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+    bool tracing(int level) const;
+    void soundBeep() const {
+        if (beep) beep();
+    }
+
+    TGlobals& globals;
+    TLogger& logger;
+    std::unique_ptr<TCmdBuffer> cmdBuffer;
+    TCmdBuffer* inBuffer = nullptr;
+    MainWindowPort* owner;
+    std::unique_ptr<TCustomScreen> screen;
+    HostLink* connection = nullptr;
+
+private:
+    void autoLogin();
+    void dumpReceived();
+    void compact();
+    std::vector<uint8_t> compactTail_;
+};

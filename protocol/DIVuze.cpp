@@ -1,0 +1,329 @@
+// TDIVuze: framing loop, dispatch and parameter readers; see DIVuze.h.
+#include "protocol/DIVuze.h"
+
+#include <cstring>
+
+#include "core/CmdBuffer.h"
+#include "core/Globals.h"
+#include "core/Logger.h"
+#include "macros/Macros.h"
+#include "platform/MainWindowPort.h"
+#include "screen/EScreen.h"
+
+namespace {
+// Lead-in, every cell of the largest page with character and tag escaped
+// (four bytes a cell), terminator.
+constexpr size_t kReplyCapacity = 2 + 45 * 132 * 4;
+}  // namespace
+
+TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g) : TZizede(ownerWindow, g) {
+    logger.AddLn("Constructing DIVuze protocol object..");
+    cmd_ = cmdBuffer.get();
+    macros_ = std::make_unique<TMacros>(g);
+    escreen_->setSize(25, 80);
+    // The mode defprotocol restores: the start-up copy of the configuration
+    // key LMRisDefaultProtocol in section Protocol.
+    defaultMode_ = g.lmrIsDefaultProtocol ? LMR : ITC;
+    extendedKeyin_ = 0;
+    setMode(LMR);  // whatever the configuration's default, a session starts in LMR
+    reply_.reserve(kReplyCapacity);
+}
+
+TDIVuze::~TDIVuze() { macros_.reset(); }
+
+std::string TDIVuze::protocolID() const { return "VX+"; }
+
+// ---- framing -----------------------------------------------------------------
+
+int TDIVuze::processBuffer() {
+    trace(5, "TDIVuze::processBuffer");
+    TCmdBuffer& cmd = *cmdBuffer;
+    cmd_ = &cmd;
+    uint8_t b;
+    while (cmd.remaining() > 0) {
+        cmd.mark();
+        cmd.getch(b);
+        if (auxWriteLeft_ > 0) {
+            // The byte belongs to the aux port being written.
+            --auxWriteLeft_;
+            continue;
+        }
+        if (processChar(b) != INCOMPLETE) continue;
+        cmd.reset();
+        const int32_t waiting = cmd.remaining();
+        if (waiting > MaxIncompleteCommand) {
+            tracef(2, "TDIVuze::processBuffer - incomplete command of %d bytes dropped", waiting);
+            cmd.clear();
+        }
+        break;
+    }
+    return cmd.remaining();
+}
+
+uint8_t TDIVuze::processChar(uint8_t b) {
+    TCmdBuffer& cmd = *cmd_;
+    if (b == leadIn()) {
+        if (cmd.remaining() <= 0) return INCOMPLETE;
+        const uint8_t result = dispatchCommand();
+        if (result == DONE && macros_->state() == TMacros::DEFINING) {
+            int32_t count = 0;
+            const uint8_t* bytes = cmd_->marked(count);
+            // The macro commands themselves are never recorded.
+            const bool macroCommand = count >= 2 && bytes[1] >= 0x3C && bytes[1] <= 0x3F;
+            if (!macroCommand)
+                for (int32_t i = 0; i < count; ++i) macros_->addtomacro(bytes[i]);
+        }
+        return result;
+    }
+    if (b == EXTENDED) {
+        if (cmd.remaining() <= 0) return INCOMPLETE;
+        return dispatchExtended();
+    }
+    if (macros_->state() == TMacros::DEFINING) macros_->addtomacro(b);
+    switch (b) {
+        case 10: escreen_->lineFeed(); break;
+        case 13: escreen_->carriageReturn(); break;
+        case 8: escreen_->backSpace(); break;
+        case 7: soundBeep(); break;
+        case 0x14:
+        case 0: break;
+        default: escreen_->setchar(globals.translate(b, 1)); break;
+    }
+    return DONE;
+}
+
+uint8_t TDIVuze::dispatchCommand() {
+    uint8_t code;
+    if (!readByte(code)) return INCOMPLETE;
+    uint8_t result = DONE;
+    switch (code) {
+        case 0x20: result = setcurpage(); break;              // setcurpage
+        case 0x21: result = setcurspos(); break;              // setcurspos
+        case 0x22: result = retncurspos(); break;             // retncurspos
+        case 0x23: result = togglecursor(); break;            // togglecursor
+        case 0x24: result = pageclear(); break;               // pageclear
+        case 0x25: result = clearallpages(); break;           // clearallpages
+        case 0x26: result = cleararea(); break;               // cleararea
+        case 0x27: result = clearforwardpageunprot(); break;  // clearforwardpageunprot
+        case 0x28: result = clearforwardlineunprot(); break;  // clearforwardlineunprot
+        case 0x29: result = addline(); break;                 // addline
+        case 0x2A: result = delline(); break;                 // delline
+        case 0x2B: result = displaybox(); break;              // displaybox
+        case 0x2C: result = winopen(); break;                 // winopen
+        case 0x2D: result = winclose(); break;                // winclose
+        case 0x2E: result = framearea(); break;               // framearea
+        case 0x2F: result = scrolldown(); break;              // scrolldown
+        case 0x30: result = scrollup(); break;                // scrollup
+        case 0x31: result = repeathoriz(); break;             // repeathoriz
+        case 0x32: result = repeatvert(); break;              // repeatvert
+        case 0x33: result = colorstring(); break;             // colorstring
+        case 0x34: result = sethalfintensity(); break;        // sethalfintensity
+        case 0x35: result = colortag(); break;                // colortag
+        case 0x36: result = readscreenline(); break;          // readscreenline
+        case 0x37: result = readscreenpage(); break;          // readscreenpage
+        case 0x38: result = uslclear(); break;                // uslclear
+        case 0x39: result = uslcurspos(); break;              // uslcurspos
+        case 0x3A: result = uslstring(); break;               // uslstring
+        case 0x3B: result = uslcolorstring(); break;          // uslcolorstring
+        case 0x3C: result = exemacro(); break;                // exemacro
+        case 0x3D: result = definemacro(); break;             // definemacro
+        case 0x3E: result = definenamedmacro(); break;        // definenamedmacro
+        case 0x3F: result = endmacro(); break;                // endmacro
+        case 0x40: result = rtnterm(); break;                 // rtnterm
+        case 0x41: result = smartkeyin(); break;              // smartkeyin
+        case 0x42: result = uslcolortag(); break;             // uslcolortag
+        case 0x43: break;                                     // (none)
+        case 0x44: result = fkeymask(); break;                // fkeymask
+        case 0x45: result = configauxport(); break;           // configauxport
+        case 0x46: result = sendauxnames(); break;            // sendauxnames
+        case 0x47: result = readauxport(); break;             // readauxport
+        case 0x48: result = writeauxport(); break;            // writeauxport
+        case 0x49: result = auxkeyin(); break;                // auxkeyin
+        case 0x4A: result = resetaux(); break;                // resetaux
+        case 0x4B: result = exeprog(); break;                 // exeprog
+        case 0x4C: result = keystretch(); break;              // keystretch
+        case 0x4D: result = setprotection(); break;           // setprotection
+        case 0x4E: result = clearpageunprot(); break;         // clearpageunprot
+        case 0x4F: result = sendpageimage(); break;           // sendpageimage
+        case 0x50: result = recvpageimage(); break;           // recvpageimage
+        case 0x51: result = flushmacros(); break;             // flushmacros
+        case 0x52: result = f2ftimerstart(); break;           // f2ftimerstart
+        case 0x53: result = f2ftimerstop(); break;            // f2ftimerstop
+        case 0x54: result = f2fdumptimes(); break;            // f2fdumptimes
+        case 0x55: result = capslockon(); break;              // capslockon
+        case 0x56: result = capslockoff(); break;             // capslockoff
+        case 0x57: result = setlmrsqlmode(); break;           // setlmrsqlmode
+        case 0x58: result = getauxstatus(); break;            // getauxstatus
+        case 0x59: result = graphicstring(); break;           // graphicstring
+        case 0x5A: break;                                     // (none)
+        case 0x5B: result = extendedKeyinCmd(); break;        // extendedKeyin
+        case 0x5C: result = returnLocale(); break;            // returnLocale
+        case 0x5D: result = nameValue(); break;               // nameValue
+        case 0x5E: result = securitytimeout(); break;         // securitytimeout
+        case 0x5F: result = setscreensize(); break;           // setscreensize
+        default:
+            tracef(5, "TDIVuze::dispatchCommand - unknown command code 0x%2.2X ignored", code);
+            break;
+    }
+    // The host reads the cursor position from the globals after every
+    // command, complete or not.
+    escreen_->getCursor(globals.cursorColumn, globals.cursorRow);
+    return result;
+}
+
+uint8_t TDIVuze::dispatchExtended() {
+    uint8_t code;
+    if (!readByte(code)) return INCOMPLETE;
+    switch (code) {
+        case 0: return oldprotocol();  // oldprotocol
+        case 1: return newprotocol();  // newprotocol
+        case 2: return defprotocol();  // defprotocol
+        case 4: return rtnprotocol();  // rtnprotocol
+        case 8: return setlocale();    // setlocale
+        default:
+            tracef(5, "TDIVuze::dispatchExtended - unknown sub-code %d ignored", code);
+            return DONE;
+    }
+}
+
+void TDIVuze::processMacroCmds(TCmdBuffer* buffer) {
+    std::unique_ptr<TCmdBuffer> macro(buffer);
+    trace(5, "TDIVuze::processMacroCmds..");
+    TCmdBuffer* parked = cmd_;
+    inBuffer = parked;
+    cmd_ = macro.get();
+    macroBuffer_ = macro.get();
+    replaying_ = true;
+    macro->dump();
+    uint8_t b;
+    while (true) {
+        macro->mark();
+        if (!macro->getch(b)) break;
+        processChar(b);  // an incomplete command at the end is simply left
+    }
+    replaying_ = false;
+    macros_->resetMacroState();
+    macroBuffer_ = nullptr;
+    cmd_ = parked;
+    inBuffer = nullptr;
+}
+
+// ---- parameter readers ---------------------------------------------------------
+
+bool TDIVuze::readByte(uint8_t& b) { return cmd_->getch(b); }
+
+bool TDIVuze::readPage(int& page) {
+    uint8_t b;
+    if (!readByte(b)) return false;
+    page = (b <= 3 || b == 255) ? b : 3;
+    return true;
+}
+
+int TDIVuze::clampRow(uint8_t value) const {
+    int v = value;
+    if (v > globals.rows && v != 255) v = globals.rows - 1;
+    if (v != 0 && v != 255) --v;
+    return v;
+}
+
+int TDIVuze::clampColumn(uint8_t value) const {
+    int v = value;
+    if (v > globals.columns && v != 255) v = globals.columns - 1;
+    if (v != 0 && v != 255) --v;
+    return v;
+}
+
+bool TDIVuze::readRow(int& row) {
+    uint8_t b;
+    if (!readByte(b)) return false;
+    row = clampRow(b);
+    return true;
+}
+
+bool TDIVuze::readColumn(int& column) {
+    uint8_t b;
+    if (!readByte(b)) return false;
+    column = clampColumn(b);
+    return true;
+}
+
+bool TDIVuze::readArea(Area& area) {
+    return readRow(area.top) && readColumn(area.left) && readRow(area.bottom) &&
+           readColumn(area.right);
+}
+
+bool TDIVuze::readString(std::string_view& text, size_t limit) {
+    const char* s = cmd_->str();
+    if (!s) return false;
+    const size_t n = std::strlen(s);
+    text = std::string_view(s, n < limit ? n : limit);
+    return true;
+}
+
+// ---- replies -----------------------------------------------------------------
+
+void TDIVuze::acknowledge(uint8_t code) {
+    const uint8_t bytes[2] = {code, REPLY_END};
+    reply(bytes, 2);
+}
+
+void TDIVuze::sendReplyBuffer() {
+    reply_.push_back(REPLY_END);
+    reply(reply_.data(), static_cast<int>(reply_.size()));
+}
+
+void TDIVuze::setMode(uint8_t newMode) {
+    mode_ = newMode == ITC ? ITC : LMR;
+    globals.replyLeadIn = leadIn();
+    globals.lmrProtocolMode = mode_ == LMR;
+}
+
+// ---- engine operations the main window calls ------------------------------------
+
+void TDIVuze::configure() {
+    if (owner) owner->runProtocolConfig();
+}
+
+void TDIVuze::setConnection(HostLink* link) {
+    connection = link;
+    // The IPC link, once attached, is told the connection's host name here.
+    if (link)
+        trace(5, "in TDIVuze::setConnection - set connection and informed IPC");
+    else
+        trace(5, "in TDIVuze::setConnection - no connection object!! ");
+}
+
+void TDIVuze::handleDumbKeyin(uint32_t& key, TShiftState shift) {
+    constexpr uint32_t VK_CANCEL = 3, VK_HOME = 36, VK_F11 = 122;
+    if (key == VK_CANCEL) {
+        // Ctrl+Break: cancels an aux operation in progress (none can be, as
+        // no aux engine is attached) or sends a break to the host.
+        sendBreak();
+        globals.showInfoMessage("Sent break");
+        key = 0;
+        return;
+    }
+    if (shift.alt || shift.ctrl) return;
+    if (key == VK_HOME) key = VK_F11;
+}
+
+void TDIVuze::hideCaret() {
+    if (!keyinActive_) escreen_->showCaret(false);
+}
+
+void TDIVuze::showCaret() {
+    if (!keyinActive_) escreen_->showCaret(true);
+}
+
+void TDIVuze::resetKeyin() { keyinActive_ = false; }
+
+void TDIVuze::copyScreenToClipboard() {
+    trace(7, "copying screen to clipboard");
+    escreen_->copyToClipboard();
+}
+
+void TDIVuze::resetScreenSize() {
+    globals.rows = 25;
+    globals.columns = 80;
+    escreen_->setSize(25, 80);
+}

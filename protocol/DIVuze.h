@@ -1,0 +1,193 @@
+// TDIVuze: the VX+ host command interpreter. Plain bytes are text for the
+// Zizede screen model; a lead-in byte (0xFC in LMR mode, ESC in ITC mode)
+// starts a command of one code byte and binary parameters; 0x1E starts an
+// extended command. A command whose bytes have not all arrived is rewound to
+// its lead-in and run whole when the rest arrives, so the interpreter's only
+// memory between blocks is the unread tail of its command buffer.
+//
+// The framing loop, the one dispatch switch and the parameter readers live
+// in DIVuze.cpp; the screen and window commands in DIVuzeScreenCmds.cpp;
+// the keyin, macro, aux, mode and locale commands in DIVuzeControlCmds.cpp.
+//
+// The smart keyin engine and the aux engine are not attached yet: their
+// commands are read whole with all their parameters (the bytes written to
+// an aux port included) and then ignored, so the stream stays in step.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/Zizede.h"
+
+class Shell;
+class TMacros;
+
+class TDIVuze : public TZizede {
+public:
+    enum Mode : uint8_t { LMR = 0, ITC = 1 };
+
+    static constexpr uint8_t LMR_LEAD_IN = 0xFC;
+    static constexpr uint8_t ITC_LEAD_IN = 0x1B;
+    static constexpr uint8_t EXTENDED = 0x1E;
+    static constexpr uint8_t REPLY_END = 0x14;
+    // An incomplete command that grows past this is dropped.
+    static constexpr int32_t MaxIncompleteCommand = 64 * 1024;
+
+    // String parameter limits; longer strings are read whole and cut.
+    static constexpr size_t ColorStringLimit = 79;
+    static constexpr size_t UslStringLimit = 91;
+    static constexpr size_t MacroNameLimit = 42;
+    static constexpr size_t NamedMacroLimit = 20;  // longer names are refused
+    static constexpr size_t NameValueLimit = 79;
+    static constexpr size_t LocaleLimit = 19;
+    static constexpr size_t ProgramLimit = 127;
+    static constexpr size_t FieldMaskLimit = 81;
+    static constexpr int AuxNameLimit = 20;
+    static constexpr int MaxAuxPort = 16;
+
+    TDIVuze(MainWindowPort* owner, TGlobals& globals);
+    ~TDIVuze() override;
+
+    // ---- TCustomProtocol operations ---------------------------------------
+    int processBuffer() override;
+    std::string protocolID() const override;
+    void configure() override;
+    void setConnection(HostLink* connection) override;
+    void handleDumbKeyin(uint32_t& key, TShiftState shift) override;
+    void hideCaret() override;
+    void showCaret() override;
+    void resetKeyin() override;
+    void copyScreenToClipboard() override;
+    void resetScreenSize() override;
+
+    // ---- the interpreter ---------------------------------------------------
+    uint8_t processChar(uint8_t b);
+    uint8_t dispatchCommand();
+    uint8_t dispatchExtended();
+    // Replays a macro's bytes as host input; takes ownership of buffer.
+    void processMacroCmds(TCmdBuffer* buffer);
+
+    // The program starter of exeprog (may be null: nothing can be started).
+    void setShell(Shell* shell) { shell_ = shell; }
+
+    // ---- state, for the window, the dialogs and tests -----------------------
+    uint8_t mode() const { return mode_; }
+    uint8_t defaultMode() const { return defaultMode_; }
+    uint8_t sqlMode() const { return sqlMode_; }
+    bool extendedKeyin() const { return extendedKeyin_ != 0; }
+    bool keyinActive() const { return keyinActive_; }
+    TMacros& macros() { return *macros_; }
+    uint8_t leadIn() const { return mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN; }
+
+private:
+    struct Area {
+        int top = 0, left = 0, bottom = 0, right = 0;
+    };
+
+    // ---- parameter readers: false when a byte has not arrived ---------------
+    bool readByte(uint8_t& b);
+    bool readPage(int& page);
+    bool readRow(int& row);
+    bool readColumn(int& column);
+    bool readArea(Area& area);
+    // A NUL-terminated string, cut to limit bytes.
+    bool readString(std::string_view& text, size_t limit);
+    int clampRow(uint8_t value) const;
+    int clampColumn(uint8_t value) const;
+
+    void reply(const uint8_t* bytes, int length) { sendToHost(bytes, length); }
+    void acknowledge(uint8_t code);  // code, 0x14
+    void sendReplyBuffer();          // reply_ + 0x14
+    void setMode(uint8_t mode);
+
+    // ---- screen and window commands (DIVuzeScreenCmds.cpp) -------------------
+    uint8_t setcurpage();
+    uint8_t setcurspos();
+    uint8_t retncurspos();
+    uint8_t togglecursor();
+    uint8_t pageclear();
+    uint8_t clearallpages();
+    uint8_t cleararea();
+    uint8_t clearforwardpageunprot();
+    uint8_t clearforwardlineunprot();
+    uint8_t addline();
+    uint8_t delline();
+    uint8_t displaybox();
+    uint8_t winopen();
+    uint8_t winclose();
+    uint8_t framearea();
+    uint8_t scrolldown();
+    uint8_t scrollup();
+    uint8_t repeathoriz();
+    uint8_t repeatvert();
+    uint8_t colorstring();
+    uint8_t sethalfintensity();
+    uint8_t colortag();
+    uint8_t readscreenline();
+    uint8_t readscreenpage();
+    uint8_t uslclear();
+    uint8_t uslcurspos();
+    uint8_t uslstring();
+    uint8_t uslcolorstring();
+    uint8_t uslcolortag();
+    uint8_t setprotection();
+    uint8_t clearpageunprot();
+    uint8_t sendpageimage();
+    uint8_t recvpageimage();
+    uint8_t graphicstring();
+    uint8_t setscreensize();
+
+    // ---- keyin, macro, aux, mode and locale commands (DIVuzeControlCmds.cpp)
+    uint8_t smartkeyin();
+    uint8_t extendedKeyinCmd();
+    uint8_t fkeymask();
+    uint8_t keystretch();
+    uint8_t securitytimeout();
+    uint8_t f2ftimerstart();
+    uint8_t f2ftimerstop();
+    uint8_t f2fdumptimes();
+    uint8_t exemacro();
+    uint8_t definemacro();
+    uint8_t definenamedmacro();
+    uint8_t endmacro();
+    uint8_t flushmacros();
+    uint8_t configauxport();
+    uint8_t sendauxnames();
+    uint8_t readauxport();
+    uint8_t writeauxport();
+    uint8_t auxkeyin();
+    uint8_t resetaux();
+    uint8_t getauxstatus();
+    uint8_t rtnterm();
+    uint8_t setlmrsqlmode();
+    uint8_t exeprog();
+    uint8_t returnLocale();
+    uint8_t nameValue();
+    uint8_t capslockon();
+    uint8_t capslockoff();
+    uint8_t oldprotocol();
+    uint8_t newprotocol();
+    uint8_t defprotocol();
+    uint8_t rtnprotocol();
+    uint8_t setlocale();
+
+    uint8_t sqlMode_ = 0;
+    uint8_t extendedKeyin_ = 0;
+    std::unique_ptr<TMacros> macros_;
+    TCmdBuffer* macroBuffer_ = nullptr;
+    uint8_t mode_ = LMR;
+    uint8_t defaultMode_ = LMR;
+    Shell* shell_ = nullptr;
+    bool keyinActive_ = false;
+    bool replaying_ = false;
+    // The buffer commands are read from: the command buffer, or a macro's
+    // buffer while it replays.
+    TCmdBuffer* cmd_ = nullptr;
+    // Bytes of an aux port write still to come (no aux engine attached).
+    int32_t auxWriteLeft_ = 0;
+    // Reply buffer, sized once for the largest page image.
+    std::vector<uint8_t> reply_;
+};

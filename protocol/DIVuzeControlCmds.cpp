@@ -1,0 +1,408 @@
+// TDIVuze: the VX+ commands that do not draw: smart keyin and its options,
+// macros, aux ports, protocol and SQL modes, terminal identification,
+// local programs, locale, name/value pairs and caps lock.
+//
+// The smart keyin and aux commands are read whole, with every parameter
+// their engines take, and then left alone until those engines are attached;
+// what the protocol itself decides (field placement, the refusal of a bad
+// aux port) is done here.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/CmdBuffer.h"
+#include "core/Globals.h"
+#include "core/Logger.h"
+#include "macros/Macros.h"
+#include "platform/MainWindowPort.h"
+#include "platform/Shell.h"
+#include "protocol/DIVuze.h"
+#include "screen/EScreen.h"
+
+namespace {
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return result;
+}
+
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Language text of an exeprog failure, by shell result number.
+int exeprogMessage(int result) {
+    switch (result) {
+        case 0:
+        case 8: return 2000;
+        case 2: return 2001;
+        case 3: return 2002;
+        case 11: return 2003;
+        case 5: return 2004;
+        case 27: return 2005;
+        case 28:
+        case 29:
+        case 30: return 2006;
+        case 32: return 2007;
+        case 31: return 2008;
+        case 26: return 2009;
+        default: return 2010;
+    }
+}
+}  // namespace
+
+// ---- smart keyin -----------------------------------------------------------------
+
+uint8_t TDIVuze::smartkeyin() {
+    trace(5, "TDIVuze::smartkeyin - starting smart keyin");
+    uint8_t rowByte, columnByte, length, maxLength = 0, mask[3], timeout;
+    if (!readByte(rowByte) || !readByte(columnByte) || !readByte(length)) return INCOMPLETE;
+    if (extendedKeyin_ && !readByte(maxLength)) return INCOMPLETE;
+    if (!readByte(mask[0]) || !readByte(mask[1]) || !readByte(mask[2]) || !readByte(timeout))
+        return INCOMPLETE;
+    std::string_view fieldMask;
+    if (!readString(fieldMask, FieldMaskLimit)) return INCOMPLETE;
+
+    int cursorColumn, cursorRow;
+    escreen_->getCursor(cursorColumn, cursorRow);
+    int column = columnByte == 255 ? cursorColumn : clampColumn(columnByte);
+    const int row = rowByte == 255 ? cursorRow : clampRow(rowByte);
+    int fieldLength = length;
+    // The field is moved left until it ends before the last column; a field
+    // too long for that is cut to columns - 1 and starts at column 0.
+    if (fieldLength > globals.columns - 1) fieldLength = globals.columns - 1;
+    while (column + fieldLength > globals.columns - 1 && column > 0) --column;
+    globals.cursorColumn = column;
+    globals.cursorRow = row;
+    globals.keyinFieldLength = fieldLength;
+    // The smart keyin engine takes the field from here once it is attached;
+    // until then the field is not opened and the screen is left as it is.
+    extendedKeyin_ = 0;
+    (void)maxLength;
+    (void)timeout;
+    return DONE;
+}
+
+uint8_t TDIVuze::extendedKeyinCmd() {
+    trace(5, "TDIVuze::extendedKeyin");
+    const uint8_t saved = extendedKeyin_;
+    extendedKeyin_ = 1;
+    const uint8_t result = smartkeyin();
+    if (result == INCOMPLETE) extendedKeyin_ = saved;  // re-read whole later
+    return result;
+}
+
+uint8_t TDIVuze::fkeymask() {
+    trace(5, "TDIVuze::fkeymask");
+    uint8_t b[4];
+    for (uint8_t& byte : b)
+        if (!readByte(byte)) return INCOMPLETE;
+    return DONE;
+}
+
+uint8_t TDIVuze::keystretch() {
+    trace(5, "TDIVuze::keystretch");
+    uint8_t b;
+    return readByte(b) ? DONE : INCOMPLETE;
+}
+
+uint8_t TDIVuze::securitytimeout() {
+    trace(5, "TDIVuze::securitytimeout");
+    uint8_t b;
+    return readByte(b) ? DONE : INCOMPLETE;
+}
+
+uint8_t TDIVuze::f2ftimerstart() {
+    trace(5, "TDIVuze::f2ftimerstart");
+    uint8_t b;
+    return readByte(b) ? DONE : INCOMPLETE;
+}
+
+uint8_t TDIVuze::f2ftimerstop() {
+    trace(5, "TDIVuze::f2ftimerstop");
+    return DONE;
+}
+
+uint8_t TDIVuze::f2fdumptimes() {
+    trace(5, "TDIVuze::f2fdumptimes");
+    return DONE;
+}
+
+// ---- macros ----------------------------------------------------------------------
+
+uint8_t TDIVuze::exemacro() {
+    TCmdBuffer* buffer = nullptr;
+    if (sqlMode_ != 0) {
+        uint8_t number;
+        if (!readByte(number)) return INCOMPLETE;
+        tracef(5, "TDIVuze::exemacro - executing macro #%d", number);
+        // A macro never starts another while it replays.
+        if (!replaying_) buffer = macros_->executeMacro(static_cast<int>(number));
+    } else {
+        std::string_view name;
+        if (!readString(name, MacroNameLimit)) return INCOMPLETE;
+        if (tracing(5)) trace(5, "TDIVuze::exemacro - executing macro " + std::string(name));
+        if (!replaying_) buffer = macros_->executeMacro(std::string(name));
+    }
+    if (!buffer) {
+        if (sqlMode_ == 0) acknowledge(0xF1);
+        return MACRO_NOT_FOUND;
+    }
+    if (sqlMode_ == 0) acknowledge(0xF0);
+    if (buffer->length() > 0) {
+        processMacroCmds(buffer);
+        trace(6, "macro executed");
+    } else {
+        trace(6, "macro returned zero length");
+        macros_->resetMacroState();
+        delete buffer;
+    }
+    return DONE;
+}
+
+uint8_t TDIVuze::definemacro() {
+    trace(5, "TDIVuze::definemacro - defining macro");
+    macros_->defineMacro();
+    return DONE;
+}
+
+uint8_t TDIVuze::definenamedmacro() {
+    std::string_view name;
+    // Read uncut: a name over the limit is refused, not shortened.
+    if (!readString(name, std::string_view::npos)) return INCOMPLETE;
+    if (name.size() > NamedMacroLimit) {
+        if (tracing(2))
+            trace(2, "TDIVuze::definenamedmacro - name Too long " + std::string(name));
+        return DONE;
+    }
+    if (tracing(5)) trace(5, "TDIVuze::definenamedmacro - defining macro " + std::string(name));
+    macros_->defineMacro(std::string(name));
+    return DONE;
+}
+
+uint8_t TDIVuze::endmacro() {
+    trace(5, "TDIVuze::endmacro");
+    macros_->endMacro();
+    return DONE;
+}
+
+uint8_t TDIVuze::flushmacros() {
+    trace(5, "TDIVuze::flushmacros");
+    macros_->flushMacros();
+    return DONE;
+}
+
+// ---- aux ports -------------------------------------------------------------------
+
+uint8_t TDIVuze::configauxport() {
+    trace(5, "TDIVuze::configauxport");
+    uint8_t port, setting1, setting2, flag, n;
+    if (!readByte(port) || !readByte(setting1) || !readByte(setting2) || !readByte(flag) ||
+        !readByte(n))
+        return INCOMPLETE;
+    if (n == 0 || port > MaxAuxPort) {
+        // The name bytes, if any, are not read: they follow as stream bytes.
+        acknowledge(0xF1);
+        return DONE;
+    }
+    if (n != 255) {
+        // Every announced name byte is consumed; the aux engine keeps the
+        // first AuxNameLimit of them.
+        uint8_t b;
+        for (int i = 0; i < n; ++i)
+            if (!readByte(b)) return INCOMPLETE;
+    }
+    // The aux engine configures the port and answers its status here.
+    return DONE;
+}
+
+uint8_t TDIVuze::sendauxnames() {
+    trace(5, "TDIVuze::sendauxnames - sending aux port names to host");
+    return DONE;
+}
+
+uint8_t TDIVuze::readauxport() {
+    uint8_t port, high, low;
+    if (!readByte(port) || !readByte(high) || !readByte(low)) return INCOMPLETE;
+    trace(5, "TDIVuze::readauxport");
+    return DONE;
+}
+
+uint8_t TDIVuze::writeauxport() {
+    uint8_t port, high, low;
+    if (!readByte(port) || !readByte(high) || !readByte(low)) return INCOMPLETE;
+    trace(5, "TDIVuze::writeauxport");
+    // The data bytes that follow belong to the port, not to the screen.
+    auxWriteLeft_ = (high << 8) | low;
+    return DONE;
+}
+
+uint8_t TDIVuze::auxkeyin() {
+    uint8_t b;
+    if (!readByte(b)) return INCOMPLETE;
+    trace(5, "TDIVuze::auxkeyin");
+    return DONE;
+}
+
+uint8_t TDIVuze::resetaux() {
+    uint8_t port;
+    if (!readByte(port)) return INCOMPLETE;
+    trace(5, "TDIVuze::resetaux");
+    return DONE;
+}
+
+uint8_t TDIVuze::getauxstatus() {
+    uint8_t unused;
+    if (!readByte(unused)) return INCOMPLETE;
+    trace(5, "TDIVuze::getauxstatus");
+    const uint8_t bytes[3] = {globals.replyLeadIn, '1', REPLY_END};
+    reply(bytes, 3);
+    return DONE;
+}
+
+// ---- modes, identification and environment ------------------------------------------
+
+uint8_t TDIVuze::rtnterm() {
+    trace(5, "TDIVuze::rtnterm");
+    if (sqlMode_ != 0) {
+        const uint8_t bytes[12] = {globals.replyLeadIn, 0x06, 0x00, '6', '.', '1',
+                                   '0', 0xFF, 0xFF, 0xFF, 0xFF, REPLY_END};
+        reply(bytes, 12);
+        globals.setPanel6("SQLver 2.5");
+    } else {
+        const uint8_t bytes[8] = {globals.replyLeadIn, 0x06, 0x00, '6', '.', '1', '0', REPLY_END};
+        reply(bytes, 8);
+        globals.setPanel6("SQLver 2.0");
+    }
+    return DONE;
+}
+
+uint8_t TDIVuze::setlmrsqlmode() {
+    uint8_t newMode;
+    if (!readByte(newMode)) return INCOMPLETE;
+    trace(5, "TDIVuze::setlmrsqlmode");
+    const uint8_t normalised = newMode != 0 ? 1 : 0;
+    if (normalised != sqlMode_) {
+        // Macros are addressed by name in one mode and by number in the other.
+        sqlMode_ = normalised;
+        macros_->flushMacros();
+    }
+    globals.setPanel6(sqlMode_ ? "SQLver 2.5" : "SQLver 2.0");
+    tracef(6, "lmr sql mode set %d", sqlMode_);
+    return DONE;
+}
+
+uint8_t TDIVuze::exeprog() {
+    std::string_view line;
+    if (!readString(line, std::string_view::npos)) return INCOMPLETE;
+    const size_t space = line.find(' ');
+    std::string program(line.substr(0, std::min(space, line.size())));
+    std::string arguments(space == std::string_view::npos ? std::string_view() : line.substr(space + 1));
+    if (program.size() > ProgramLimit) program.resize(ProgramLimit);
+    if (arguments.size() > ProgramLimit) arguments.resize(ProgramLimit);
+
+    uint8_t answer = 0xF0;
+    if (!program.empty()) {
+        if (tracing(5)) trace(5, "TDIVuze::exeprog-executing program " + program + " " + arguments);
+        // The program is started directly with its argument text: nothing
+        // of the host's string reaches a command interpreter.
+        const int result = shell_ ? shell_->open(program, arguments) : Shell::OutOfMemory;
+        if (result <= 32) {
+            std::string text = owner ? owner->loadStr(exeprogMessage(result)) : "not found";
+            text += program;
+            trace(4, text);
+            globals.showErrorMessage(text);
+            if (result == Shell::BadFormat) answer = 0xF3;
+        }
+    }
+    acknowledge(answer);
+    return DONE;
+}
+
+uint8_t TDIVuze::returnLocale() {
+    trace(5, "TDIVuze::returnLocale");
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%s %d", globals.currentLocale.c_str(),
+                                globals.oemCodePage);
+    reply_.clear();
+    reply_.push_back(ITC_LEAD_IN);  // ESC in both modes
+    if (n > 0)
+        reply_.insert(reply_.end(), text, text + std::min<size_t>(static_cast<size_t>(n), sizeof text - 1));
+    sendReplyBuffer();
+    return DONE;
+}
+
+uint8_t TDIVuze::nameValue() {
+    std::string_view text;
+    if (!readString(text, NameValueLimit)) return INCOMPLETE;
+    trace(5, "TDIVuze::nameValue");
+    // The IPC link records the pair once it is attached.
+    return DONE;
+}
+
+uint8_t TDIVuze::capslockon() {
+    trace(5, "TDIVuze::capslockon");
+    if (globals.capsLockOn || globals.lmrIsDefaultProtocol)
+        if (owner) owner->postMessage(MainWindowPort::WM_CAPSON);
+    globals.setCapsIndicator(globals.keyboardCapsLock);
+    return DONE;
+}
+
+uint8_t TDIVuze::capslockoff() {
+    trace(5, "TDIVuze::capslockoff");
+    if (owner) owner->postMessage(MainWindowPort::WM_CAPSOFF);
+    return DONE;
+}
+
+// ---- extended commands -------------------------------------------------------------
+
+uint8_t TDIVuze::oldprotocol() {
+    setMode(LMR);
+    trace(3, "TDIVuze::oldprotocol-protocol set to LMR");
+    return DONE;
+}
+
+uint8_t TDIVuze::newprotocol() {
+    setMode(ITC);
+    trace(3, "TDIVuze::newprotocol-protocol set to ITC");
+    return DONE;
+}
+
+uint8_t TDIVuze::defprotocol() {
+    setMode(defaultMode_);
+    trace(3, "TDIVuze::defprotocol-protocol set to default");
+    return DONE;
+}
+
+uint8_t TDIVuze::rtnprotocol() {
+    trace(3, "TDIVuze::rtnprotocol");
+    const uint8_t bytes[3] = {EXTENDED, static_cast<uint8_t>(mode_ == ITC ? 1 : 0), REPLY_END};
+    reply(bytes, 3);
+    return DONE;
+}
+
+uint8_t TDIVuze::setlocale() {
+    std::string_view name;
+    if (!readString(name, LocaleLimit)) return INCOMPLETE;
+    if (tracing(3)) trace(3, "TDIVuze::setlocale called with " + std::string(name));
+    if (sameText(name, globals.currentLocale)) return DONE;
+    if (name.size() == 1) {
+        if (name == "C") globals.currentLocale = globals.defaultLocale;
+        return DONE;
+    }
+    const std::string previous = globals.currentLocale;
+    globals.currentLocale = upper(name);
+    if (owner && owner->reloadLanguage(globals.currentLocale)) return DONE;
+    // The texts in use stay those of the previous locale, and so does the
+    // locale the host is told about.
+    globals.currentLocale = previous;
+    logger.AddLn("Opening the resource file failed on startup.");
+    trace(6, "Setlocale cmd 0x08 failed.");
+    return DONE;
+}

@@ -1,0 +1,67 @@
+#include "AppSession.h"
+
+#include <QCoreApplication>
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+AppSession::AppSession(fs::path shared) : base(std::move(shared)) {
+    if (base.empty()) {
+        static int counter = 0;
+        base = fs::temp_directory_path() /
+               ("korvid_app_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        fs::remove_all(base);
+        fs::create_directories(base);
+        ownsBase = true;
+    }
+    languageFolders = {KORVID_APP_SOURCE_DIR};
+}
+
+AppSession::~AppSession() {
+    form.reset();
+    if (ownsBase) {
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+}
+
+void AppSession::writeIni(const std::string& text) {
+    fs::create_directories(base);
+    std::ofstream(base / "Korvid.ini", std::ios::binary) << text;
+}
+
+std::string AppSession::readIni() const {
+    std::ifstream in(base / "Korvid.ini", std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TForm1Services AppSession::services() {
+    TForm1Services s;
+    s.keyboard = &keyboard;
+    if (!realSockets) {
+        s.sockets = &sockets;
+        s.timers = &timers;
+    }
+    s.messageBox = [this](const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo) {
+        boxes.push_back({text, caption, icon, yesNo});
+        return yesNo ? answer : BoxResult::Ok;
+    };
+    s.openHelp = [this](const std::string& url) { helpOpened.push_back(url); };
+    s.languageFolders = languageFolders;
+    s.baseFolder = base.string();
+    return s;
+}
+
+TForm1& AppSession::start(const QStringList& arguments) {
+    form = std::make_unique<TForm1>(arguments, services());
+    return *form;
+}
+
+void AppSession::pump(int rounds) {
+    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}

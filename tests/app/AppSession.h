@@ -1,0 +1,52 @@
+// AppSession: one start of the main window in a base folder of its own,
+// with a fake keyboard, fake sockets and timers (unless the test asks for
+// real ones), message boxes recorded instead of shown, and the language
+// files of the source tree.
+#pragma once
+
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Form1.h"
+#include "fakes/FakeAsyncSocket.h"
+#include "fakes/FakeKeyboard.h"
+#include "fakes/FakeTimer.h"
+
+struct RecordedBox {
+    std::string text, caption;
+    BoxIcon icon;
+    bool yesNo;
+};
+
+class AppSession {
+public:
+    // A fresh base folder; base may be shared by several sessions.
+    explicit AppSession(std::filesystem::path base = {});
+    ~AppSession();
+
+    void writeIni(const std::string& text);
+    std::string readIni() const;
+    // Starts the window (arguments without the program name).
+    TForm1& start(const QStringList& arguments = {});
+    void stop() { form.reset(); }
+
+    TForm1Services services();
+    // Runs posted messages and zero-time timers.
+    static void pump(int rounds = 5);
+
+    std::filesystem::path base;
+    bool ownsBase = false;
+    FakeKeyboard keyboard;
+    FakeAsyncSocketFactory sockets;
+    FakeTimerFactory timers;
+    bool realSockets = false;
+    std::vector<std::string> languageFolders;
+    std::vector<RecordedBox> boxes;
+    BoxResult answer = BoxResult::No;  // to Yes/No questions
+    std::vector<std::string> helpOpened;
+    std::unique_ptr<TForm1> form;
+};

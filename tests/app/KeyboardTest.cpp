@@ -1,0 +1,231 @@
+// The road of a keystroke to a host on loopback, and the Caps Lock
+// follow-up against a fake keyboard.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include "AppSession.h"
+#include "app/KeyMap.h"
+#include "app/TerminalArea.h"
+#include "core/Globals.h"
+#include "link/Connection.h"
+#include "protocol/CustomProtocol.h"
+#include "screen/CustomScreen.h"
+
+namespace {
+
+// Waits (pumping events) until the condition holds; generous, never timed.
+template <typename Pred>
+bool waitFor(Pred pred, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void typeKey(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+}  // namespace
+
+TEST(KeyboardTest, TypedKeysReachTheHostOneByteEachAnd255Doubled) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    AppSession s;
+    s.realSockets = true;
+    TForm1& f = s.start({QString("-c127.0.0.1:%1").arg(server.serverPort())});
+    ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
+    QTcpSocket* host = server.nextPendingConnection();
+    ASSERT_TRUE(waitFor([&] { return f.connection().isConnected(); }));
+    // The client's telnet options come first: 34 three-byte commands.
+    QByteArray got;
+    ASSERT_TRUE(waitFor([&] {
+        got += host->readAll();
+        return got.size() >= 102;
+    }));
+    EXPECT_EQ(got.size(), 102);
+    got.clear();
+
+    const std::string before = f.protocol()->displayScreen().rowText(0);
+    typeKey(f.terminalArea(), Qt::Key_A, "a");
+    ASSERT_TRUE(waitFor([&] {
+        got += host->readAll();
+        return !got.isEmpty();
+    }));
+    EXPECT_EQ(got, QByteArray("a"));
+    // Nothing is drawn locally: the screen shows what the host sends back.
+    EXPECT_EQ(f.protocol()->displayScreen().rowText(0), before);
+
+    got.clear();
+    typeKey(f.terminalArea(), Qt::Key_ydiaeresis, QString(QChar(0xFF)));  // byte 255 in the ANSI code page
+    ASSERT_TRUE(waitFor([&] {
+        got += host->readAll();
+        return got.size() >= 2;
+    }));
+    EXPECT_EQ(got, QByteArray("\xFF\xFF", 2));
+
+    // The host's answer reaches the screen.
+    host->write("hello");
+    host->flush();
+    ASSERT_TRUE(waitFor([&] { return f.protocol()->displayScreen().rowText(0).rfind("hello", 0) == 0; }));
+    f.Exit1Click();
+    AppSession::pump();
+}
+
+TEST(KeyboardTest, TypingWhileDisconnectedBeepsAndSendsNothing) {
+    AppSession s;
+    s.writeIni("[default]\nautoconnect=0\n");
+    TForm1& f = s.start();
+    typeKey(f.terminalArea(), Qt::Key_A, "a");
+    EXPECT_EQ(s.keyboard.beeps, 1);
+    EXPECT_EQ(f.statusText().toStdString(), "Not connected: the key was not sent");
+    for (auto* socket : s.sockets.created) EXPECT_TRUE(socket->written().empty());
+}
+
+TEST(KeyboardTest, QtKeysMapToVirtualKeys) {
+    struct Case {
+        int key;
+        bool ctrl, keypad;
+        uint32_t vk;
+    } cases[] = {
+        {Qt::Key_CapsLock, false, false, 0x14}, {Qt::Key_NumLock, false, false, 0x90},
+        {Qt::Key_F1, false, false, 0x70},       {Qt::Key_F12, false, false, 0x7B},
+        {Qt::Key_Left, false, false, 0x25},     {Qt::Key_Down, false, false, 0x28},
+        {Qt::Key_PageUp, false, false, 0x21},   {Qt::Key_Home, false, false, 0x24},
+        {Qt::Key_Return, false, false, 0x0D},   {Qt::Key_Enter, false, true, 0x0D},
+        {Qt::Key_A, false, false, 0x41},        {Qt::Key_5, false, false, 0x35},
+        {Qt::Key_5, false, true, 0x65},         {Qt::Key_Pause, true, false, 0x03},
+        {Qt::Key_Pause, false, false, 0x13},    {Qt::Key_Escape, false, false, 0x1B},
+        {Qt::Key_Delete, false, false, 0x2E},   {Qt::Key_unknown, false, false, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(virtualKeyOf(c.key, c.ctrl, c.keypad), c.vk) << std::hex << c.key;
+}
+
+TEST(KeyboardTest, TheTimerKeepsTheLightAsTheHostWants) {
+    struct Case {
+        bool foreground, wanted, lit, restore;
+        bool toggled, restoreAfter;
+    } cases[] = {
+        {true, false, true, true, true, false},    // light on, not wanted: off
+        {true, true, false, false, true, true},    // wanted, light off: on, and off again on leaving
+        {true, true, true, false, false, false},   // as wanted: nothing
+        {true, false, false, true, false, true},
+        {false, true, true, true, true, false},    // another window in front: off for it
+        {false, true, true, false, false, false},  // not ours to restore
+        {false, false, false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        AppSession s;
+        TForm1& f = s.start();
+        // Reach the wanted restore state through the timer's own steps.
+        s.keyboard.foreground = true;
+        f.globals().capsLockOn = c.restore;
+        s.keyboard.capsLock = !c.restore;
+        f.Timer1Timer();
+        ASSERT_EQ(f.restoreOnLeave(), c.restore);
+        f.globals().simulatedCapsLock = false;
+        int toggles = s.keyboard.toggles;
+
+        s.keyboard.foreground = c.foreground;
+        f.globals().capsLockOn = c.wanted;
+        s.keyboard.capsLock = c.lit;
+        f.Timer1Timer();
+        EXPECT_EQ(s.keyboard.toggles - toggles, c.toggled ? 1 : 0);
+        EXPECT_EQ(f.globals().simulatedCapsLock, c.toggled);
+        EXPECT_EQ(f.restoreOnLeave(), c.restoreAfter);
+    }
+}
+
+TEST(KeyboardTest, HostCapsOnFollowsTheOperatorAcrossWindows) {
+    AppSession s;
+    TForm1& f = s.start();
+    f.postMessage(MainWindowPort::WM_CAPSON);
+    AppSession::pump();
+    EXPECT_TRUE(f.globals().capsLockOn);
+    f.Timer1Timer();
+    EXPECT_TRUE(s.keyboard.capsLock);
+    // The program's own press comes back as a key: it is not the operator's.
+    f.FormKeyUp(0x14, TShiftState{});
+    EXPECT_FALSE(f.globals().simulatedCapsLock);
+    EXPECT_TRUE(f.globals().capsLockOn);
+    EXPECT_EQ(f.panelText(2).toStdString(), "CAPS");
+    // Another program comes to the front: caps lock off for it.
+    s.keyboard.foreground = false;
+    f.Timer1Timer();
+    EXPECT_FALSE(s.keyboard.capsLock);
+    // Back in front: on again.
+    s.keyboard.foreground = true;
+    f.Timer1Timer();
+    EXPECT_TRUE(s.keyboard.capsLock);
+    f.postMessage(MainWindowPort::WM_CAPSOFF);
+    AppSession::pump();
+    EXPECT_FALSE(f.globals().capsLockOn);
+}
+
+TEST(KeyboardTest, TheOperatorsCapsLockPressFlipsTheWantedState) {
+    AppSession s;
+    TForm1& f = s.start();
+    f.globals().capsLockOn = false;
+    s.keyboard.capsLock = true;  // the operator's press has lit it
+    s.keyboard.userState = 1;
+    f.FormKeyUp(0x14, TShiftState{});
+    EXPECT_TRUE(f.globals().capsLockOn);
+    f.Timer1Timer();
+    EXPECT_EQ(s.keyboard.toggles, 0);  // the timer leaves it as the operator set it
+    EXPECT_TRUE(s.keyboard.capsLock);
+    // A press the hook says was not the operator's changes nothing.
+    s.keyboard.userState = 0;
+    f.FormKeyUp(0x14, TShiftState{});
+    EXPECT_TRUE(f.globals().capsLockOn);
+    // Num lock is mirrored.
+    s.keyboard.numLock = true;
+    f.FormKeyUp(0x90, TShiftState{});
+    EXPECT_TRUE(f.globals().numLockOn);
+    EXPECT_EQ(f.panelText(3).toStdString(), "NUM");
+}
+
+TEST(KeyboardTest, ReconnectMessageWithoutAHostOnlySwitchesCapsLockOff) {
+    AppSession s;
+    s.writeIni("[hosts]\nhostname0=\n");
+    TForm1& f = s.start();
+    ASSERT_EQ(f.host(), "");
+    std::size_t lookups = 0;
+    for (auto* socket : s.sockets.created) lookups += socket->lookups.size();
+    s.keyboard.capsLock = true;
+    f.globals().capsLockOn = true;
+    f.postMessage(MainWindowPort::WM_RECONNECT);
+    AppSession::pump();
+    EXPECT_FALSE(s.keyboard.capsLock);
+    EXPECT_FALSE(f.globals().capsLockOn);
+    std::size_t after = 0;
+    for (auto* socket : s.sockets.created) after += socket->lookups.size();
+    EXPECT_EQ(after, lookups);
+}
+
+TEST(KeyboardTest, AHookThatCannotBeInstalledIsReported) {
+    AppSession s;
+    s.keyboard.hookResult = -1;
+    s.start();
+    ASSERT_EQ(s.boxes.size(), 1u);
+    EXPECT_EQ(s.boxes[0].caption, "Korvid");
+    EXPECT_EQ(s.boxes[0].icon, BoxIcon::Information);
+}
+
+TEST(KeyboardTest, HelpContentsOpensTheManual) {
+    AppSession s;
+    s.languageFolders = {KORVID_APP_SOURCE_DIR, std::string(KORVID_APP_SOURCE_DIR) + "/.."};  // with docs/
+    TForm1& f = s.start();
+    ASSERT_TRUE(f.helpAvailable());
+    f.Contents1Click();
+    ASSERT_EQ(s.helpOpened.size(), 1u);
+    EXPECT_NE(s.helpOpened[0].find("docs/index.html#contents"), std::string::npos);
+}

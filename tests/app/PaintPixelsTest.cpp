@@ -1,0 +1,245 @@
+// Painting checked on the pixels of rendered images: through the Qt canvas
+// with a page of cells, and through the whole window with host bytes.
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "AppSession.h"
+#include "app/TerminalArea.h"
+#include "core/Globals.h"
+#include "fakes/FakeCanvas.h"
+#include "link/Connection.h"
+#include "platform/qt/IconvCodePage.h"
+#include "platform/qt/QtCanvas.h"
+#include "protocol/CustomProtocol.h"
+#include "screen/Painter.h"
+
+namespace {
+
+constexpr QRgb kUnpainted = 0xFFFF00FF;  // magenta: what the painter never draws
+
+QRgb rgb(uint32_t bgr) { return QtCanvas::qcolor(bgr).rgb(); }
+
+struct Rendered {
+    QImage image;
+    int w = 0, h = 0;
+    QRgb at(int x, int y) const { return image.pixel(x, y); }
+    // The background of a cell: its top-left pixel, which no glyph of the
+    // fixed-pitch faces touches.
+    QRgb cell(int row, int col) const { return image.pixel(col * w, row * h); }
+    // True when some pixel of the cell has the colour.
+    bool cellHas(int row, int col, QRgb colour) const {
+        for (int y = row * h; y < (row + 1) * h; ++y)
+            for (int x = col * w; x < (col + 1) * w; ++x)
+                if (image.pixel(x, y) == colour) return true;
+        return false;
+    }
+};
+
+Rendered render(const GridPaintSource& source) {
+    static IconvCodePage codePage;
+    CanvasFont font;
+    font.pointSize = 12;
+    QFontMetrics m(QtCanvas::qfontFor(font));
+    Rendered r;
+    r.w = m.horizontalAdvance(QLatin1Char('W'));
+    r.h = m.height();
+    r.image = QImage(source.columns() * r.w, source.rows() * r.h, QImage::Format_RGB32);
+    r.image.fill(kUnpainted);
+    QPainter p(&r.image);
+    QtCanvas canvas(&p, &codePage);
+    canvas.setFont(font);
+    TPainter painter;
+    painter.paint(canvas, source, 0, source.rows() * r.h);
+    return r;
+}
+
+const Palette& P = TPainter::basePalette;
+
+}  // namespace
+
+TEST(PaintPixelsTest, ColoursPerColumnAroundATag) {
+    GridPaintSource page(4, 16);
+    page.tag(0, 0, 0x1E);
+    page.tag(1, 10, 0x4F);
+    page.put(1, 0, "0123456789ABCDEF");
+    Rendered r = render(page);
+    for (int col = 0; col < 16; ++col) {
+        QRgb bg = col < 10 ? rgb(P[1]) : rgb(P[4]);
+        QRgb fg = col < 10 ? rgb(P[14]) : rgb(P[15]);
+        EXPECT_EQ(r.cell(1, col), bg) << "column " << col;
+        if (col != 10) EXPECT_TRUE(r.cellHas(1, col, fg)) << "column " << col;  // 10 is the tag's blank
+        EXPECT_EQ(r.cell(2, col), rgb(P[4])) << "the tag runs on, column " << col;
+    }
+}
+
+TEST(PaintPixelsTest, HalfIntensityInTheMiddleOfARun) {
+    GridPaintSource page(2, 9);
+    page.tag(0, 0, 0x9E);
+    page.put(0, 1, "ABCDEFGH");
+    page.half(0, 4);
+    Rendered r = render(page);
+    EXPECT_EQ(r.cell(0, 3), rgb(P[9]));  // bright blue background
+    EXPECT_EQ(r.cell(0, 4), rgb(P[1]));  // 0x9E at half intensity paints as 0x1E
+    EXPECT_TRUE(r.cellHas(0, 4, rgb(P[14])));
+    EXPECT_EQ(r.cell(0, 5), rgb(P[9]));
+
+    GridPaintSource grey(2, 3);
+    grey.tag(0, 0, 0x08);
+    grey.put(0, 1, "XY");
+    grey.half(0, 1);
+    Rendered g = render(grey);
+    EXPECT_EQ(g.cell(0, 1), rgb(P[8]));  // light grey on dark grey
+    EXPECT_TRUE(g.cellHas(0, 1, rgb(P[7])));
+    EXPECT_EQ(g.cell(0, 2), rgb(P[0]));
+}
+
+TEST(PaintPixelsTest, GraphicA5IsLeftUnpaintedAndE0IsABlankCell) {
+    GridPaintSource page(2, 3);
+    page.tag(0, 0, 0x1E);
+    page.graphic(0, 1, 0xA5);
+    page.graphic(0, 2, 0xE0);
+    Rendered r = render(page);
+    for (int y = 0; y < r.h; ++y)
+        for (int x = r.w; x < 2 * r.w; ++x) ASSERT_EQ(r.at(x, y), kUnpainted) << x << "," << y;
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 2 * r.w; x < 3 * r.w; ++x) ASSERT_EQ(r.at(x, y), rgb(P[1])) << x << "," << y;
+}
+
+TEST(PaintPixelsTest, Brightness80PaintsGreenAs00EB00) {
+    GridPaintSource page(2, 3, 80);
+    page.put(0, 0, "WWW");
+    page.tag(1, 0, 0x0F);
+    page.put(1, 1, "WW");
+    Rendered r = render(page);
+    EXPECT_TRUE(r.cellHas(0, 1, qRgb(0x00, 0xEB, 0x00)));
+    EXPECT_FALSE(r.cellHas(0, 1, qRgb(0x00, 0xFF, 0x00)));
+    EXPECT_TRUE(r.cellHas(1, 1, qRgb(0xFF, 0xFF, 0xFF)));
+}
+
+TEST(PaintPixelsTest, FramesJoinWithoutGaps) {
+    // A double frame with a single-line divider and a single frame beside it.
+    const uint8_t rows[3][9] = {
+        {0xC9, 0xCD, 0xD1, 0xCD, 0xBB, 0xDA, 0xC4, 0xC2, 0xBF},
+        {0xBA, 0x20, 0xB3, 0x20, 0xBA, 0xC3, 0xC4, 0xC5, 0xB4},
+        {0xC8, 0xCD, 0xCF, 0xCD, 0xBC, 0xC0, 0xC4, 0xC1, 0xD9},
+    };
+    GridPaintSource page(4, 9);
+    page.tag(0, 0, 0x1E);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 9; ++col)
+            if (rows[row][col] != 0x20) page.graphic(row, col, rows[row][col]);
+    Rendered r = render(page);
+    const QRgb fg = rgb(P[14]);
+    const int cx = r.w / 2, cy = r.h / 2;
+    // Double top and bottom lines of the left frame, corner to corner.
+    for (int y : {cy - 1, cy + 1}) {
+        for (int x = cx + 1; x <= 4 * r.w + cx - 1; ++x) {
+            if (y == cy + 1 && (x < cx + 1 || x > 4 * r.w + cx - 1)) continue;
+            ASSERT_EQ(r.at(x, y), fg) << "top line gap at " << x << "," << y;
+            ASSERT_EQ(r.at(x, 2 * r.h + (y == cy - 1 ? cy + 1 : cy - 1)), fg) << "bottom line gap at " << x;
+        }
+    }
+    // Its double sides, top to bottom, and the single divider.
+    for (int y = cy + 1; y <= 2 * r.h + cy - 1; ++y) {
+        ASSERT_EQ(r.at(cx + 1, y), fg) << "left side gap at y " << y;
+        ASSERT_EQ(r.at(4 * r.w + cx - 1, y), fg) << "right side gap at y " << y;
+        ASSERT_EQ(r.at(2 * r.w + cx, y), fg) << "divider gap at y " << y;
+    }
+    // The single frame: every centre line from edge to edge.
+    for (int row = 0; row < 3; ++row)
+        for (int x = 5 * r.w + cx; x <= 8 * r.w + cx; ++x)
+            ASSERT_EQ(r.at(x, row * r.h + cy), fg) << "row " << row << " gap at " << x;
+    for (int col = 5; col <= 8; col += 1) {
+        if (col == 6) continue;
+        for (int y = cy; y <= 2 * r.h + cy; ++y)
+            ASSERT_EQ(r.at(col * r.w + cx, y), fg) << "column " << col << " gap at y " << y;
+    }
+}
+
+TEST(PaintPixelsTest, ColourValuesAreBlueGreenRed) {
+    EXPECT_EQ(QtCanvas::qcolor(65535), QColor(255, 255, 0));      // yellow
+    EXPECT_EQ(QtCanvas::qcolor(8388608), QColor(0, 0, 128));      // navy
+    EXPECT_EQ(QtCanvas::qcolor(0x0000FF), QColor(255, 0, 0));     // red
+}
+
+TEST(PaintPixelsTest, AMissingFontFallsBackToTheSystemsFixedFace) {
+    CanvasFont font;
+    font.face = "No Such Face Korvid";
+    QFont f = QtCanvas::qfontFor(font);
+    EXPECT_TRUE(QFontInfo(f).fixedPitch());
+    EXPECT_EQ(f.pointSize(), 12);
+    font.bold = true;
+    EXPECT_TRUE(QtCanvas::qfontFor(font).bold());
+}
+
+TEST(PaintPixelsTest, TheWindowPaintsTheHostsScreen) {
+    AppSession s;
+    TForm1& f = s.start({"-c127.0.0.1:2300"});
+    ASSERT_FALSE(s.sockets.created.empty());
+    FakeAsyncSocket* socket = s.sockets.created.front();
+    socket->fireLookupDone(0);
+    socket->fireConnected(0);
+    ASSERT_TRUE(f.connection().isConnected());
+    // Clear page 0 to yellow on dark blue, then a dark-red-on-white word at row 3.
+    std::vector<uint8_t> bytes = {0xFC, 0x24, 0x00, 0x1E, 0xFC, 0x21, 0x03, 0x05, 0xFC, 0x33, 0xF4, 0x1E};
+    for (char c : std::string("Korvid")) bytes.push_back(static_cast<uint8_t>(c));
+    bytes.push_back(0);
+    socket->deliver(bytes);
+    const int w = f.globals().cellWidth, h = f.globals().cellHeight;
+    QImage image = f.terminalArea()->render(QRect(0, 0, 80 * w, 25 * h));
+    EXPECT_EQ(image.pixel(0, 0), rgb(P[1]));
+    EXPECT_EQ(image.pixel(79 * w, 23 * h), rgb(P[1]));
+    EXPECT_EQ(image.pixel(4 * w, 2 * h), rgb(P[15]));  // the tag cell and the word: white background
+    bool red = false;
+    for (int y = 2 * h; y < 3 * h; ++y)
+        for (int x = 5 * w; x < 11 * w; ++x) red |= image.pixel(x, y) == rgb(P[4]);
+    EXPECT_TRUE(red);
+    EXPECT_EQ(image.pixel(11 * w, 2 * h), rgb(P[1]));  // the closing tag
+}
+
+TEST(PaintPixelsTest, BytesAboveAsciiFollowTheFontsCharacterSet) {
+    IconvCodePage cp;
+    EXPECT_EQ(codePageOfCharset(255), 437);
+    EXPECT_EQ(codePageOfCharset(0), 1252);
+    EXPECT_EQ(codePageOfCharset(128), 932);
+    EXPECT_EQ(cp.toUtf8(437, "\xC4\xB3\xE1"), "\u2500\u2502\u00DF");  // ─│ß
+    EXPECT_EQ(cp.toUtf8(1252, "\xC4\xE9"), "\u00C4\u00E9");              // Äé
+    EXPECT_EQ(cp.toUtf8(932, "\x93\xfa\x96\x7b"), "\u65E5\u672C");      // 日本
+    EXPECT_TRUE(cp.isLeadByte(932, 0x93));
+    EXPECT_FALSE(cp.isLeadByte(932, 0x41));
+    EXPECT_FALSE(cp.isLeadByte(437, 0x93));
+    EXPECT_EQ(cp.fromUtf8(1252, "\u00FF"), "\xFF");
+    EXPECT_EQ(cp.fromUtf8(437, "\u65E5"), "?");  // not in the code page
+}
+
+TEST(PaintPixelsTest, TheCaretFollowsTheFocusAndCopyTakesTheScreenText) {
+    AppSession s;
+    TForm1& f = s.start({"-c127.0.0.1:2300"});
+    FakeAsyncSocket* socket = s.sockets.created.front();
+    socket->fireLookupDone(0);
+    socket->fireConnected(0);
+    std::vector<uint8_t> bytes = {0xFC, 0x21, 0x02, 0x03};
+    for (char c : std::string("copy me")) bytes.push_back(static_cast<uint8_t>(c));
+    socket->deliver(bytes);
+    f.FormActivate();
+    EXPECT_TRUE(f.isActive());
+    EXPECT_TRUE(f.terminalArea()->caretShown());
+    const int w = f.globals().cellWidth, h = f.globals().cellHeight;
+    // One cell wide, 2 pixels high, under the cursor cell (row 1, column 9).
+    EXPECT_EQ(f.terminalArea()->caretRect(), QRect(9 * w, 2 * h, w, 2));
+    f.FormDeactivate();
+    EXPECT_FALSE(f.isActive());
+    EXPECT_FALSE(f.terminalArea()->caretShown());
+
+    QGuiApplication::clipboard()->clear();
+    f.CopyScreentoClipboard1Click();
+    QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1].trimmed(), "copy me");
+}

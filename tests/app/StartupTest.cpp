@@ -1,0 +1,260 @@
+// Start-up of the main window: the configuration file's defaults, the
+// command line, the engine choice, the instance numbers, the trace banner.
+#include <QAction>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <unistd.h>
+
+#include "AppSession.h"
+#include "app/TerminalArea.h"
+#include "core/Globals.h"
+#include "core/Logger.h"
+#include "link/Connection.h"
+#include "protocol/CustomProtocol.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string firstLookup(AppSession& s) {
+    for (auto* socket : s.sockets.created)
+        if (!socket->lookups.empty()) return socket->lookups.front();
+    return "";
+}
+
+}  // namespace
+
+TEST(StartupTest, AnEmptyConfigurationFileGivesTheDefaults) {
+    AppSession s;
+    s.writeIni("");
+    TForm1& f = s.start();
+    ASSERT_FALSE(f.terminateRequested());
+    EXPECT_EQ(f.protocol()->protocolID(), "VX+");
+    EXPECT_TRUE(f.connection().autoconnect);
+    EXPECT_FALSE(f.connection().reconnect);
+    EXPECT_EQ(f.host(), "localhost");
+    EXPECT_EQ(f.port(), "23");
+    EXPECT_EQ(firstLookup(s), "localhost");  // autoconnect started the connection
+    EXPECT_EQ(f.screenFont().face, "Lucida Console");
+    EXPECT_EQ(f.screenFont().pointSize, 12);
+    EXPECT_EQ(f.screenFont().color, 0x00FFFFu);
+    EXPECT_FALSE(f.screenFont().bold);
+    EXPECT_EQ(f.screenFont().charset, 255);
+    EXPECT_EQ(f.globals().logger().gettraceLevel(), 2);
+    EXPECT_EQ(f.instanceLimit(), 2);
+    EXPECT_EQ(f.globals().instanceNumber, 1);
+    EXPECT_EQ(f.globals().currentLocale, "EN_US");
+    EXPECT_EQ(f.globals().defaultLocale, "EN_US");
+    EXPECT_EQ(f.globals().rows, 25);
+    EXPECT_EQ(f.globals().columns, 80);
+    EXPECT_TRUE(f.globals().lmrProtocolMode);
+    EXPECT_TRUE(f.globals().lmrIsDefaultProtocol);
+    EXPECT_TRUE(f.isActive());
+    EXPECT_TRUE(s.boxes.empty());
+    EXPECT_NE(s.readIni().find("instancecount=1"), std::string::npos);
+    // The base folder's print/ and run/ folders are made at start.
+    EXPECT_TRUE(fs::is_directory(s.base / "print"));
+    EXPECT_TRUE(fs::is_directory(s.base / "run"));
+    // The menus carry the texts of the language file; the window is sized
+    // from the cell.
+    EXPECT_EQ(f.menuBar()->actions().at(0)->text().toStdString(), "&File");
+    EXPECT_EQ(f.connectAction()->text().toStdString(), "&Connect");
+    EXPECT_EQ(f.globals().cellWidth * 80, f.terminalArea()->width());
+    EXPECT_EQ(f.globals().cellHeight * 25, f.terminalArea()->height());
+    EXPECT_EQ(f.panelText(6).toStdString(), "SQLver 2.0");
+    EXPECT_EQ(f.statusText().toStdString(), "Host: localhost");
+}
+
+TEST(StartupTest, TheCSwitchForms) {
+    struct Case {
+        QStringList args;
+        std::string host, port;
+    } cases[] = {
+        {{"-cvxhost:4000"}, "vxhost", "4000"},
+        {{"/cvxhost"}, "vxhost", "23"},
+        {{"-Cvxhost:4001"}, "vxhost", "4001"},  // upper-case switch letter
+        {{"xcother:5"}, "other", "5"},          // the first character plays no part
+        {{"-c:4000"}, "inihost", "2323"},       // no host: both from the file
+        {{"-c"}, "inihost", "2323"},
+        {{"-q", "plain", "-", "-zvalue"}, "inihost", "2323"},  // other arguments are ignored
+        {{"-ca:1", "-cb:2"}, "b", "2"},                          // the last one wins
+    };
+    for (const auto& c : cases) {
+        AppSession s;
+        s.writeIni("[default]\nhostnum=2\n[hosts]\nhostname2=inihost\nhostport2=2323\nhostname0=zero\n");
+        TForm1& f = s.start(c.args);
+        EXPECT_EQ(f.host(), c.host) << c.args.join(' ').toStdString();
+        EXPECT_EQ(f.port(), c.port) << c.args.join(' ').toStdString();
+        EXPECT_EQ(firstLookup(s), c.host);
+    }
+}
+
+TEST(StartupTest, TheLSwitchWritesTheBannerAndTheXSwitchTheScript) {
+    AppSession s;
+    s.writeIni("[default]\ntracelevel=0x0A\n");
+    fs::path old = fs::current_path();
+    fs::current_path(s.base);
+    TForm1& f = s.start({"-L", "-Xlogin:|operator|Password:| secret "});
+    EXPECT_TRUE(f.globals().loggingRequested);
+    EXPECT_EQ(f.globals().autoLoginScript, "login:|operator|Password:| secret ");
+    EXPECT_TRUE(f.globals().autoLoginActive);
+    EXPECT_EQ(f.globals().logger().gettraceLevel(), 10);
+    s.stop();
+    fs::current_path(old);
+    std::ifstream in(s.base / "VX32.log", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Tarragon Plus 32 bit ");
+    EXPECT_FALSE(lines[1].empty());  // date and time
+    EXPECT_EQ(lines[2], "Version: 0.1.0");
+    EXPECT_EQ(lines[3].rfind("keyboard codepage = ", 0), 0u);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "TraceLevel = 10"), lines.end());
+    EXPECT_TRUE(s.boxes.empty());
+}
+
+TEST(StartupTest, WithoutTheLSwitchNoLogIsWritten) {
+    AppSession s;
+    fs::path old = fs::current_path();
+    fs::current_path(s.base);
+    TForm1& f = s.start({"-x"});
+    EXPECT_FALSE(f.globals().loggingRequested);
+    EXPECT_FALSE(f.globals().autoLoginActive);  // an empty script is not active
+    s.stop();
+    fs::current_path(old);
+    EXPECT_FALSE(fs::exists(s.base / "VX32.log"));
+}
+
+TEST(StartupTest, OnlyProtocolTwoSelectsVT100) {
+    struct Case {
+        const char* value;
+        const char* id;
+        const char* status;
+    } cases[] = {
+        {"0", "VX+", "VX+ Protocol loaded"},  {"1", "VX+", "VX+ Protocol loaded"},
+        {"2", "VT100", "VT100 Protocol loaded"}, {"3", "VX+", "VX+ Protocol loaded"},
+        {"abc", "VX+", "VX+ Protocol loaded"},
+    };
+    for (const auto& c : cases) {
+        AppSession s;
+        s.writeIni(std::string("[Protocol]\nprotocol=") + c.value + "\n[default]\nautoconnect=0\n");
+        s.answer = BoxResult::No;
+        TForm1& f = s.start();
+        EXPECT_EQ(f.protocol()->protocolID(), c.id) << c.value;
+        EXPECT_EQ(f.statusText().toStdString(), c.status) << c.value;
+    }
+}
+
+TEST(StartupTest, AutoconnectOffAsksTheSettingsQuestionInsteadOfConnecting) {
+    for (BoxResult answer : {BoxResult::No, BoxResult::Yes}) {
+        AppSession s;
+        s.writeIni("[default]\nautoconnect=0\n");
+        s.answer = answer;
+        TForm1& f = s.start();
+        EXPECT_FALSE(f.connection().autoconnect);
+        EXPECT_EQ(firstLookup(s), "");
+        ASSERT_FALSE(s.boxes.empty());
+        EXPECT_TRUE(s.boxes[0].yesNo);
+        EXPECT_EQ(s.boxes[0].text, "Do you want to open the settings?");
+        EXPECT_EQ(s.boxes[0].caption, "Settings");
+        // Yes leads to a plain message: the dialog is not part of this version.
+        EXPECT_EQ(s.boxes.size(), answer == BoxResult::Yes ? 2u : 1u);
+        if (answer == BoxResult::Yes) EXPECT_EQ(s.boxes[1].caption, "Configuration");
+    }
+    AppSession five;
+    five.writeIni("[default]\nautoconnect=5\nhostnum=1\n[hosts]\nhostname1=h1\n");
+    five.start();
+    EXPECT_EQ(firstLookup(five), "h1");  // 5 counts as true
+}
+
+TEST(StartupTest, InstanceNumbersUpToTheLimit) {
+    AppSession a, b(a.base), c(a.base), d(a.base);
+    a.writeIni("[default]\ninstancelimit=2\n");
+    a.start();
+    b.start();
+    c.start();
+    EXPECT_EQ(a.form->globals().instanceNumber, 1);
+    EXPECT_EQ(b.form->globals().instanceNumber, 2);
+    EXPECT_EQ(c.form->globals().instanceNumber, 3);
+    EXPECT_NE(a.readIni().find("instancecount=3"), std::string::npos);  // written before the message
+    AppSession::pump();
+    EXPECT_FALSE(a.form->exitRequested());
+    EXPECT_FALSE(b.form->exitRequested());
+    ASSERT_EQ(c.boxes.size(), 1u);
+    EXPECT_EQ(c.boxes[0].caption, "Instance Limit");
+    EXPECT_EQ(c.boxes[0].icon, BoxIcon::Information);
+    EXPECT_EQ(c.boxes[0].text.rfind("The maximum number of Korvid sessions", 0), 0u);
+    EXPECT_TRUE(c.form->exitRequested());
+    c.stop();
+
+    // The first ends while the second runs: its number is free again.
+    a.stop();
+    d.start();
+    EXPECT_EQ(d.form->globals().instanceNumber, 1);
+    d.stop();
+    b.stop();
+    a.start();
+    EXPECT_EQ(a.form->globals().instanceNumber, 1);
+}
+
+TEST(StartupTest, AnUnreadableConfigurationFileEndsStartUp) {
+    AppSession s;
+    fs::create_directories(s.base / "Korvid.ini");  // a folder where the file should be
+    TForm1& f = s.start();
+    EXPECT_TRUE(f.terminateRequested());
+    ASSERT_FALSE(s.boxes.empty());
+    EXPECT_EQ(s.boxes.back().text, "Unable to read the configuration file Korvid.ini.\r\nKorvid will close.");
+    EXPECT_EQ(s.boxes.back().caption, "Korvid");
+    EXPECT_EQ(s.boxes.back().icon, BoxIcon::Error);
+}
+
+TEST(StartupTest, FileConnectClosesAndReconnectsToTheSameHost) {
+    AppSession s;
+    TForm1& f = s.start({"-cvxhost:4000"});
+    ASSERT_EQ(s.sockets.created.size(), 1u);
+    FakeAsyncSocket* socket = s.sockets.created.front();
+    socket->fireLookupDone(0);
+    socket->fireConnected(0);
+    ASSERT_TRUE(f.connection().isConnected());
+    s.keyboard.capsLock = true;
+    f.Connect1Click();
+    EXPECT_FALSE(f.connection().isConnected());
+    EXPECT_EQ(f.statusText().toStdString(), "Disconnected");
+    EXPECT_EQ(f.connectAction()->text().toStdString(), "&Connect");
+    EXPECT_FALSE(s.keyboard.capsLock);
+    EXPECT_EQ(f.globals().rows, 25);
+    f.Connect1Click();
+    EXPECT_EQ(socket->lookups, (std::vector<std::string>{"vxhost", "vxhost"}));
+    EXPECT_EQ(f.connectAction()->text().toStdString(), "Dis&connect");
+}
+
+TEST(StartupTest, TheScreenSizeMessageResizesTheWindow) {
+    AppSession s;
+    TForm1& f = s.start();
+    f.globals().rows = 30;
+    f.globals().columns = 90;
+    f.postMessage(MainWindowPort::WM_SCREENSIZE);
+    AppSession::pump();
+    EXPECT_EQ(f.terminalArea()->width(), 90 * f.globals().cellWidth);
+    EXPECT_EQ(f.terminalArea()->height(), 30 * f.globals().cellHeight);
+}
+
+TEST(StartupTest, ExitClosesTheConnectionAndShowsTheClosingText) {
+    AppSession s;
+    s.keyboard.capsLock = true;
+    TForm1& f = s.start();
+    f.Exit1Click();
+    EXPECT_TRUE(f.exitRequested());
+    EXPECT_FALSE(s.keyboard.capsLock);  // caps lock goes off at exit
+    EXPECT_FALSE(f.globals().capsLockOn);
+    EXPECT_EQ(f.statusText().toStdString(), "Korvid is closing");
+    s.stop();
+    EXPECT_FALSE(s.keyboard.hooked);  // the hook is removed with the window
+}

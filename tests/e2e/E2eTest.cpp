@@ -1,0 +1,252 @@
+// End to end: the Korvid program, offscreen and with a base folder of its
+// own, connects to vxhost playing a script on a loopback port. The script
+// checks everything that crosses the wire; this driver checks what the
+// program leaves behind (its trace log).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kScriptLimitMs = 240000;  // the script's own steps time out well before
+
+struct Outcome {
+    int hostExit = -1;
+    std::string hostOutput;  // stdout and stderr of vxhost
+    std::string korvidOutput;
+    std::string traceLog;    // VX32.log when the program wrote one
+};
+
+std::string readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// Starts vxhost with args and waits for the port it tells; empty on failure.
+QByteArray startHost(QProcess& host, const QTemporaryDir& home, QStringList args) {
+    const QString portFile = home.filePath(QStringLiteral("vxhost.port"));
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    args << QStringLiteral("--port-file") << portFile;
+    host.start(QStringLiteral(VXHOST_PROGRAM), args);
+    if (!host.waitForStarted(30000)) {
+        ADD_FAILURE() << "vxhost did not start";
+        return {};
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray port;
+    while (port.isEmpty() && host.state() == QProcess::Running && clock.elapsed() < 30000) {
+        host.waitForReadyRead(100);
+        QFile file(portFile);
+        if (file.open(QIODevice::ReadOnly))
+            port = file.readAll().trimmed();
+    }
+    if (port.isEmpty()) {
+        host.kill();
+        host.waitForFinished();
+        ADD_FAILURE() << "vxhost did not tell its port:\n" << host.readAll().toStdString();
+    }
+    return port;
+}
+
+// Seeds the base folder and starts the program offscreen, connected to port;
+// ini is added to the [default] section.
+void startKorvid(QProcess& korvid, const QTemporaryDir& home, const QByteArray& port,
+                 const std::vector<std::string>& korvidArgs, const std::string& ini) {
+    QFile iniFile(home.filePath(QStringLiteral("Korvid.ini")));
+    if (!iniFile.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write Korvid.ini";
+        return;
+    }
+    const std::string text = "[default]\r\nautoconnect=1\r\ntracelevel=2\r\ninstancelimit=2\r\n" + ini +
+                             "[hosts]\r\ncount=1\r\nhostname0=127.0.0.1\r\nhostport0=" +
+                             port.toStdString() + "\r\n[Protocol]\r\nprotocol=0\r\n";
+    iniFile.write(text.data(), qint64(text.size()));
+    iniFile.close();
+
+    korvid.setProcessChannelMode(QProcess::MergedChannels);
+    korvid.setWorkingDirectory(home.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVID_HOME"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    korvid.setProcessEnvironment(env);
+    QStringList args{QStringLiteral("-c127.0.0.1:") + QString::fromLatin1(port)};
+    for (const auto& arg : korvidArgs)
+        args << QString::fromStdString(arg);
+    korvid.start(QStringLiteral(KORVID_PROGRAM), args);
+    if (!korvid.waitForStarted(30000))
+        ADD_FAILURE() << "Korvid did not start";
+}
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// Plays the script against the program.
+Outcome play(const std::string& script, const std::vector<std::string>& korvidArgs = {},
+             const std::string& ini = {}) {
+    Outcome outcome;
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        ADD_FAILURE() << "no temporary folder";
+        return outcome;
+    }
+    QProcess host;
+    const QByteArray port = startHost(
+        host, home,
+        {QStringLiteral("--script"), QStringLiteral(E2E_SCRIPTS "/") + QString::fromStdString(script),
+         QStringLiteral("--verbose")});
+    if (port.isEmpty())
+        return outcome;
+    QProcess korvid;
+    startKorvid(korvid, home, port, korvidArgs, ini);
+
+    // Both outputs are drained while the script runs, so neither blocks.
+    QElapsedTimer clock;
+    clock.start();
+    while (host.state() != QProcess::NotRunning && clock.elapsed() < kScriptLimitMs) {
+        host.waitForFinished(200);
+        outcome.korvidOutput += korvid.readAll().toStdString();
+    }
+    if (host.state() != QProcess::NotRunning) {
+        stop(host);
+        ADD_FAILURE() << "the script did not finish";
+    }
+    outcome.hostOutput = host.readAll().toStdString();
+    outcome.hostExit = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    stop(korvid);
+    outcome.korvidOutput += korvid.readAll().toStdString();
+    outcome.traceLog = readAll(home.filePath(QStringLiteral("VX32.log")));
+    return outcome;
+}
+
+std::string report(const Outcome& outcome) {
+    return "--- vxhost:\n" + outcome.hostOutput + "--- Korvid:\n" + outcome.korvidOutput;
+}
+
+// A dump line of the trace log: up to 15 bytes as "%-46s | %s" and CR LF.
+std::string dumpLine(const std::string& bytes) {
+    std::string hex, chars;
+    for (char ch : bytes) {
+        char two[4];
+        std::snprintf(two, sizeof two, "%02X ", unsigned(uint8_t(ch)));
+        hex += two;
+        chars.push_back(uint8_t(ch) >= 0x20 ? ch : '.');
+    }
+    hex.resize(std::max<size_t>(hex.size(), 46), ' ');
+    return hex + " | " + chars + "\r\n";
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+}  // namespace
+
+TEST(EndToEnd, AnnouncesTelnetOptionsAndTellsItsTerminalType) {
+    const Outcome outcome = play("announce.vx");
+    EXPECT_EQ(outcome.hostExit, 0) << report(outcome);
+}
+
+TEST(EndToEnd, ScreensReadBackAfterCommandsInLmrMode) {
+    const Outcome outcome = play("screens_lmr.vx");
+    EXPECT_EQ(outcome.hostExit, 0) << report(outcome);
+}
+
+TEST(EndToEnd, ScreensReadBackAfterCommandsInItcMode) {
+    const Outcome outcome = play("screens_itc.vx");
+    EXPECT_EQ(outcome.hostExit, 0) << report(outcome);
+}
+
+TEST(EndToEnd, MacrosAreRecordedAndReplayedByNameAndNumber) {
+    const Outcome outcome = play("macros.vx");
+    EXPECT_EQ(outcome.hostExit, 0) << report(outcome);
+}
+
+TEST(EndToEnd, ReconnectsAfterTheHostDropsTheLineWhenAutoReconnectIsOn) {
+    const Outcome outcome = play("reconnect.vx", {}, "reconnect=1\r\n");
+    EXPECT_EQ(outcome.hostExit, 0) << report(outcome);
+}
+
+TEST(EndToEnd, AutoLoginScriptAnswersTheHostsPrompts) {
+    const Outcome outcome = play("autologin.vx", {"-xlogin:|demo|password:| secret "});
+    EXPECT_EQ(outcome.hostExit, 0) << report(outcome);
+}
+
+TEST(EndToEnd, TraceLogHasTheBannerAndDumpsOfWhatCrossedTheWire) {
+    const Outcome outcome = play("tracelog.vx", {"-l"});
+    ASSERT_EQ(outcome.hostExit, 0) << report(outcome);
+    const std::string& log = outcome.traceLog;
+    ASSERT_FALSE(log.empty()) << "no VX32.log in the working folder\n" << report(outcome);
+
+    // The banner: four lines at the top.
+    const std::vector<std::string> all = lines(log);
+    ASSERT_GE(all.size(), 4u) << log;
+    EXPECT_EQ(all[0], "Tarragon Plus 32 bit ");
+    EXPECT_FALSE(all[1].empty());
+    EXPECT_EQ(all[2].rfind("Version:", 0), 0u) << all[2];
+    EXPECT_EQ(all[3].rfind("keyboard codepage = ", 0), 0u) << all[3];
+    EXPECT_GT(all[3].size(), std::string("keyboard codepage = ").size()) << all[3];
+
+    // The 19-byte block the host sent: 15 bytes to a dump line.
+    const std::string block = "ABCDEFGHIJKLMNOPQ\xFC\"";
+    const std::string received = dumpLine(block.substr(0, 15)) + dumpLine(block.substr(15));
+    EXPECT_NE(log.find(received), std::string::npos) << "no dump of the received block in\n" << log;
+
+    // The cursor report sent back: the count, then its dump.
+    const std::string reply("\xFC\x00\x01\x12\x14", 5);
+    EXPECT_NE(log.find("\r\nSent 5 bytes"), std::string::npos) << log;
+    EXPECT_NE(log.find(dumpLine(reply)), std::string::npos) << "no dump of the reply in\n" << log;
+}
+
+TEST(EndToEnd, DemoApplicationDrawsItsMenuAndFindsItOnTheScreen) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess host;
+    const QByteArray port = startHost(host, home, {});
+    ASSERT_FALSE(port.isEmpty());
+    QProcess korvid;
+    startKorvid(korvid, home, port, {}, {});
+
+    // The demo reports its read-back check once the program has drawn the menu.
+    Outcome outcome;
+    QElapsedTimer clock;
+    clock.start();
+    while (outcome.hostOutput.find("screen check OK") == std::string::npos &&
+           outcome.hostOutput.find("screen check FAILED") == std::string::npos &&
+           host.state() == QProcess::Running && clock.elapsed() < kScriptLimitMs) {
+        host.waitForReadyRead(200);
+        outcome.hostOutput += host.readAll().toStdString();
+        outcome.korvidOutput += korvid.readAll().toStdString();
+    }
+    stop(korvid);
+    stop(host);
+    outcome.hostOutput += host.readAll().toStdString();
+    outcome.korvidOutput += korvid.readAll().toStdString();
+    EXPECT_NE(outcome.hostOutput.find("terminal type \"DIVUZE\""), std::string::npos)
+        << report(outcome);
+    EXPECT_NE(outcome.hostOutput.find("screen check OK"), std::string::npos) << report(outcome);
+}

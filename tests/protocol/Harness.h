@@ -1,0 +1,118 @@
+// A VX+ engine with recording stand-ins for the connection, the main window
+// and the shell, plus helpers to build host byte streams and to dump the
+// whole screen state for comparisons.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "core/CmdBuffer.h"
+#include "core/Globals.h"
+#include "fakes/FakeShell.h"
+#include "protocol/DIVuze.h"
+#include "protocol/Recorders.h"
+#include "screen/EScreen.h"
+
+// Host bytes from numbers and texts: B{0xFC, '!', 5, 10} + "text" + B{0}.
+struct B {
+    std::string s;
+    B(std::initializer_list<int> bytes) {
+        for (int b : bytes) s.push_back(static_cast<char>(b));
+    }
+    B(std::string_view text) : s(text) {}
+    B(const std::string& text) : s(text) {}
+    B(const char* text) : s(text) {}
+    operator std::string() const { return s; }
+};
+inline B operator+(B a, const B& b) {
+    a.s += b.s;
+    return a;
+}
+
+inline B operator+(const std::string& a, const B& b) { return B(a + b.s); }
+
+inline std::string hex(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty()) out += ' ';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+inline std::string hex(const B& bytes) { return hex(std::string_view(bytes.s)); }
+inline std::string hex(const std::string& bytes) { return hex(std::string_view(bytes)); }
+
+// Every cell of every page (characters, tags, graphics, half intensity)
+// and the model's state: two screens with equal dumps are equal.
+inline std::string stateDump(const TEScreen& s) {
+    std::string out;
+    char line[160];
+    for (int p = 0; p < s.getPages(); ++p) {
+        std::snprintf(line, sizeof line, "page %d\n", p);
+        out += line;
+        for (int r = 0; r < s.getRows(); ++r) {
+            out.append(reinterpret_cast<const char*>(s.rowChars(p, r)), static_cast<size_t>(s.getColumns()));
+            out += '|';
+            for (int c = 0; c < s.getColumns(); ++c) {
+                const uint8_t tag = s.tagAt(p, r, c), gr = s.graphicAt(p, r, c), hf = s.halfAt(p, r, c);
+                if (tag != 255 || gr != 0x20 || hf != 0) {
+                    std::snprintf(line, sizeof line, " %d:%02X/%02X/%d", c, tag, gr, hf);
+                    out += line;
+                }
+            }
+            out += '\n';
+        }
+    }
+    std::snprintf(line, sizeof line,
+                  "cursor %d,%d current %d displayed %d usl %d windows %d prot %d half %d visible %d size %dx%d\n",
+                  s.getCursorRow(), s.getCursorColumn(), s.getCurrentPage(), s.getDisplayedPage(),
+                  s.getUSLCursor(), s.getWindowCount(), s.getProtection(), s.getHalfIntensity(),
+                  s.getCursorVisible(), s.getRows(), s.getColumns());
+    out += line;
+    return out;
+}
+
+class Harness {
+public:
+    Harness() {
+        globals.connection = &link;
+        engine.setConnection(&link);
+        engine.setShell(&shell);
+        engine.beep = [this] { ++beeps; };
+    }
+
+    void feed(const std::string& bytes) {
+        engine.dataAvailable(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    }
+    // What the engine sent since the last call.
+    std::string sent() {
+        std::string out(link.sent.begin(), link.sent.end());
+        link.sent.clear();
+        return out;
+    }
+    TEScreen& screen() { return engine.escreen(); }
+    // The characters of a row of the current page.
+    std::string row(int r, int page = -1) {
+        TEScreen& s = screen();
+        if (page < 0) page = s.getCurrentPage();
+        return std::string(reinterpret_cast<const char*>(s.rowChars(page, r)), static_cast<size_t>(s.getColumns()));
+    }
+    // The row without its trailing blanks.
+    std::string text(int r, int page = -1) {
+        std::string t = row(r, page);
+        t.erase(t.find_last_not_of(' ') + 1);
+        return t;
+    }
+    std::pair<int, int> cursor() { return {screen().getCursorRow(), screen().getCursorColumn()}; }
+
+    RecordingWindow window;
+    RecordingLink link;
+    FakeShell shell;
+    TGlobals globals{&window};
+    TDIVuze engine{&window, globals};
+    int beeps = 0;
+};

@@ -1,0 +1,109 @@
+// Replaying a session from its trace: the received-data dumps of VX32.log,
+// with the sent-data and macro dumps told apart, give back the host's
+// blocks, and replaying them gives the same screen.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "Harness.h"
+#include "LogReader.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A session with replies, a macro replayed, commands cut across blocks and
+// blocks whose dumps are a multiple of 15 bytes long.
+std::vector<std::string> sessionBlocks() {
+    const int L = 0xFC;
+    return {
+        B{L, 0x24, 0, 0x1E, L, 0x21, 2, 2} + "Hello" + B{L, 0x22},
+        B{L, 0x3E} + "m" + B{0} + "macro text" + B{L, 0x40, L, 0x3F, L, 0x33, 0x4F},
+        B{0x1E} + "colour" + B{0, L, 0x3C} + "m" + B{0, L},
+        B{0x21, 10, 10} + "after split" + B{L, 0x36, 10},
+        std::string(15, 'f'),
+        std::string(30, 'g'),
+        B{L, 0x3A} + std::string(40, 'u'),
+        std::string(3000, 'v') + B{0} + "end",
+    };
+}
+
+class TraceReplay : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(TraceReplay, RecoversTheBlocksAndTheScreen) {
+    const std::string path = ::testing::TempDir() + "vx32_replay_" + std::to_string(GetParam()) + ".log";
+    Harness original;
+    original.globals.logger().Open(path);
+    original.globals.logger().traceOn(true);
+    original.globals.logger().settraceLevel(GetParam());
+    for (const auto& block : sessionBlocks()) original.feed(block);
+    original.globals.logger().Close();
+    const std::string trace = slurp(path);
+    std::remove(path.c_str());
+    ASSERT_FALSE(trace.empty());
+
+    Harness replay;
+    ReceivedBlocks blocks(readReceivedDumps(trace));
+    EXPECT_EQ(blocks.count(), sessionBlocks().size());
+    std::string block;
+    std::vector<std::string> recovered;
+    while (blocks.next(replay.engine.commandBuffer(), block)) {
+        recovered.push_back(block);
+        replay.feed(block);
+    }
+    EXPECT_EQ(recovered, sessionBlocks());
+    EXPECT_EQ(stateDump(replay.screen()), stateDump(original.screen()));
+    EXPECT_EQ(hex(replay.sent()), hex(original.sent()));
+}
+
+INSTANTIATE_TEST_SUITE_P(TraceLevels, TraceReplay, ::testing::Values(0, 2, 5, 7));
+
+TEST(TraceReplayLegacy, TracesWithoutReceivedHeaders) {
+    // Dumps with no "Received" header: told apart from sent data by its
+    // header and from a macro by the trace line that announces it (level 5).
+    std::vector<std::string> session = sessionBlocks();
+    session.erase(session.begin() + 4, session.begin() + 6);  // no multiples of 15
+    const std::string path = ::testing::TempDir() + "vx32_legacy.log";
+    Harness original;
+    original.globals.logger().Open(path);
+    original.globals.logger().traceOn(true);
+    original.globals.logger().settraceLevel(5);
+    for (const auto& block : session) original.feed(block);
+    original.globals.logger().Close();
+    std::string trace = slurp(path);
+    std::remove(path.c_str());
+    for (size_t at; (at = trace.find("Received ")) != std::string::npos;) {
+        const size_t end = trace.find(" bytes", at) + 6;
+        trace.erase(at, end - at);
+    }
+    Harness replay;
+    ReceivedBlocks blocks(readReceivedDumps(trace));
+    std::string block;
+    std::vector<std::string> recovered;
+    while (blocks.next(replay.engine.commandBuffer(), block)) {
+        recovered.push_back(block);
+        replay.feed(block);
+    }
+    EXPECT_EQ(recovered.size(), session.size());
+    EXPECT_TRUE(recovered == session);
+    EXPECT_EQ(stateDump(replay.screen()), stateDump(original.screen()));
+}
+
+TEST(TraceDumps, LineParsing) {
+    std::string out;
+    EXPECT_TRUE(parseDumpLine("41 42 0A                                       | AB.", 0, out));
+    EXPECT_EQ(out, "AB\n");
+    out.clear();
+    EXPECT_FALSE(parseDumpLine("3:04:05 PM -      TDIVuze::addline ", 0, out));
+    EXPECT_FALSE(parseDumpLine("41 4G                                          | A?", 0, out));
+    EXPECT_TRUE(out.empty());
+}

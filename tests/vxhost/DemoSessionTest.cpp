@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "DemoSession.h"
+
+using namespace vxhost;
+
+namespace {
+
+bool contains(const Bytes& haystack, const Bytes& needle) {
+    return haystack.find(needle) != Bytes::npos;
+}
+
+// What the terminal would answer to readscreenline of row: the row as the
+// demo drew it (its checked texts on blanks), escaped, between lead-in and 0x14.
+Bytes lineReply(const DemoSession& demo, int row, VxMode mode = VxMode::LMR,
+                const std::string& spoil = {}) {
+    Bytes line(80, ' ');
+    for (const auto& check : demo.checks()) {
+        if (check.row == row)
+            line.replace(size_t(check.column - 1), check.text.size(), check.text);
+    }
+    if (!spoil.empty())
+        line.replace(30, spoil.size(), spoil);
+    return Bytes(1, char(leadIn(mode))) + escapeReply(line, mode) + char(REPLY_END);
+}
+
+Bytes cursorReply() {
+    return Bytes{char(LMR_LEAD_IN), 0, char(DemoSession::kPromptRow),
+                 char(DemoSession::kPromptColumn), char(REPLY_END)};
+}
+
+// Answers every readscreenline in out, in order, then the cursor report.
+Bytes answerReadBack(DemoSession& demo, const Bytes& out, int spoilRow = 0) {
+    Bytes replies;
+    const VxWriter vx;
+    size_t at = 0;
+    while ((at = out.find(Bytes("\xFC\x36", 2), at)) != Bytes::npos) {
+        const int row = uint8_t(out[at + 2]);
+        replies += lineReply(demo, row, VxMode::LMR, row == spoilRow ? "spoiled" : "");
+        at += 3;
+    }
+    replies += cursorReply();
+    return demo.receive(replies);
+}
+
+const Bytes kAck("\xF0\x14", 2);
+const Bytes kNak("\xF1\x14", 2);
+
+}  // namespace
+
+TEST(DemoSession, FirstTriesTheMenuMacroInLmrAndSql20Mode) {
+    DemoSession demo;
+    EXPECT_EQ(demo.tick("09:15:00"), "");  // nothing before the start, but the clock is set
+    const Bytes out = demo.start("DIVUZE");
+    const VxWriter vx;
+    EXPECT_EQ(out, VxWriter::oldprotocol() + vx.setlmrsqlmode(0) + vx.exemacro(std::string("MAINMENU")));
+    demo.receive(kNak);
+    EXPECT_EQ(demo.statusText().rfind(" 09:15:00 DIVUZE", 0), 0u) << demo.statusText();
+}
+
+TEST(DemoSession, RecordsTheMenuAsAMacroWhenTheTerminalDoesNotHoldIt) {
+    DemoSession demo;
+    demo.start("DIVUZE");
+    const Bytes out = demo.receive(kNak);
+    const VxWriter vx;
+    const Bytes define = vx.definenamedmacro("MAINMENU");
+    ASSERT_EQ(out.rfind(define, 0), 0u) << printable(out.substr(0, 40));
+    const size_t end = out.find(vx.endmacro());
+    ASSERT_NE(end, Bytes::npos);
+    // Framed box with a shadow and colour tags inside the recording.
+    const Bytes layout = out.substr(0, end);
+    EXPECT_TRUE(contains(layout, vx.displaybox(5, 18, 16, 62, 0x70, 0x17, 7)));
+    EXPECT_TRUE(contains(layout, Bytes("\xFC\x33\x74\x70" "1\0", 6)));
+    // After it: the cursor at the prompt, the status line, the read-back.
+    const Bytes after = out.substr(end);
+    EXPECT_TRUE(contains(after, vx.setcurspos(DemoSession::kPromptRow, DemoSession::kPromptColumn)));
+    EXPECT_TRUE(contains(after, Bytes("\xFC\x38", 2)));  // uslclear
+    EXPECT_TRUE(contains(after, vx.readscreenline(1)));
+    EXPECT_TRUE(contains(after, vx.retncurspos()));
+    EXPECT_NE(demo.statusText().find(" DIVUZE  check"), std::string::npos);
+    EXPECT_NE(demo.statusText().find("recorded as macro MAINMENU"), std::string::npos);
+}
+
+TEST(DemoSession, ReplaysTheMacroWithoutSendingTheLayoutAgain) {
+    DemoSession demo;
+    demo.start("DIVUZE");
+    const Bytes out = demo.receive(kAck);
+    answerReadBack(demo, out);
+    EXPECT_FALSE(contains(out, Bytes("\xFC\x3E", 2)));
+    EXPECT_FALSE(contains(out, Bytes("\xFC\x2B", 2)));
+    EXPECT_EQ(demo.macroReplays(), 1);
+    EXPECT_FALSE(demo.checks().empty());
+    EXPECT_NE(demo.statusText().find("replayed from macro MAINMENU (1)"), std::string::npos);
+    // Key 4 asks for the macro again.
+    EXPECT_EQ(demo.receive("4"), VxWriter().exemacro(std::string("MAINMENU")));
+    demo.receive(kAck);
+    EXPECT_EQ(demo.macroReplays(), 2);
+}
+
+TEST(DemoSession, ChecksItsScreenReadBackAndReportsOnTheStatusLine) {
+    DemoSession ok;
+    ok.start("DIVUZE");
+    const Bytes out = ok.receive(kNak);
+    const Bytes shown = answerReadBack(ok, out);
+    EXPECT_EQ(ok.checkResult().rfind("check OK", 0), 0u) << ok.checkResult();
+    EXPECT_TRUE(contains(shown, "check OK"));
+
+    DemoSession bad;
+    bad.start("DIVUZE");
+    answerReadBack(bad, bad.receive(kNak), 8);
+    EXPECT_EQ(bad.checkResult(), "check FAILED");
+    EXPECT_NE(bad.statusText().find("check FAILED  | row 8 col "), std::string::npos)
+        << bad.statusText();
+}
+
+TEST(DemoSession, KeysShowTheSecondPageAndOpenAndCloseTheHelpWindow) {
+    DemoSession demo;
+    demo.start("DIVUZE");
+    answerReadBack(demo, demo.receive(kNak));
+    const VxWriter vx;
+
+    const Bytes page2 = demo.receive("1");
+    EXPECT_EQ(page2.rfind(vx.setcurpage(1, false), 0), 0u);
+    EXPECT_TRUE(contains(page2, vx.setcurpage(1, true)));
+    const Bytes back = demo.receive("x");
+    EXPECT_EQ(back.rfind(vx.setcurpage(0, true), 0), 0u);
+    // The second visit only shows the page again.
+    EXPECT_EQ(demo.receive("1").rfind(vx.setcurpage(1, true), 0), 0u);
+    demo.receive(" ");
+
+    const Bytes help = demo.receive("2");
+    EXPECT_EQ(help.rfind(vx.winopen(6, 8, 22, 72, 0x1F, 5), 0), 0u);
+    const Bytes acked = demo.receive(kAck);
+    EXPECT_NE(demo.statusText().find("help window opened"), std::string::npos);
+    EXPECT_TRUE(contains(acked, Bytes("\xFC\x3B", 2)));
+    const Bytes closed = demo.receive("z");
+    EXPECT_EQ(closed.rfind(vx.winclose(false), 0), 0u);
+    EXPECT_NE(demo.statusText().find("help window closed"), std::string::npos);
+
+    demo.receive("%");
+    EXPECT_NE(demo.statusText().find("key '%' (0x25) is not in the menu"), std::string::npos);
+    EXPECT_FALSE(demo.wantsClose());
+    demo.receive("q");
+    EXPECT_TRUE(demo.wantsClose());
+}
+
+TEST(DemoSession, TripThroughItcModeChecksTheRepliesOfBothModes) {
+    DemoSession demo;
+    demo.start("DIVUZE");
+    answerReadBack(demo, demo.receive(kNak));
+    const Bytes out = demo.receive("5");
+    const VxWriter itc(VxMode::ITC);
+    EXPECT_EQ(out.rfind(VxWriter::newprotocol() + VxWriter::rtnprotocol(), 0), 0u);
+    EXPECT_TRUE(contains(out, itc.setcurspos(23, 5)));
+    EXPECT_TRUE(contains(out, itc.readscreenline(23)));
+    EXPECT_TRUE(contains(out, VxWriter::oldprotocol() + VxWriter::rtnprotocol()));
+
+    Bytes line(80, ' ');
+    line.replace(5, 43, "ITC mode: this line came with ESC commands.");
+    const Bytes replies = Bytes("\x1E\x01\x14", 3) + Bytes(1, '\x1B') + escapeReply(line, VxMode::ITC) +
+                          Bytes("\x14\x1E\x00\x14", 4);
+    demo.receive(replies);
+    EXPECT_NE(demo.statusText().find("ITC trip OK"), std::string::npos) << demo.statusText();
+
+    demo.receive("5");
+    // A terminal that stayed in LMR mode: the first answer is wrong.
+    demo.receive(Bytes("\x1E\x00\x14", 3) + replies.substr(3));
+    EXPECT_NE(demo.statusText().find("ITC trip FAILED: ITC mode reads"), std::string::npos)
+        << demo.statusText();
+}
+
+TEST(DemoSession, DrawsTheMenuPlainlyWhenTheTerminalNeverAnswersTheMacro) {
+    DemoSession demo;
+    demo.start("unknown");
+    Bytes out;
+    for (int second = 0; second < 6; ++second)
+        out += demo.tick("12:00:0" + std::to_string(second));
+    EXPECT_TRUE(contains(out, VxWriter().displaybox(5, 18, 16, 62, 0x70, 0x17, 7)));
+    EXPECT_FALSE(contains(out, Bytes("\xFC\x3E", 2)));
+    EXPECT_NE(demo.statusText().find("12:00:05"), std::string::npos);
+    EXPECT_NE(demo.statusText().find("no reply to exemacro: plain menu"), std::string::npos);
+}

@@ -1,0 +1,119 @@
+// vxhost: a small VX+ host on loopback. Without --script it runs the demo
+// application for every terminal that connects; with --script it plays the
+// script against the first terminal and exits 0 when every step passed,
+// 1 with the failed step on standard error otherwise, 2 on a usage error.
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QSaveFile>
+#include <QTcpServer>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "DemoServer.h"
+#include "Script.h"
+#include "ScriptRunner.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: vxhost [--port N] [--port-file FILE] [--script FILE] [--verbose]\n"
+    "  --port N        port on 127.0.0.1 to listen on; 0 (the default) picks a free one\n"
+    "  --port-file F   write the port chosen to F once listening\n"
+    "  --script F      play the script F against the first terminal, then exit\n"
+    "                  (0: every step passed, 1: a step failed, 2: usage or script error)\n"
+    "  --verbose       report telnet negotiation and script steps\n"
+    "Without --script the demo application runs for every terminal until stopped.\n";
+
+int usage(const std::string& problem) {
+    if (!problem.empty())
+        std::cerr << "vxhost: " << problem << "\n";
+    std::cerr << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    long port = 0;
+    std::string portFile, scriptPath;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&](const std::string& name) -> std::string {
+            const std::string prefix = name + "=";
+            if (arg.rfind(prefix, 0) == 0)
+                return arg.substr(prefix.size());
+            if (i + 1 >= argc)
+                throw std::invalid_argument(name + " needs a value");
+            return argv[++i];
+        };
+        try {
+            if (arg == "--help" || arg == "-h") {
+                std::cout << kUsage;
+                return 0;
+            } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
+                const std::string text = value("--port");
+                char* end = nullptr;
+                port = std::strtol(text.c_str(), &end, 10);
+                if (text.empty() || *end || port < 0 || port > 65535)
+                    return usage("bad port " + text);
+            } else if (arg == "--port-file" || arg.rfind("--port-file=", 0) == 0) {
+                portFile = value("--port-file");
+            } else if (arg == "--script" || arg.rfind("--script=", 0) == 0) {
+                scriptPath = value("--script");
+            } else if (arg == "--verbose" || arg == "-v") {
+                verbose = true;
+            } else {
+                return usage("unknown argument " + arg);
+            }
+        } catch (const std::invalid_argument& e) {
+            return usage(e.what());
+        }
+    }
+
+    vxhost::Script script;
+    if (!scriptPath.empty()) {
+        try {
+            script = vxhost::loadScript(scriptPath);
+        } catch (const vxhost::ScriptError& e) {
+            std::cerr << "vxhost: " << e.what() << std::endl;
+            return 2;
+        }
+    }
+
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, quint16(port))) {
+        std::cerr << "vxhost: cannot listen on 127.0.0.1:" << port << ": "
+                  << server.errorString().toStdString() << std::endl;
+        return 2;
+    }
+    const quint16 chosen = server.serverPort();
+    if (!portFile.empty()) {
+        // Written whole or not at all, so a reader never sees half a number.
+        QSaveFile file(QString::fromStdString(portFile));
+        const QByteArray text = QByteArray::number(chosen) + "\n";
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+            std::cerr << "vxhost: cannot write the port file " << portFile << std::endl;
+            return 2;
+        }
+    }
+    std::cout << "vxhost: listening on 127.0.0.1:" << chosen << std::endl;
+
+    if (!scriptPath.empty()) {
+        vxhost::ScriptRunner runner(server, script, std::cout, verbose);
+        const vxhost::ScriptResult result = runner.run();
+        if (!result.ok) {
+            std::cerr << "vxhost: " << result.message << std::endl;
+            return 1;
+        }
+        std::cout << "vxhost: " << scriptPath << ": every step passed" << std::endl;
+        return 0;
+    }
+
+    vxhost::DemoServer demo(server, std::cout, verbose);
+    return app.exec();
+}
