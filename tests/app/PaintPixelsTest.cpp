@@ -1,5 +1,6 @@
-// Painting checked on the pixels of rendered images: through the Qt canvas
-// with a page of cells, and through the whole window with host bytes.
+// Painting checked on the pixels of rendered images: a Zizede screen drawn
+// by the program's painter through the Qt canvas, and the whole window
+// with host bytes.
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -12,11 +13,12 @@
 #include "AppSession.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
-#include "fakes/FakeCanvas.h"
 #include "link/Connection.h"
 #include "platform/qt/IconvCodePage.h"
 #include "platform/qt/QtCanvas.h"
 #include "protocol/CustomProtocol.h"
+#include "screen/EScreen.h"
+#include "screen/EScreenPainter.h"
 #include "screen/Painter.h"
 
 namespace {
@@ -41,7 +43,20 @@ struct Rendered {
     }
 };
 
-Rendered render(const GridPaintSource& source) {
+// A fresh Zizede screen (25 by 80, default brightness) to write cells into.
+struct Screen {
+    TGlobals globals;
+    TEScreen screen{globals};
+    Screen() { screen.applyBrightness(100); }
+    void put(int row, int column, const std::string& text) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            screen.setchar(row, column + static_cast<int>(i), static_cast<uint8_t>(text[i]));
+    }
+};
+
+// Paints the whole displayed page as the window does: the program's
+// painter on a Qt canvas in the default screen font.
+Rendered render(TEScreen& screen) {
     static IconvCodePage codePage;
     CanvasFont font;
     font.pointSize = 12;
@@ -49,13 +64,17 @@ Rendered render(const GridPaintSource& source) {
     Rendered r;
     r.w = m.horizontalAdvance(QLatin1Char('W'));
     r.h = m.height();
-    r.image = QImage(source.columns() * r.w, source.rows() * r.h, QImage::Format_RGB32);
+    r.image = QImage(screen.getColumns() * r.w, screen.getRows() * r.h, QImage::Format_RGB32);
     r.image.fill(kUnpainted);
     QPainter p(&r.image);
     QtCanvas canvas(&p, &codePage);
     canvas.setFont(font);
-    TPainter painter;
-    painter.paint(canvas, source, 0, source.rows() * r.h);
+    TPaintMessage message;
+    message.canvas = &canvas;
+    message.right = r.image.width();
+    message.bottom = r.image.height();
+    TScreenCanvasPainter painter;
+    painter.paint(screen, message);
     return r;
 }
 
@@ -64,11 +83,11 @@ const Palette& P = TPainter::basePalette;
 }  // namespace
 
 TEST(PaintPixelsTest, ColoursPerColumnAroundATag) {
-    GridPaintSource page(4, 16);
-    page.tag(0, 0, 0x1E);
-    page.tag(1, 10, 0x4F);
-    page.put(1, 0, "0123456789ABCDEF");
-    Rendered r = render(page);
+    Screen s;
+    s.screen.setcolortag(0x1E, 0, 0);
+    s.put(1, 0, "0123456789ABCDEF");
+    s.screen.setcolortag(0x4F, 1, 10);
+    Rendered r = render(s.screen);
     for (int col = 0; col < 16; ++col) {
         QRgb bg = col < 10 ? rgb(P[1]) : rgb(P[4]);
         QRgb fg = col < 10 ? rgb(P[14]) : rgb(P[15]);
@@ -79,32 +98,37 @@ TEST(PaintPixelsTest, ColoursPerColumnAroundATag) {
 }
 
 TEST(PaintPixelsTest, HalfIntensityInTheMiddleOfARun) {
-    GridPaintSource page(2, 9);
-    page.tag(0, 0, 0x9E);
-    page.put(0, 1, "ABCDEFGH");
-    page.half(0, 4);
-    Rendered r = render(page);
+    Screen s;
+    s.screen.setcolortag(0x9E, 0, 0);
+    s.put(0, 1, "ABC");
+    s.screen.halfintensity(1);
+    s.put(0, 4, "D");
+    s.screen.halfintensity(0);
+    s.put(0, 5, "EFGH");
+    Rendered r = render(s.screen);
     EXPECT_EQ(r.cell(0, 3), rgb(P[9]));  // bright blue background
     EXPECT_EQ(r.cell(0, 4), rgb(P[1]));  // 0x9E at half intensity paints as 0x1E
     EXPECT_TRUE(r.cellHas(0, 4, rgb(P[14])));
     EXPECT_EQ(r.cell(0, 5), rgb(P[9]));
 
-    GridPaintSource grey(2, 3);
-    grey.tag(0, 0, 0x08);
-    grey.put(0, 1, "XY");
-    grey.half(0, 1);
-    Rendered g = render(grey);
+    Screen grey;
+    grey.screen.setcolortag(0x08, 0, 0);
+    grey.screen.halfintensity(1);
+    grey.put(0, 1, "X");
+    grey.screen.halfintensity(0);
+    grey.put(0, 2, "Y");
+    Rendered g = render(grey.screen);
     EXPECT_EQ(g.cell(0, 1), rgb(P[8]));  // light grey on dark grey
     EXPECT_TRUE(g.cellHas(0, 1, rgb(P[7])));
     EXPECT_EQ(g.cell(0, 2), rgb(P[0]));
 }
 
 TEST(PaintPixelsTest, GraphicA5IsLeftUnpaintedAndE0IsABlankCell) {
-    GridPaintSource page(2, 3);
-    page.tag(0, 0, 0x1E);
-    page.graphic(0, 1, 0xA5);
-    page.graphic(0, 2, 0xE0);
-    Rendered r = render(page);
+    Screen s;
+    s.screen.setcolortag(0x1E, 0, 0);
+    s.screen.setgraphic(0xA5, 0, 1);
+    s.screen.setgraphic(0xE0, 0, 2);
+    Rendered r = render(s.screen);
     for (int y = 0; y < r.h; ++y)
         for (int x = r.w; x < 2 * r.w; ++x) ASSERT_EQ(r.at(x, y), kUnpainted) << x << "," << y;
     for (int y = 0; y < r.h; ++y)
@@ -112,35 +136,37 @@ TEST(PaintPixelsTest, GraphicA5IsLeftUnpaintedAndE0IsABlankCell) {
 }
 
 TEST(PaintPixelsTest, Brightness80PaintsGreenAs00EB00) {
-    GridPaintSource page(2, 3, 80);
-    page.put(0, 0, "WWW");
-    page.tag(1, 0, 0x0F);
-    page.put(1, 1, "WW");
-    Rendered r = render(page);
+    Screen s;
+    s.screen.applyBrightness(80);
+    s.put(0, 0, "WWW");
+    s.screen.setcolortag(0x0F, 1, 0);
+    s.put(1, 1, "WW");
+    Rendered r = render(s.screen);
     EXPECT_TRUE(r.cellHas(0, 1, qRgb(0x00, 0xEB, 0x00)));
     EXPECT_FALSE(r.cellHas(0, 1, qRgb(0x00, 0xFF, 0x00)));
     EXPECT_TRUE(r.cellHas(1, 1, qRgb(0xFF, 0xFF, 0xFF)));
 }
 
 TEST(PaintPixelsTest, FramesJoinWithoutGaps) {
-    // A double frame with a single-line divider and a single frame beside it.
+    // A double frame with a single-line divider and a single frame beside
+    // it, in rows 1 to 3 (a graphic takes the place of a tag, so the colour
+    // tag sits in row 0).
     const uint8_t rows[3][9] = {
         {0xC9, 0xCD, 0xD1, 0xCD, 0xBB, 0xDA, 0xC4, 0xC2, 0xBF},
         {0xBA, 0x20, 0xB3, 0x20, 0xBA, 0xC3, 0xC4, 0xC5, 0xB4},
         {0xC8, 0xCD, 0xCF, 0xCD, 0xBC, 0xC0, 0xC4, 0xC1, 0xD9},
     };
-    GridPaintSource page(4, 9);
-    page.tag(0, 0, 0x1E);
+    Screen s;
+    s.screen.setcolortag(0x1E, 0, 0);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 9; ++col)
-            if (rows[row][col] != 0x20) page.graphic(row, col, rows[row][col]);
-    Rendered r = render(page);
+            if (rows[row][col] != 0x20) s.screen.setgraphic(rows[row][col], row + 1, col);
+    Rendered r = render(s.screen);
     const QRgb fg = rgb(P[14]);
-    const int cx = r.w / 2, cy = r.h / 2;
+    const int cx = r.w / 2, cy = r.h + r.h / 2;  // centre of the frame's first cell
     // Double top and bottom lines of the left frame, corner to corner.
     for (int y : {cy - 1, cy + 1}) {
         for (int x = cx + 1; x <= 4 * r.w + cx - 1; ++x) {
-            if (y == cy + 1 && (x < cx + 1 || x > 4 * r.w + cx - 1)) continue;
             ASSERT_EQ(r.at(x, y), fg) << "top line gap at " << x << "," << y;
             ASSERT_EQ(r.at(x, 2 * r.h + (y == cy - 1 ? cy + 1 : cy - 1)), fg) << "bottom line gap at " << x;
         }
