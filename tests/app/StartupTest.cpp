@@ -123,6 +123,21 @@ TEST(StartupTest, TheLSwitchWritesTheBannerAndTheXSwitchTheScript) {
     EXPECT_TRUE(s.boxes.empty());
 }
 
+TEST(StartupTest, ALogThatCannotBeOpenedIsReportedAndStartUpGoesOn) {
+    AppSession s;
+    fs::create_directories(s.base / "VX32.log");  // a folder where the log should be
+    fs::path old = fs::current_path();
+    fs::current_path(s.base);
+    TForm1& f = s.start({"-l"});
+    fs::current_path(old);
+    ASSERT_EQ(s.boxes.size(), 1u);
+    EXPECT_EQ(s.boxes[0].text, "Unable to write the start-up lines to the trace log VX32.log.\r\nTracing may be incomplete.");
+    EXPECT_EQ(s.boxes[0].caption, "Korvid");
+    EXPECT_EQ(s.boxes[0].icon, BoxIcon::Error);
+    EXPECT_FALSE(f.terminateRequested());
+    EXPECT_EQ(f.protocol()->protocolID(), "VX+");
+}
+
 TEST(StartupTest, WithoutTheLSwitchNoLogIsWritten) {
     AppSession s;
     fs::path old = fs::current_path();
