@@ -35,7 +35,7 @@ void TForm1::keyPressed(QKeyEvent* event) {
     shift.shift = mods & Qt::ShiftModifier;
     shift.ctrl = mods & Qt::ControlModifier;
     shift.alt = mods & Qt::AltModifier;
-    uint32_t vk = virtualKeyOf(event->key(), shift.ctrl, mods & Qt::KeypadModifier);
+    uint32_t vk = virtualKeyOf(event->key(), shift.ctrl, mods & Qt::KeypadModifier, event->nativeVirtualKey());
     if (vk != 0) FormKeyUp(vk, shift);
     const QString text = event->text();
     if (text.isEmpty()) return;

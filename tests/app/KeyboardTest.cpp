@@ -111,6 +111,21 @@ TEST(KeyboardTest, OnlyTheKeysThatTypeACharacterOnTheOperatorsKeyboardSendOne) {
     EXPECT_EQ(std::string(written.begin() + static_cast<std::ptrdiff_t>(before), written.end()), expected);
 }
 
+TEST(KeyboardTest, CtrlBreakOnX11SendsABreak) {
+    AppSession s;
+    TForm1& f = s.start({"-cvxhost:4000"});
+    FakeAsyncSocket* socket = s.sockets.created.front();
+    socket->fireLookupDone(0);
+    socket->fireConnected(0);
+    ASSERT_TRUE(f.connection().isConnected());
+    const std::size_t before = socket->written().size();
+    // X11 reports Ctrl+Pause as the keysym Break, which has no Qt key.
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::ControlModifier, 0, 0xFF6B, 0x4);
+    QCoreApplication::sendEvent(f.terminalArea(), &press);
+    EXPECT_GT(socket->written().size(), before);
+    EXPECT_EQ(f.statusText().toStdString(), "Sent break");
+}
+
 TEST(KeyboardTest, TypingWhileDisconnectedBeepsAndSendsNothing) {
     AppSession s;
     s.writeIni("[default]\nautoconnect=0\n");
@@ -138,6 +153,10 @@ TEST(KeyboardTest, QtKeysMapToVirtualKeys) {
         {Qt::Key_Delete, false, false, 0x2E},   {Qt::Key_unknown, false, false, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(virtualKeyOf(c.key, c.ctrl, c.keypad), c.vk) << std::hex << c.key;
+    // Keys Qt has no number for: only X11's Break (Ctrl+Pause) is known.
+    EXPECT_EQ(virtualKeyOf(0, true, false, 0xFF6B), 0x03u);
+    EXPECT_EQ(virtualKeyOf(Qt::Key_unknown, true, false, 0xFF6B), 0x03u);
+    EXPECT_EQ(virtualKeyOf(0, false, false, 0x1234), 0u);
 }
 
 TEST(KeyboardTest, TheTimerKeepsTheLightAsTheHostWants) {
