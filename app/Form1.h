@@ -104,6 +104,7 @@ public:
 
     // ---- the keyboard road -----------------------------------------------------
     void keyPressed(QKeyEvent* event);
+    void keyReleased(QKeyEvent* event);
     void FormKeyUp(uint32_t virtualKey, const TShiftState& shift);
     void ScreenKeyPress(uint8_t ch);
     void Timer1Timer();

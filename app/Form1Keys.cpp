@@ -49,6 +49,21 @@ void TForm1::keyPressed(QKeyEvent* event) {
     for (char c : bytes) ScreenKeyPress(static_cast<uint8_t>(c));
 }
 
+// X11 locks Caps Lock and Num Lock when their key goes down but unlocks
+// them only when it comes up: the state read at the press that turns a lock
+// off is still "on". The panels and the globals' copies are set again from
+// the state the key leaves behind.
+void TForm1::keyReleased(QKeyEvent* event) {
+    if (event->isAutoRepeat()) return;
+    if (event->key() == Qt::Key_CapsLock) {
+        globals_->keyboardCapsLock = keyboard_->capsLockOn();
+        globals_->setCapsIndicator(globals_->keyboardCapsLock);
+    } else if (event->key() == Qt::Key_NumLock) {
+        globals_->numLockOn = keyboard_->numLockOn();
+        globals_->setNumIndicator(globals_->numLockOn);
+    }
+}
+
 void TForm1::FormKeyUp(uint32_t virtualKey, const TShiftState& shift) {
     if (virtualKey == 0x14) {
         // The hook is asked about every Caps Lock event, also the ones the

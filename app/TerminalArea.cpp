@@ -98,3 +98,5 @@ QImage TTerminalArea::render(const QRect& area) {
 }
 
 void TTerminalArea::keyPressEvent(QKeyEvent* event) { form_->keyPressed(event); }
+
+void TTerminalArea::keyReleaseEvent(QKeyEvent* event) { form_->keyReleased(event); }

@@ -270,6 +270,31 @@ TEST(KeyboardTest, TheOperatorsPressAfterTheProgramsOwnTogglesIsTaken) {
     EXPECT_EQ(f.panelText(2).toStdString(), "");
 }
 
+TEST(KeyboardTest, TheLockPanelsShowTheStateTheKeyLeaves) {
+    // X11 unlocks a lock key when it is released: at the press of the key
+    // that turns it off, the keyboard still reports it on.
+    AppSession s;
+    s.keyboard.capsLock = true;
+    s.keyboard.numLock = true;
+    TForm1& f = s.start();
+    ASSERT_EQ(f.panelText(2).toStdString(), "CAPS");
+    ASSERT_EQ(f.panelText(3).toStdString(), "NUM");
+    struct Case {
+        int key;
+        bool FakeKeyboard::*lock;
+        int panel;
+    } cases[] = {{Qt::Key_CapsLock, &FakeKeyboard::capsLock, 2}, {Qt::Key_NumLock, &FakeKeyboard::numLock, 3}};
+    for (const auto& c : cases) {
+        typeKey(f.terminalArea(), c.key, QString());
+        s.keyboard.*c.lock = false;
+        QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.terminalArea(), &release);
+        EXPECT_EQ(f.panelText(c.panel).toStdString(), "") << c.panel;
+    }
+    EXPECT_FALSE(f.globals().keyboardCapsLock);
+    EXPECT_FALSE(f.globals().numLockOn);
+}
+
 TEST(KeyboardTest, ReconnectMessageWithoutAHostOnlySwitchesCapsLockOff) {
     AppSession s;
     s.writeIni("[hosts]\nhostname0=\n");
