@@ -105,6 +105,8 @@ public:
     // ---- the keyboard road -----------------------------------------------------
     void keyPressed(QKeyEvent* event);
     void keyReleased(QKeyEvent* event);
+    // Characters typed (or composed by an input method), sent one by one.
+    void typed(const QString& text);
     void FormKeyUp(uint32_t virtualKey, const TShiftState& shift);
     void ScreenKeyPress(uint8_t ch);
     void Timer1Timer();

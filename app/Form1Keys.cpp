@@ -44,6 +44,10 @@ void TForm1::keyPressed(QKeyEvent* event) {
     // Alt with a letter is a menu key (Ctrl+Alt is AltGr and types).
     if (vk == 0x2E) return;
     if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) return;
+    typed(text);
+}
+
+void TForm1::typed(const QString& text) {
     // Typed characters go to the host one byte at a time, in the ANSI code page.
     std::string bytes = codePage_->fromUtf8(codePage_->ansiCodePage(), text.toUtf8().toStdString());
     for (char c : bytes) ScreenKeyPress(static_cast<uint8_t>(c));

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -12,7 +13,7 @@
 
 TTerminalArea::TTerminalArea(TForm1* form) : QWidget(form), form_(form), qfont_(QtCanvas::qfontFor(font_)) {
     setAttribute(Qt::WA_OpaquePaintEvent);  // repaints never erase first
-    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setAttribute(Qt::WA_InputMethodEnabled, true);  // dead keys and input methods compose
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
 }
@@ -100,3 +101,19 @@ QImage TTerminalArea::render(const QRect& area) {
 void TTerminalArea::keyPressEvent(QKeyEvent* event) { form_->keyPressed(event); }
 
 void TTerminalArea::keyReleaseEvent(QKeyEvent* event) { form_->keyReleased(event); }
+
+void TTerminalArea::inputMethodEvent(QInputMethodEvent* event) {
+    // Only what is committed is typed; nothing is shown while composing,
+    // as the screen shows only what the host sends.
+    if (!event->commitString().isEmpty()) form_->typed(event->commitString());
+    event->accept();
+}
+
+QVariant TTerminalArea::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+    case Qt::ImEnabled: return true;
+    case Qt::ImCursorRectangle: return caretRect();
+    case Qt::ImFont: return qfont_;
+    default: return QWidget::inputMethodQuery(query);
+    }
+}

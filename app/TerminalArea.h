@@ -1,7 +1,8 @@
 // TTerminalArea: the main window's terminal area. It is the window the
 // screen model paints into (WindowSurface): invalidation without erasing,
 // the cell size of the screen font, and the system caret, drawn here as an
-// inverted bar. Key presses go to the main window's keyboard road.
+// inverted bar. Key presses, and the characters that dead keys and input
+// methods compose, go to the main window's keyboard road.
 #pragma once
 
 #include <QFont>
@@ -20,6 +21,8 @@ public:
     void setScreenFont(const CanvasFont& font);
     const CanvasFont& screenFont() const { return font_; }
     const QFont& qfont() const { return qfont_; }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // WindowSurface
     void invalidateRect(int left, int top, int right, int bottom) override;
@@ -42,6 +45,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     bool focusNextPrevChild(bool) override { return false; }
 
 private:

@@ -2,6 +2,7 @@
 // follow-up against a fake keyboard.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -124,6 +125,27 @@ TEST(KeyboardTest, CtrlBreakOnX11SendsABreak) {
     QCoreApplication::sendEvent(f.terminalArea(), &press);
     EXPECT_GT(socket->written().size(), before);
     EXPECT_EQ(f.statusText().toStdString(), "Sent break");
+}
+
+TEST(KeyboardTest, CharactersComposedByTheInputMethodAreSentAsTyped) {
+    // Dead keys and input methods deliver what they compose as committed
+    // text: it goes to the host like typed characters, byte by byte.
+    AppSession s;
+    TForm1& f = s.start({"-cvxhost:4000"});
+    FakeAsyncSocket* socket = s.sockets.created.front();
+    socket->fireLookupDone(0);
+    socket->fireConnected(0);
+    ASSERT_TRUE(f.connection().isConnected());
+    EXPECT_TRUE(f.terminalArea()->inputMethodQuery(Qt::ImEnabled).toBool());
+    const std::size_t before = socket->written().size();
+    QInputMethodEvent composing(QStringLiteral("\u00B4"), {});  // still composing: nothing sent
+    QCoreApplication::sendEvent(f.terminalArea(), &composing);
+    QInputMethodEvent committed;
+    committed.setCommitString(QString::fromUtf8("\u00E9\u00FF"));  // é ÿ in the ANSI code page
+    QCoreApplication::sendEvent(f.terminalArea(), &committed);
+    std::vector<uint8_t> written = socket->written();
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + static_cast<std::ptrdiff_t>(before), written.end()),
+              (std::vector<uint8_t>{0xE9, 0xFF, 0xFF}));
 }
 
 TEST(KeyboardTest, TypingWhileDisconnectedBeepsAndSendsNothing) {
