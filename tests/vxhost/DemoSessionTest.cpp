@@ -104,6 +104,15 @@ TEST(DemoSession, ChecksItsScreenReadBackAndReportsOnTheStatusLine) {
     const Bytes shown = answerReadBack(ok, out);
     EXPECT_EQ(ok.checkResult().rfind("check OK", 0), 0u) << ok.checkResult();
     EXPECT_TRUE(contains(shown, "check OK"));
+    // Asked for again, the read-back ends with a report of what it covered:
+    // the title, the menu's title and items, the prompt and the two help rows.
+    const Bytes again = ok.receive("3");
+    EXPECT_NE(ok.statusText().find("| reading the screen back"), std::string::npos)
+        << ok.statusText();
+    answerReadBack(ok, again);
+    EXPECT_NE(ok.statusText().find("check OK  | screen read back: 11 rows, cursor, as drawn"),
+              std::string::npos)
+        << ok.statusText();
 
     DemoSession bad;
     bad.start("DIVUZE");

@@ -177,12 +177,14 @@ Bytes DemoSession::readBack() {
     if (checksPending_ > 0)
         return {};
     checkFailures_.clear();
+    rowsChecked_ = 0;
     Bytes out;
     int lastRow = -1;
     for (const auto& check : checks_) {
         if (check.row == lastRow)
             continue;
         lastRow = check.row;
+        ++rowsChecked_;
         out += vx_.readscreenline(check.row);
         expected_.push_back({false, leadIn(vx_.mode()), vx_.mode(), Purpose::CheckLine, check.row});
         ++checksPending_;
@@ -385,10 +387,16 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
 void DemoSession::finishCheck() {
     if (checkFailures_.empty()) {
         checkResult_ = "check OK";
+        // The result was OK before too: when the operator asked, say that
+        // this read-back is over and what it covered.
+        if (reportReadBack_)
+            message_ = "screen read back: " + std::to_string(rowsChecked_) +
+                       " rows, cursor, as drawn";
     } else {
         checkResult_ = "check FAILED";
         message_ = checkFailures_.front();
     }
+    reportReadBack_ = false;
 }
 
 Bytes DemoSession::key(uint8_t ch) {
@@ -410,7 +418,8 @@ Bytes DemoSession::key(uint8_t ch) {
     case '2':
         return helpWindow();
     case '3':
-        return readBack() + setMessage("screen read back");
+        reportReadBack_ = true;
+        return readBack() + setMessage("reading the screen back");
     case '4':
         return drawMenu();
     case '5':

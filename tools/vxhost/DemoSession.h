@@ -100,6 +100,8 @@ private:
     std::vector<Check> checks_;
     bool recordChecks_ = false;
     int checksPending_ = 0;
+    int rowsChecked_ = 0;
+    bool reportReadBack_ = false;  // the operator asked: say how it went when done
     std::vector<std::string> checkFailures_;
     int itcPending_ = 0;
     std::vector<std::string> itcFailures_;
