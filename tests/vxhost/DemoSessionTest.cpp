@@ -182,10 +182,12 @@ TEST(DemoSession, DrawsTheMenuPlainlyWhenTheTerminalNeverAnswersTheMacro) {
     DemoSession demo;
     demo.start("unknown");
     Bytes out;
-    for (int second = 0; second < 6; ++second)
-        out += demo.tick("12:00:0" + std::to_string(second));
+    for (int second = 10; second < 20; ++second) {
+        EXPECT_FALSE(contains(out, Bytes("\xFC\x2B", 2))) << "drawn before 10 s, at " << second;
+        out += demo.tick("12:00:" + std::to_string(second));
+    }
     EXPECT_TRUE(contains(out, VxWriter().displaybox(5, 18, 16, 62, 0x70, 0x17, 7)));
     EXPECT_FALSE(contains(out, Bytes("\xFC\x3E", 2)));
-    EXPECT_NE(demo.statusText().find("12:00:05"), std::string::npos);
+    EXPECT_NE(demo.statusText().find("12:00:19"), std::string::npos);
     EXPECT_NE(demo.statusText().find("no reply to exemacro: plain menu"), std::string::npos);
 }

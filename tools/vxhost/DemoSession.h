@@ -63,7 +63,10 @@ private:
         VxMode mode;    // for undoing the host byte escape
         Purpose purpose;
         int row = 0;
-        int ticksLeft = 5;
+        // Seconds before the reply is given up: long, as a terminal on a busy
+        // machine may be slow, and a reply given up and then coming late
+        // would be taken for the operator's keys.
+        int ticksLeft = 10;
     };
 
     Bytes key(uint8_t ch);
