@@ -152,7 +152,9 @@ Bytes DemoSession::secondPage() {
                vx_.graphicstring(Bytes(4, char(0xB0)) + Bytes(4, char(0xB1)) +
                                  Bytes(4, char(0xB2)) + Bytes(4, char(0xDB)));
         out += text(15, 54, "Half blocks:", false);
-        out += vx_.setcurspos(15, 67) + vx_.graphicstring("\xDC\xDD\xDE\xDF\xDC\xDD\xDE\xDF");
+        // One cell apart: side by side the halves join into other shapes.
+        for (int half = 0; half < 4; ++half)
+            out += vx_.setcurspos(15, 67 + 2 * half) + vx_.graphicstring(Bytes(1, char(0xDC + half)));
         out += text(22, 3, "Press any key to return to the main menu.", false);
     }
     out += vx_.setcurpage(1, true) + vx_.setcurspos(22, 45);
