@@ -119,3 +119,16 @@ TEST(Allocation, AnIncompleteCommandSurvivesADroppedBlock) {
     h.feed(B{'l', 0});
     EXPECT_EQ(h.screen().getText(24, 0, 3), "usl");
 }
+
+TEST(Allocation, BlocksQueuedWhileBusyAreBounded) {
+    Harness h;
+    h.shell.whileOpening = [&h] {
+        h.shell.whileOpening = nullptr;
+        h.feed(std::string(TCustomProtocol::MaxQueuedBytes - 1, '\0'));  // kept
+        h.feed("xy");                                                     // over the limit: lost
+        h.feed("z");                                                      // kept
+    };
+    h.feed(B{0xFC, 0x4B} + "prog" + B{0});
+    EXPECT_EQ(h.text(0), "z");
+    EXPECT_EQ(h.engine.commandBuffer().length(), 0);
+}
