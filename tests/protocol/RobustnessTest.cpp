@@ -81,7 +81,8 @@ TEST(Robustness, EveryCommandTruncatedAtEveryLength) {
                 for (int i = 0; i < cut; ++i) s += static_cast<char>(byte(rng));
                 h.feed(s);
                 h.feed(std::string(300, '\0') + std::string(300, '\x14'));
-                ASSERT_LE(h.engine.commandBuffer().length(), kMaxHeld);
+                ASSERT_EQ(h.engine.commandBuffer().length(), 0)
+                    << std::hex << "lead-in " << lead << " code " << code << " cut " << std::dec << cut;
             }
         }
     }
