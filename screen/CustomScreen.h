@@ -77,7 +77,10 @@ public:
     Clipboard* clipboard() const { return clipboard_; }
     void setPainter(TScreenPainter* painter) { painter_ = painter; }
 
-    void putChar(uint8_t ch);
+    // Stores the character at the cursor, advances the cursor and repaints.
+    // A screen with more to a cell than a character and a tag writes the
+    // whole cell its own way.
+    virtual void putChar(uint8_t ch);
     void cursorLeft();
     void cursorRight();
     void newLine();

@@ -121,6 +121,8 @@ void TEScreen::setchar(uint8_t ch) {
     cursorRight();
 }
 
+void TEScreen::putChar(uint8_t ch) { setchar(ch); }
+
 void TEScreen::setgraphic(uint8_t code, int row, int column) {
     trace(8, "TEScreen::setgraphic %2.2x at %d %d", code, row, column);
     if (!checkCell("setgraphic", row, column)) return;
@@ -232,8 +234,15 @@ void TEScreen::setprotection(uint8_t on) { protection = on; }
 void TEScreen::clearline(int row) {
     trace(7, "TEScreen::clearline %d", row);
     if (!checkCell("clearline", row, 0)) return;
+    const uint8_t* tags = attributes.data() + cellIndex(currentPage, row, 0);
+    const bool removesTag = findFirstTag(tags, tags + columns) != nullptr;
     blankCells(currentPage, row, 0, columns);
-    if (displayed()) invalidateRow(row);
+    if (!displayed()) return;
+    // A removed tag changes the colours after it, up to the next tag.
+    if (removesTag)
+        invalidateToNextColorTag(row, columns - 1);
+    else
+        invalidateRow(row);
 }
 
 void TEScreen::cleararea(int top, int left, int bottom, int right) {
@@ -245,8 +254,20 @@ void TEScreen::cleararea(int top, int left, int bottom, int right) {
     if (t != top || b != bottom || l != left || r != right)
         trace(3, "TEScreen::cleararea Error - area kept to the page %d %d %d %d", t, l, b, r);
     if (t > b || l >= r) return;
-    for (int row = t; row <= b; ++row) blankCells(currentPage, row, l, r);
-    if (displayed()) invalidateArea(t, l, b, r);
+    int firstTagRow = -1;
+    for (int row = t; row <= b; ++row) {
+        const uint8_t* tags = attributes.data() + cellIndex(currentPage, row, 0);
+        if (firstTagRow < 0 && findFirstTag(tags + l, tags + r) != nullptr) firstTagRow = row;
+        blankCells(currentPage, row, l, r);
+    }
+    if (!displayed()) return;
+    invalidateArea(t, l, b, r);
+    // A removed tag changes the colours after it: the rest of the rows from
+    // the first removed tag on, and on past the area up to the next tag.
+    if (firstTagRow >= 0) {
+        invalidateArea(firstTagRow, 0, b, columns - 1);
+        invalidateToNextColorTag(b, r - 1);
+    }
 }
 
 void TEScreen::clearcharunprotected(int row, int column) {

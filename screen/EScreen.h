@@ -76,6 +76,10 @@ public:
     void scrollAreaDown(int top, int left, int bottom, int right, int count) override;
     void showCaret(bool show) override;
     void copyToClipboard() override;
+    // The engines' backspace and plain text reach the model through the
+    // screen base: the character is written as setchar at the cursor does,
+    // on the current page.
+    void putChar(uint8_t ch) override;
 
     // ---- cell writing -----------------------------------------------------
     void setchar(int row, int column, uint8_t ch);

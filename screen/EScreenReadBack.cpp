@@ -133,7 +133,8 @@ void TEScreen::applyBrightness(int brightness) {
             activePalette_[colour] = base;
             continue;
         }
-        const int reduction = (100 - brightness) % 256;
+        // Worked out in 64 bits: the configured value may be any integer.
+        const int reduction = static_cast<int>((100 - static_cast<int64_t>(brightness)) % 256);
         uint32_t value = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
             int channel = static_cast<int>((base >> shift) & 0xFF);

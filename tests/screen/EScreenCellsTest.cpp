@@ -1,5 +1,7 @@
 // Cell writing, colour tags and the colour in effect, protection, clearing,
 // the user status line, and the areas each write repaints.
+#include <functional>
+
 #include "ScreenFixture.h"
 
 namespace {
@@ -149,6 +151,25 @@ TEST_F(ScreenTest, WritesToAHiddenPageRepaintNothing) {
     EXPECT_EQ(screen->charAt(0, 1, 1), ' ');
 }
 
+// The engines' backspace and plain text go through the screen base's
+// putChar; on the model they must write the whole cell of the current page.
+TEST_F(ScreenTest, BackSpaceAndPutCharWriteTheCellOfTheCurrentPage) {
+    screen->setchar(3, 4, 'z');
+    screen->setpage(2, 1);
+    screen->setgraphic(0xC4, 3, 4);
+    screen->setcolortag(0x1E, 7, 1);
+    screen->setcolortag(0x4F, 9, 0);
+    screen->moveCursor(5, 3);
+    screen->backSpace();
+    EXPECT_EQ(screen->getCursorColumn(), 4);
+    screen->moveCursor(1, 7);
+    surface.clear();
+    screen->putChar('p');
+    EXPECT_EQ(dumpPage(*screen, 2), "page 2 25x80\n07| p\ntags\n09: 0=4F\n");
+    EXPECT_EQ(surface.invalidatedRows().front(), (FakeWindowSurface::RowSpan{7, 9}));
+    EXPECT_EQ(dumpPage(*screen, 0), "page 0 25x80\n03|    z\n");
+}
+
 TEST_F(ScreenTest, WritestringWritesAtTheCursorAndRepaintsAll) {
     screen->moveCursor(10, 4);
     screen->writestring("Name:");
@@ -264,6 +285,42 @@ TEST_F(ScreenTest, ClearareaBlanksTheHalfOpenColumnRange) {
     EXPECT_EQ(surface.invalidated.back(), (FakeWindowSurface::Rect{2 * 8, 0, 6 * 8, 2 * 16}));
     screen->cleararea(2, 5, 2, 5);  // right not above left: nothing
     EXPECT_EQ(rowText(2).substr(0, 10), "0123456789");
+}
+
+// Clearing a tag changes the colour of every cell after it up to the next
+// tag; all of them must be repainted, not only the cleared cells.
+TEST_F(ScreenTest, ClearingATagRepaintsUpToTheNextTag) {
+    auto repainted = [&](int row, int column) {
+        const int x = column * surface.cell.width, y = row * surface.cell.height;
+        for (const auto& r : surface.invalidated)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+        return false;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TEScreen&)> clear;
+        int first, last;  // cells, as row * 80 + column, that must be repainted
+    };
+    const std::vector<Case> cases = {
+        {"clearline", [](TEScreen& s) { s.clearline(5); }, 5 * 80, 9 * 80 + 2},
+        {"cleararea", [](TEScreen& s) { s.cleararea(4, 8, 5, 12); }, 5 * 80 + 8, 9 * 80 + 2},
+        {"area over the next tag too", [](TEScreen& s) { s.cleararea(5, 10, 9, 11); }, 5 * 80 + 10,
+         23 * 80 + 79},
+    };
+    for (const Case& c : cases) {
+        screen->clearallpages();
+        screen->setcolortag(0x1E, 5, 10);
+        screen->setcolortag(0x4F, 9, 3);
+        screen->setcolortag(0x2E, 9, 10);
+        surface.clear();
+        c.clear(*screen);
+        for (int cell = c.first; cell <= c.last; ++cell)
+            ASSERT_TRUE(repainted(cell / 80, cell % 80)) << c.name << " " << cell / 80 << "," << cell % 80;
+    }
+    // Without a tag in it, a cleared row repaints only itself.
+    surface.clear();
+    screen->clearline(7);
+    EXPECT_EQ(surface.invalidatedRows(), (Rows{{7, 7}}));
 }
 
 TEST_F(ScreenTest, ClearPageColorTagsEveryRowAndHomesTheCursor) {

@@ -1,5 +1,7 @@
 // Read-back through the host byte escape, page images, text for the IPC
 // link and the clipboard, and the palette.
+#include <climits>
+
 #include "ScreenFixture.h"
 #include "core/HostByteEscape.h"
 #include "core/IniFile.h"
@@ -205,7 +207,13 @@ TEST_F(ScreenTest, BrightnessDimsOnlyColoursTenToFourteen) {
     for (int i : {0, 1, 6, 7, 9, 15}) EXPECT_EQ(palette[i], TEScreen::basePalette[i]) << i;
     screen->applyBrightness(-500);  // any value: channels never wrap below 0
     EXPECT_EQ(palette[10], 0x00FF00u - ((600 % 256) << 8));
+    // The lowest integer: 100 - b does not fit an int, the reduction is 100.
+    screen->applyBrightness(INT_MIN);
+    EXPECT_EQ(palette[10], 0x009B00u);
+    EXPECT_EQ(palette[14], 0x009B9Bu);
     screen->applyBrightness(100);
+    EXPECT_EQ(palette, TEScreen::basePalette);
+    screen->applyBrightness(INT_MAX);
     EXPECT_EQ(palette, TEScreen::basePalette);
     screen->applyBrightness(150);
     EXPECT_EQ(palette, TEScreen::basePalette);

@@ -95,7 +95,7 @@ TEST_F(RangeSafety, CursorAndUSLOperationsStayOnThePage) {
         screen->copyText(v, 0, 0, v, nullptr);
         screen->walkRows(v, v, v, [](const TCellRun&) {});
         screen->walkRows(v, INT_MIN, INT_MAX, [](const TCellRun&) {});
-        EXPECT_EQ(screen->colourBeforeRow(v, v), screen->colourBeforeRow(v, v));
+        EXPECT_NE(screen->colourBeforeRow(v, v), 255);  // a colour, never "no tag"
         EXPECT_GE(screen->getCurrentPage(), 0);
         EXPECT_LT(screen->getCurrentPage(), 4);
     }
