@@ -38,7 +38,9 @@ TCmdBuffer::TCmdBuffer(TLogger* logger, const uint8_t* data, int32_t n) : logger
 TCmdBuffer::~TCmdBuffer() { delete[] block_; }
 
 void TCmdBuffer::add(const uint8_t* data, int32_t n) {
-    if (logger_) logger_->TraceTLn(9, "adding to the cmdbuffer " + std::to_string(n));
+    // Called for every received block: the text is built only when level 9
+    // is traced.
+    if (logger_ && logger_->wants(9)) logger_->TraceTLn(9, "adding to the cmdbuffer " + std::to_string(n));
     if (n <= 0 || !data) return;
     if (n > capacity_ - length_) {
         // Past the largest block a signed 32-bit capacity can describe.
@@ -53,7 +55,7 @@ void TCmdBuffer::add(const uint8_t* data, int32_t n) {
         delete[] block_;
         block_ = grown;
         capacity_ = newCapacity;
-        if (logger_)
+        if (logger_ && logger_->wants(9))
             logger_->TraceTLn(9, "New cmdbuffer built with capacity = " + std::to_string(capacity_));
     } else {
         // memmove: the bytes may come from this very buffer.

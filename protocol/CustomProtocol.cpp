@@ -49,44 +49,75 @@ void TCustomProtocol::dumpReceived() {
 
 void TCustomProtocol::dataAvailable(TCmdBuffer* block) {
     std::unique_ptr<TCmdBuffer> received(block);
-    inBuffer = block;
-    if (received) {
-        try {
-            cmdBuffer->add(*received);
-        } catch (const ECmdBufferGrowException&) {
-            logger.AddLn("Fatal Error in CmdBuffer addition - data is lost.");
-            inBuffer = nullptr;
-            return;
-        }
-        dumpReceived();
-    }
-    inBuffer = nullptr;
-    received.reset();
-
-    if (processBuffer() > 0) {
-        compact();
+    if (interpreting_) {
+        if (received) queue(received->data(), received->length());
         return;
     }
-    autoLogin();
-    cmdBuffer->clear();
+    inBuffer = block;
+    const bool added = !received || append(received.get(), nullptr, 0);
+    inBuffer = nullptr;
+    received.reset();
+    if (added) interpret();
 }
 
 void TCustomProtocol::dataAvailable(const uint8_t* bytes, int count) {
-    if (bytes && count > 0) {
-        try {
-            cmdBuffer->add(bytes, count);
-        } catch (const ECmdBufferGrowException&) {
-            logger.AddLn("Fatal Error in CmdBuffer addition - data is lost.");
-            return;
-        }
-        dumpReceived();
-    }
-    if (processBuffer() > 0) {
-        compact();
+    if (interpreting_) {
+        if (bytes && count > 0) queue(bytes, count);
         return;
     }
-    autoLogin();
-    cmdBuffer->clear();
+    if (bytes && count > 0 && !append(nullptr, bytes, count)) return;
+    interpret();
+}
+
+bool TCustomProtocol::append(const TCmdBuffer* block, const uint8_t* bytes, int32_t count) {
+    try {
+        if (block)
+            cmdBuffer->add(*block);
+        else
+            cmdBuffer->add(bytes, count);
+    } catch (const ECmdBufferGrowException&) {
+        logger.AddLn("Fatal Error in CmdBuffer addition - data is lost.");
+        return false;
+    }
+    dumpReceived();
+    return true;
+}
+
+void TCustomProtocol::queue(const uint8_t* bytes, int32_t count) {
+    // The handler that is running may hold pointers into the command
+    // buffer, so nothing is appended to it until the handler is done.
+    if (static_cast<size_t>(count) > MaxQueuedBytes - queuedBytes_) {
+        logger.AddLn("Fatal Error in CmdBuffer addition - data is lost.");
+        return;
+    }
+    queued_.emplace_back(bytes, bytes + count);
+    queuedBytes_ += static_cast<size_t>(count);
+}
+
+void TCustomProtocol::interpret() {
+    struct Busy {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    } busy(interpreting_);
+    while (true) {
+        if (processBuffer() > 0) {
+            compact();
+        } else {
+            autoLogin();
+            cmdBuffer->clear();
+        }
+        // The blocks that arrived meanwhile, in order. One that cannot be
+        // added is lost, as any received block that cannot be.
+        bool added = false;
+        while (!added && !queued_.empty()) {
+            const std::vector<uint8_t> next = std::move(queued_.front());
+            queued_.pop_front();
+            queuedBytes_ -= next.size();
+            added = append(nullptr, next.data(), static_cast<int32_t>(next.size()));
+        }
+        if (!added) break;
+    }
 }
 
 void TCustomProtocol::compact() {

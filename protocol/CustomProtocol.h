@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,7 +44,9 @@ public:
     TCustomProtocol& operator=(const TCustomProtocol&) = delete;
 
     // A block received from the host (the connection's received()); the
-    // engine takes ownership of it.
+    // engine takes ownership of it. A block that arrives while the engine is
+    // still interpreting an earlier one (a modal window's message loop
+    // delivers socket events) is queued and interpreted after it, in order.
     void dataAvailable(TCmdBuffer* block);
     void dataAvailable(std::unique_ptr<TCmdBuffer> block) { dataAvailable(block.release()); }
     // The same for bytes that are not in a buffer of their own.
@@ -84,6 +87,9 @@ public:
     // is this large, so a stream cut mid-command block after block does not
     // grow the buffer.
     static constexpr int32_t CompactThreshold = 32767;
+    // The most host data queued while the engine is busy; a block that
+    // would go past it is dropped and logged.
+    static constexpr size_t MaxQueuedBytes = 16u << 20;
 
 protected:
     // Traces text at a level, formatting nothing when the level is off.
@@ -110,5 +116,13 @@ private:
     void autoLogin();
     void dumpReceived();
     void compact();
+    // Appends a received block (block, or else bytes) to the command buffer.
+    bool append(const TCmdBuffer* block, const uint8_t* bytes, int32_t count);
+    // Interprets the command buffer, then every block queued meanwhile.
+    void interpret();
+    void queue(const uint8_t* bytes, int32_t count);
     std::vector<uint8_t> compactTail_;
+    bool interpreting_ = false;
+    std::deque<std::vector<uint8_t>> queued_;
+    size_t queuedBytes_ = 0;
 };

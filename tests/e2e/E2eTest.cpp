@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <signal.h>
+#include <sys/prctl.h>
+#endif
+
 namespace {
 
 constexpr int kScriptLimitMs = 240000;  // the script's own steps time out well before
@@ -35,11 +40,23 @@ std::string readAll(const QString& path) {
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
+// The programs a test starts are stopped by the test, and by QProcess when
+// the test gives up; this also takes them down when the test program itself
+// is killed or crashes, so that no Korvid or demo host is left running.
+void stopWithThisProgram(QProcess& process) {
+#ifdef Q_OS_LINUX
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#else
+    (void)process;
+#endif
+}
+
 // Starts vxhost with args and waits for the port it tells; empty on failure.
 QByteArray startHost(QProcess& host, const QTemporaryDir& home, QStringList args) {
     const QString portFile = home.filePath(QStringLiteral("vxhost.port"));
     host.setProcessChannelMode(QProcess::MergedChannels);
     args << QStringLiteral("--port-file") << portFile;
+    stopWithThisProgram(host);
     host.start(QStringLiteral(VXHOST_PROGRAM), args);
     if (!host.waitForStarted(30000)) {
         ADD_FAILURE() << "vxhost did not start";
@@ -86,6 +103,7 @@ void startKorvid(QProcess& korvid, const QTemporaryDir& home, const QByteArray& 
     QStringList args{QStringLiteral("-c127.0.0.1:") + QString::fromLatin1(port)};
     for (const auto& arg : korvidArgs)
         args << QString::fromStdString(arg);
+    stopWithThisProgram(korvid);
     korvid.start(QStringLiteral(KORVID_PROGRAM), args);
     if (!korvid.waitForStarted(30000))
         ADD_FAILURE() << "Korvid did not start";

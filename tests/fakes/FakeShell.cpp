@@ -2,5 +2,6 @@
 
 int FakeShell::open(const std::string& program, const std::string& arguments) {
     calls.push_back({program, arguments});
+    if (whileOpening) whileOpening();
     return result;
 }

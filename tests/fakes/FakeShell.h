@@ -1,7 +1,9 @@
 // FakeShell: records every program the core asked to open and answers with
-// a result number chosen by the test.
+// a result number chosen by the test. A test may also run something while
+// the program is being opened (as a window's message loop would).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,4 +20,5 @@ public:
 
     int result = Shell::Started;
     std::vector<Call> calls;
+    std::function<void()> whileOpening;
 };

@@ -1,7 +1,7 @@
-// The interpreter allocates nothing per byte or per command: a typical
-// screen stream fed again, once the engine is warm, costs no allocations
-// beyond the command buffer's trace text of one per block and the two that
-// the screen model makes to save what lies under each window it opens.
+// The interpreter allocates nothing per byte, per command or per block: a
+// typical screen stream fed again, once the engine is warm, costs no
+// allocations beyond the two that the screen model makes to save what lies
+// under each window it opens.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -79,13 +79,12 @@ TEST(Allocation, NonePerByteOrCommandOnceWarm) {
     };
     feedAll();  // warm: buffers and reply storage reach their sizes
     h.link.sent.reserve(h.link.sent.size() * 4 + 100000);
-    const long blocks = static_cast<long>((stream.size() + 2047) / 2048);
     const long windows = 10;
     allocations = 0;
     counting = true;
     feedAll();
     counting = false;
-    EXPECT_LE(allocations.load(), blocks + 2 * windows) << "over " << stream.size() << " bytes";
+    EXPECT_LE(allocations.load(), 2 * windows) << "over " << stream.size() << " bytes";
 }
 
 TEST(Allocation, ABlockThatCannotBeAddedIsDroppedAndLogged) {
@@ -118,4 +117,17 @@ TEST(Allocation, AnIncompleteCommandSurvivesADroppedBlock) {
     EXPECT_EQ(h.engine.commandBuffer().remaining(), 4);
     h.feed(B{'l', 0});
     EXPECT_EQ(h.screen().getText(24, 0, 3), "usl");
+}
+
+TEST(Allocation, BlocksQueuedWhileBusyAreBounded) {
+    Harness h;
+    h.shell.whileOpening = [&h] {
+        h.shell.whileOpening = nullptr;
+        h.feed(std::string(TCustomProtocol::MaxQueuedBytes - 1, '\0'));  // kept
+        h.feed("xy");                                                     // over the limit: lost
+        h.feed("z");                                                      // kept
+    };
+    h.feed(B{0xFC, 0x4B} + "prog" + B{0});
+    EXPECT_EQ(h.text(0), "z");
+    EXPECT_EQ(h.engine.commandBuffer().length(), 0);
 }

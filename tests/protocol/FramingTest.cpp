@@ -194,3 +194,31 @@ TEST(Framing, BlocksCutMidCommandDoNotPileUp) {
         EXPECT_LT(h.engine.commandBuffer().length(), 2 * TCustomProtocol::CompactThreshold + 4096);
     }
 }
+
+TEST(Framing, BlockArrivingWhileACommandRunsWaitsForIt) {
+    // A window's message loop running inside a command delivers the next
+    // block: it is interpreted after the block in progress, not inside it.
+    Harness h;
+    h.shell.whileOpening = [&h] {
+        h.shell.whileOpening = nullptr;
+        h.feed(B{'B', 0xFC, 0x22});
+    };
+    h.feed(B{0xFC, 0x4B} + "prog" + B{0, 'A', 0xFC, 0x22});
+    EXPECT_EQ(hex(h.sent()), "F0 14 FC 00 01 02 14 FC 00 01 03 14");
+    EXPECT_EQ(h.text(0), "AB");
+    EXPECT_EQ(h.engine.commandBuffer().length(), 0);
+}
+
+TEST(Framing, BlockArrivingWhileAMacroReplaysWaitsForIt) {
+    Harness h;
+    h.feed(B{0xFC, 0x3E} + "m" + B{0, 0xFC, 0x4B} + "prog" + B{0} + "m1" + B{0xFC, 0x3F});
+    h.feed(B{0xFC, 0x21, 2, 1});
+    h.shell.whileOpening = [&h] {
+        h.shell.whileOpening = nullptr;
+        h.feed("N");
+    };
+    h.feed(B{0xFC, 0x3C} + "m" + B{0} + "a");
+    EXPECT_EQ(h.text(1), "m1aN");
+    EXPECT_EQ(h.engine.macros().state(), TMacros::IDLE);
+    EXPECT_EQ(h.engine.commandBuffer().length(), 0);
+}

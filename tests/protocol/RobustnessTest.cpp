@@ -66,6 +66,35 @@ TEST(Robustness, RandomBytesInRandomBlocks) {
     EXPECT_EQ(h.text(0), "alive");
 }
 
+TEST(Robustness, RandomBlocksArrivingInsideCommands) {
+    // Each program the host starts lets another random block arrive while
+    // its command runs, as a window's message loop would.
+    std::mt19937 rng(std::getenv("SEED") ? std::atoi(std::getenv("SEED")) : 5);
+    Harness h;
+    std::uniform_int_distribution<size_t> blockSize(1, 2048);
+    int inside = 0;
+    h.shell.whileOpening = [&] {
+        ++inside;
+        h.feed(hostileStream(rng, blockSize(rng)));
+    };
+    for (int round = 0; round < 10; ++round) {
+        const std::string stream = hostileStream(rng, 50000);
+        for (size_t pos = 0; pos < stream.size();) {
+            const size_t n = std::min(blockSize(rng), stream.size() - pos);
+            h.feed(stream.substr(pos, n) + std::string(B{0xFC, 0x4B}) + "prog" + std::string(1, '\0'));
+            pos += n;
+            ASSERT_LE(h.engine.commandBuffer().length(), kMaxHeld);
+        }
+        h.sent();
+    }
+    EXPECT_GT(inside, 20);
+    h.shell.whileOpening = nullptr;
+    h.feed(std::string(70000, '\0') + std::string(1, '\x14'));
+    h.feed(B{0x1E, 0});
+    h.feed(B{0xFC, 0x5F, 0, 0xFC, 0x25, 0xFC, 0x21, 1, 1} + "alive");
+    EXPECT_EQ(h.text(0), "alive");
+}
+
 TEST(Robustness, EveryCommandTruncatedAtEveryLength) {
     // Each command cut after 0 .. 6 parameter bytes, followed by junk and a
     // recovery sequence. Nothing may crash and nothing may be left waiting
@@ -81,7 +110,8 @@ TEST(Robustness, EveryCommandTruncatedAtEveryLength) {
                 for (int i = 0; i < cut; ++i) s += static_cast<char>(byte(rng));
                 h.feed(s);
                 h.feed(std::string(300, '\0') + std::string(300, '\x14'));
-                ASSERT_LE(h.engine.commandBuffer().length(), kMaxHeld);
+                ASSERT_EQ(h.engine.commandBuffer().length(), 0)
+                    << std::hex << "lead-in " << lead << " code " << code << " cut " << std::dec << cut;
             }
         }
     }

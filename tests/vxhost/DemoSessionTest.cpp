@@ -104,6 +104,15 @@ TEST(DemoSession, ChecksItsScreenReadBackAndReportsOnTheStatusLine) {
     const Bytes shown = answerReadBack(ok, out);
     EXPECT_EQ(ok.checkResult().rfind("check OK", 0), 0u) << ok.checkResult();
     EXPECT_TRUE(contains(shown, "check OK"));
+    // Asked for again, the read-back ends with a report of what it covered:
+    // the title, the menu's title and items, the prompt and the two help rows.
+    const Bytes again = ok.receive("3");
+    EXPECT_NE(ok.statusText().find("| reading the screen back"), std::string::npos)
+        << ok.statusText();
+    answerReadBack(ok, again);
+    EXPECT_NE(ok.statusText().find("check OK  | screen read back: 11 rows, cursor, as drawn"),
+              std::string::npos)
+        << ok.statusText();
 
     DemoSession bad;
     bad.start("DIVUZE");
@@ -173,10 +182,12 @@ TEST(DemoSession, DrawsTheMenuPlainlyWhenTheTerminalNeverAnswersTheMacro) {
     DemoSession demo;
     demo.start("unknown");
     Bytes out;
-    for (int second = 0; second < 6; ++second)
-        out += demo.tick("12:00:0" + std::to_string(second));
+    for (int second = 10; second < 20; ++second) {
+        EXPECT_FALSE(contains(out, Bytes("\xFC\x2B", 2))) << "drawn before 10 s, at " << second;
+        out += demo.tick("12:00:" + std::to_string(second));
+    }
     EXPECT_TRUE(contains(out, VxWriter().displaybox(5, 18, 16, 62, 0x70, 0x17, 7)));
     EXPECT_FALSE(contains(out, Bytes("\xFC\x3E", 2)));
-    EXPECT_NE(demo.statusText().find("12:00:05"), std::string::npos);
+    EXPECT_NE(demo.statusText().find("12:00:19"), std::string::npos);
     EXPECT_NE(demo.statusText().find("no reply to exemacro: plain menu"), std::string::npos);
 }

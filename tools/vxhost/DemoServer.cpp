@@ -12,7 +12,11 @@ namespace vxhost {
 
 namespace {
 
-constexpr int kTerminalTypeWaitMs = 3000;
+// How long the demo waits for the terminal type before it starts without
+// one. A terminal that tells its type starts the demo at once; the wait is
+// long so that a terminal on a busy machine still has its type on the
+// status line (and the end-to-end test that looks for it does not fail).
+constexpr int kTerminalTypeWaitMs = 10000;
 
 // One terminal's session; deletes itself when the line closes.
 class DemoConnection : public QObject {

@@ -152,7 +152,9 @@ Bytes DemoSession::secondPage() {
                vx_.graphicstring(Bytes(4, char(0xB0)) + Bytes(4, char(0xB1)) +
                                  Bytes(4, char(0xB2)) + Bytes(4, char(0xDB)));
         out += text(15, 54, "Half blocks:", false);
-        out += vx_.setcurspos(15, 67) + vx_.graphicstring("\xDC\xDD\xDE\xDF\xDC\xDD\xDE\xDF");
+        // One cell apart: side by side the halves join into other shapes.
+        for (int half = 0; half < 4; ++half)
+            out += vx_.setcurspos(15, 67 + 2 * half) + vx_.graphicstring(Bytes(1, char(0xDC + half)));
         out += text(22, 3, "Press any key to return to the main menu.", false);
     }
     out += vx_.setcurpage(1, true) + vx_.setcurspos(22, 45);
@@ -177,12 +179,14 @@ Bytes DemoSession::readBack() {
     if (checksPending_ > 0)
         return {};
     checkFailures_.clear();
+    rowsChecked_ = 0;
     Bytes out;
     int lastRow = -1;
     for (const auto& check : checks_) {
         if (check.row == lastRow)
             continue;
         lastRow = check.row;
+        ++rowsChecked_;
         out += vx_.readscreenline(check.row);
         expected_.push_back({false, leadIn(vx_.mode()), vx_.mode(), Purpose::CheckLine, check.row});
         ++checksPending_;
@@ -385,10 +389,16 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
 void DemoSession::finishCheck() {
     if (checkFailures_.empty()) {
         checkResult_ = "check OK";
+        // The result was OK before too: when the operator asked, say that
+        // this read-back is over and what it covered.
+        if (reportReadBack_)
+            message_ = "screen read back: " + std::to_string(rowsChecked_) +
+                       " rows, cursor, as drawn";
     } else {
         checkResult_ = "check FAILED";
         message_ = checkFailures_.front();
     }
+    reportReadBack_ = false;
 }
 
 Bytes DemoSession::key(uint8_t ch) {
@@ -410,7 +420,8 @@ Bytes DemoSession::key(uint8_t ch) {
     case '2':
         return helpWindow();
     case '3':
-        return readBack() + setMessage("screen read back");
+        reportReadBack_ = true;
+        return readBack() + setMessage("reading the screen back");
     case '4':
         return drawMenu();
     case '5':

@@ -63,7 +63,10 @@ private:
         VxMode mode;    // for undoing the host byte escape
         Purpose purpose;
         int row = 0;
-        int ticksLeft = 5;
+        // Seconds before the reply is given up: long, as a terminal on a busy
+        // machine may be slow, and a reply given up and then coming late
+        // would be taken for the operator's keys.
+        int ticksLeft = 10;
     };
 
     Bytes key(uint8_t ch);
@@ -100,6 +103,8 @@ private:
     std::vector<Check> checks_;
     bool recordChecks_ = false;
     int checksPending_ = 0;
+    int rowsChecked_ = 0;
+    bool reportReadBack_ = false;  // the operator asked: say how it went when done
     std::vector<std::string> checkFailures_;
     int itcPending_ = 0;
     std::vector<std::string> itcFailures_;
