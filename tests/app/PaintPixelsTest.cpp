@@ -92,7 +92,9 @@ TEST(PaintPixelsTest, ColoursPerColumnAroundATag) {
         QRgb bg = col < 10 ? rgb(P[1]) : rgb(P[4]);
         QRgb fg = col < 10 ? rgb(P[14]) : rgb(P[15]);
         EXPECT_EQ(r.cell(1, col), bg) << "column " << col;
-        if (col != 10) EXPECT_TRUE(r.cellHas(1, col, fg)) << "column " << col;  // 10 is the tag's blank
+        if (col != 10) {  // 10 is the tag's blank
+            EXPECT_TRUE(r.cellHas(1, col, fg)) << "column " << col;
+        }
         EXPECT_EQ(r.cell(2, col), rgb(P[4])) << "the tag runs on, column " << col;
     }
 }

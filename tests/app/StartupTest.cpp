@@ -184,7 +184,9 @@ TEST(StartupTest, AutoconnectOffAsksTheSettingsQuestionInsteadOfConnecting) {
         EXPECT_EQ(s.boxes[0].caption, "Settings");
         // Yes leads to a plain message: the dialog is not part of this version.
         EXPECT_EQ(s.boxes.size(), answer == BoxResult::Yes ? 2u : 1u);
-        if (answer == BoxResult::Yes) EXPECT_EQ(s.boxes[1].caption, "Configuration");
+        if (answer == BoxResult::Yes) {
+            EXPECT_EQ(s.boxes[1].caption, "Configuration");
+        }
     }
     AppSession five;
     five.writeIni("[default]\nautoconnect=5\nhostnum=1\n[hosts]\nhostname1=h1\n");
