@@ -6,7 +6,6 @@
 #include "platform/Canvas.h"
 #include "screen/EScreen.h"
 
-
 void TScreenCanvasPainter::paint(TCustomScreen& screen, const TPaintMessage& message) {
     if (!message.canvas) return;
     Canvas& canvas = *message.canvas;
@@ -25,17 +24,7 @@ void TScreenCanvasPainter::paint(TCustomScreen& screen, const TPaintMessage& mes
             int first = message.top / h;
             int last = message.bottom / h;
             painter.begin(canvas, zizede->activePalette(), w, h);
-            zizede->walkRows(-1, first, last, [&](const TCellRun& cells) {
-                PaintRun run;
-                run.row = cells.row;
-                run.column = cells.column;
-                run.length = cells.length;
-                run.colour = cells.colour;
-                run.half = cells.half != 0;
-                run.graphic = cells.graphic;
-                run.text = cells.text;
-                painter.drawRun(run);
-            });
+            zizede->walkRows(-1, first, last, [&](const TCellRun& run) { painter.drawRun(run); });
         } catch (...) {
             painter.failed();
         }

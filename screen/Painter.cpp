@@ -2,30 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 
 #include "platform/Canvas.h"
+#include "screen/EScreen.h"
 
-const Palette TPainter::basePalette = {
-    0x000000, 0x800000, 0x008000, 0x808000, 0x00007F, 0x800080, 0x00BBBB, 0xBBBBBB,
-    0x444444, 0xFF0000, 0x00FF00, 0xE0E000, 0x0000FF, 0xE000E0, 0x00FFFF, 0xFFFFFF,
-};
-
-Palette TPainter::activePalette(int brightness) {
-    Palette p = basePalette;
-    if (brightness >= 100) return p;
-    uint32_t drop = static_cast<uint32_t>(100 - brightness) % 256;
-    for (int i = 10; i <= 14; ++i) {
-        uint32_t out = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-            uint32_t c = (p[i] >> shift) & 0xFF;
-            if (c > 0x80) c = (c - drop) & 0xFF;
-            out |= c << shift;
-        }
-        p[i] = out;
-    }
-    return p;
-}
+const Palette& TPainter::basePalette = TEScreen::basePalette;
 
 uint8_t TPainter::effectiveTag(uint8_t tag, bool half) {
     if (half) {
@@ -70,7 +51,7 @@ void TPainter::failed() {
     canvas_ = nullptr;
 }
 
-void TPainter::drawRun(const PaintRun& run) {
+void TPainter::drawRun(const TCellRun& run) {
     if (!canvas_) return;
     try {
         drawRunUnguarded(run);
@@ -79,14 +60,14 @@ void TPainter::drawRun(const PaintRun& run) {
     }
 }
 
-void TPainter::drawRunUnguarded(const PaintRun& run) {
+void TPainter::drawRunUnguarded(const TCellRun& run) {
     Canvas& canvas = *canvas_;
     if (!haveColours_ || run.colour != lastColour_ || run.half != lastHalf_) {
         bool first = !haveColours_;
         haveColours_ = true;
         lastColour_ = run.colour;
         lastHalf_ = run.half;
-        setColors(canvas, *palette_, run.colour, run.half);
+        setColors(canvas, *palette_, run.colour, run.half != 0);
         if (!first && wants(10)) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "Colors are %x,%x", foreground_, background_);
@@ -112,61 +93,6 @@ void TPainter::drawRunUnguarded(const PaintRun& run) {
                       std::to_string(run.column) + "," + std::to_string(run.row));
     }
     canvas.textOut(run.column * w_, run.row * h_, text);
-}
-
-void TPainter::paint(Canvas& canvas, const PaintSource& source, int updateTop, int updateBottom) {
-    try {
-        int w = canvas.textWidth("W");
-        int h = canvas.textHeight("W");
-        if (w <= 0 || h <= 0 || source.rows() <= 0 || source.columns() <= 0) return;
-        int first = std::max(0, updateTop / h);
-        int last = std::min(source.rows() - 1, updateBottom / h);
-        if (first > last) return;
-        begin(canvas, source.palette(), w, h);
-        paintRows(source, first, last);
-    } catch (...) {
-        failed();
-    }
-    canvas_ = nullptr;
-}
-
-// The page walk: colours run on from row to row (the status line, the last
-// row, starts afresh); a graphic cell is a run of its own; a text run goes
-// on while the next cell has no tag, no graphic and the same intensity.
-void TPainter::paintRows(const PaintSource& source, int firstRow, int lastRow) {
-    const int columns = source.columns();
-    const int statusRow = source.rows() - 1;
-    uint8_t running = source.colourInEffect(firstRow, 0);
-    std::string text;
-    for (int row = firstRow; row <= lastRow && canvas_; ++row) {
-        if (row == statusRow || row == firstRow) running = source.colourInEffect(row, 0);
-        for (int col = 0; col < columns && canvas_;) {
-            uint8_t tag = source.tagAt(row, col);
-            if (tag != 255) running = tag;
-            PaintRun run;
-            run.row = row;
-            run.column = col;
-            run.colour = running;
-            run.half = source.halfAt(row, col);
-            run.graphic = source.graphicAt(row, col);
-            if (run.graphic != 0x20) {
-                run.length = 1;
-                drawRunUnguarded(run);
-                ++col;
-                continue;
-            }
-            text.assign(1, static_cast<char>(source.charAt(row, col)));
-            ++col;
-            while (col < columns && source.tagAt(row, col) == 255 && source.graphicAt(row, col) == 0x20 &&
-                   source.halfAt(row, col) == run.half) {
-                text += static_cast<char>(source.charAt(row, col));
-                ++col;
-            }
-            run.length = static_cast<int>(text.size());
-            run.text = reinterpret_cast<const uint8_t*>(text.data());
-            drawRunUnguarded(run);
-        }
-    }
 }
 
 namespace {

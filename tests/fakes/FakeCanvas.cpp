@@ -21,7 +21,7 @@ void FakeCanvas::clear(uint32_t bgr) { std::fill(pixels_.begin(), pixels_.end(),
 
 void FakeCanvas::textOut(int x, int y, const std::string& text) {
     if (throwOnTextOut) throw std::runtime_error("canvas failed");
-    textOuts.push_back({x, y, text, fontColor, brush});
+    textOuts.push_back({x, y, text, fontColor, brush, pen});
     uint32_t keep = brush;
     fillRect(x, y, x + cellWidth * static_cast<int>(text.size()), y + cellHeight);
     brush = keep;

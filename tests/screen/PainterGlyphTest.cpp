@@ -1,17 +1,20 @@
 // Line-drawing graphics: every pair of neighbouring box characters whose
-// arms meet must join without a gap, whatever the pair.
-#include "screen/Painter.h"
-
+// arms meet must join without a gap, whatever the pair, as the screen
+// paints them; and the geometry of corners, shades and blocks.
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "ScreenFixture.h"
 #include "fakes/FakeCanvas.h"
+#include "screen/EScreenPainter.h"
+#include "screen/Painter.h"
 
 namespace {
 
 constexpr int W = 8, H = 16;
-constexpr uint32_t FG = 0x00FFFF, BG = 0x800000;
+constexpr uint32_t FG = 0x00FFFF, BG = 0x800000;  // drawn directly in 0x1E
+constexpr uint32_t LineColour = 0x00FF00;            // the screen's default 0x0A
 
 // Arms of a code: up, down, left, right; 0 none, 1 single, 2 double.
 struct Arms {
@@ -33,16 +36,18 @@ const std::map<int, Arms>& armsTable() {
     return t;
 }
 
-// Paints a two-cell page (side by side or one above the other) through
-// the painter, as the screen would.
-FakeCanvas paintPair(int a, int b, bool sideBySide) {
-    GridPaintSource src(sideBySide ? 1 : 3, sideBySide ? 2 : 1);  // the last row is the status line
-    src.tag(0, 0, 0x1E);
-    src.graphic(0, 0, static_cast<uint8_t>(a));
-    src.graphic(sideBySide ? 0 : 1, sideBySide ? 1 : 0, static_cast<uint8_t>(b));
+// Paints a pair of graphic cells (side by side at row 0, columns 0 and 1,
+// or one above the other at rows 0 and 1, column 0) as the screen paints
+// them, in the default colours, on a canvas of just those two cells.
+FakeCanvas paintPair(TEScreen& screen, int a, int b, bool sideBySide) {
+    screen.setgraphic(static_cast<uint8_t>(a), 0, 0);
+    screen.setgraphic(static_cast<uint8_t>(b), sideBySide ? 0 : 1, sideBySide ? 1 : 0);
     FakeCanvas canvas(sideBySide ? 2 * W : W, sideBySide ? H : 2 * H, W, H);
-    TPainter painter;
-    painter.paint(canvas, src, 0, 2 * H);
+    TPaintMessage message;
+    message.canvas = &canvas;
+    message.right = canvas.width;
+    message.bottom = canvas.height - 1;
+    TScreenCanvasPainter().paint(screen, message);
     return canvas;
 }
 
@@ -58,17 +63,25 @@ std::vector<int> offsets(int kind) { return kind == 1 ? std::vector<int>{0} : st
 
 }  // namespace
 
-TEST(PainterGlyphTest, HorizontalNeighboursJoinWithoutGaps) {
+class PainterGlyphTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        globals.logger().settraceLevel(2);
+    }
+};
+
+TEST_F(PainterGlyphTest, HorizontalNeighboursJoinWithoutGaps) {
     int pairs = 0;
     for (const auto& [a, armsA] : armsTable()) {
         for (const auto& [b, armsB] : armsTable()) {
             if (!armsA.r || armsA.r != armsB.l) continue;
-            FakeCanvas c = paintPair(a, b, true);
+            FakeCanvas c = paintPair(*screen, a, b, true);
             const int cy = H / 2;
             // From the centre of the left cell to the centre of the right one.
             for (int dy : offsets(armsA.r))
                 for (int x = W / 2 + inset(armsA.r, armsA.u, armsA.d); x <= W + W / 2 - inset(armsB.l, armsB.u, armsB.d); ++x)
-                    ASSERT_EQ(c.pixel(x, cy + dy), FG)
+                    ASSERT_EQ(c.pixel(x, cy + dy), LineColour)
                         << std::hex << a << " then " << b << std::dec << " gap at x=" << x << " y=" << cy + dy;
             ++pairs;
         }
@@ -76,16 +89,16 @@ TEST(PainterGlyphTest, HorizontalNeighboursJoinWithoutGaps) {
     EXPECT_GT(pairs, 100);
 }
 
-TEST(PainterGlyphTest, VerticalNeighboursJoinWithoutGaps) {
+TEST_F(PainterGlyphTest, VerticalNeighboursJoinWithoutGaps) {
     int pairs = 0;
     for (const auto& [a, armsA] : armsTable()) {
         for (const auto& [b, armsB] : armsTable()) {
             if (!armsA.d || armsA.d != armsB.u) continue;
-            FakeCanvas c = paintPair(a, b, false);
+            FakeCanvas c = paintPair(*screen, a, b, false);
             const int cx = W / 2;
             for (int dx : offsets(armsA.d))
                 for (int y = H / 2 + inset(armsA.d, armsA.l, armsA.r); y <= H + H / 2 - inset(armsB.u, armsB.l, armsB.r); ++y)
-                    ASSERT_EQ(c.pixel(cx + dx, y), FG)
+                    ASSERT_EQ(c.pixel(cx + dx, y), LineColour)
                         << std::hex << a << " over " << b << std::dec << " gap at x=" << cx + dx << " y=" << y;
             ++pairs;
         }
@@ -93,7 +106,7 @@ TEST(PainterGlyphTest, VerticalNeighboursJoinWithoutGaps) {
     EXPECT_GT(pairs, 100);
 }
 
-TEST(PainterGlyphTest, DoubleCornerTurnsAtTheInnerAndOuterPoints) {
+TEST(PainterGlyphDrawTest, DoubleCornerTurnsAtTheInnerAndOuterPoints) {
     FakeCanvas c(W, H, W, H);
     TPainter painter;
     painter.setColors(c, TPainter::basePalette, 0x1E, false);
@@ -109,7 +122,7 @@ TEST(PainterGlyphTest, DoubleCornerTurnsAtTheInnerAndOuterPoints) {
     EXPECT_EQ(c.pixel(cx - 1, H - 1), FG);
 }
 
-TEST(PainterGlyphTest, ShadesAndBlocks) {
+TEST(PainterGlyphDrawTest, ShadesAndBlocks) {
     TPainter painter;
     auto draw = [&](uint8_t code) {
         FakeCanvas c(3 * W, H, W, H);
