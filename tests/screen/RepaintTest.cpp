@@ -103,11 +103,13 @@ TEST_F(Repaint, EveryChangedCellIsRepainted) {
         surface.clear();
         op(r, c, b);
         const std::vector<Look> after = looks();
-        for (int i = 0; i < 25 * 80; ++i)
-            if (before[i] != after[i])
+        for (int i = 0; i < 25 * 80; ++i) {
+            if (before[i] != after[i]) {
                 ASSERT_TRUE(repainted(i / 80, i % 80))
                     << name << " at " << r << "," << c << " left cell " << i / 80 << "," << i % 80
                     << " unpainted (step " << step << ")";
+            }
+        }
     }
 }
 
