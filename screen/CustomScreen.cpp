@@ -70,42 +70,28 @@ void TCustomScreen::clearpage(int pg) {
         trace(3, "TCustomScreen::clearpage Error - page out of range %d", pg);
         return;
     }
-    const std::size_t first = cellIndex(pg, 0, 0);
-    const std::size_t count = static_cast<std::size_t>(rows) * columns;
-    std::memset(characters.data() + first, kBlank, count);
-    std::memset(attributes.data() + first, kNoAttribute, count);
+    for (int row = 0; row < rows; ++row) blankCells(pg, row, 0, columns);
 }
 
 void TCustomScreen::clearscreen() { clearpage(page); }
 
 void TCustomScreen::clearforwardline() {
     if (!validCell(page, cursorRow, cursorColumn)) return;
-    const std::size_t first = cellIndex(page, cursorRow, cursorColumn);
-    const std::size_t count = static_cast<std::size_t>(columns - cursorColumn);
-    std::memset(characters.data() + first, kBlank, count);
-    std::memset(attributes.data() + first, kNoAttribute, count);
+    blankCells(page, cursorRow, cursorColumn, columns);
 }
 
 void TCustomScreen::clearforwardpage() {
     clearforwardline();
-    if (cursorRow < 0 || cursorRow + 1 >= rows) return;
-    const std::size_t first = cellIndex(page, cursorRow + 1, 0);
-    const std::size_t count = static_cast<std::size_t>(rows - cursorRow - 1) * columns;
-    std::memset(characters.data() + first, kBlank, count);
-    std::memset(attributes.data() + first, kNoAttribute, count);
+    if (cursorRow < 0) return;
+    for (int row = cursorRow + 1; row < rows; ++row) blankCells(page, row, 0, columns);
 }
 
 void TCustomScreen::scrollup(int left, int right) {
     left = std::max(left, 0);
     right = std::min(right, columns);
     if (left >= right) return;
-    const std::size_t width = static_cast<std::size_t>(right - left);
-    for (int row = 1; row < rows; ++row) {
-        std::memmove(&characters[cellIndex(page, row - 1, left)], &characters[cellIndex(page, row, left)], width);
-        std::memmove(&attributes[cellIndex(page, row - 1, left)], &attributes[cellIndex(page, row, left)], width);
-    }
-    std::memset(&characters[cellIndex(page, rows - 1, left)], kBlank, width);
-    std::memset(&attributes[cellIndex(page, rows - 1, left)], kNoAttribute, width);
+    for (int row = 1; row < rows; ++row) moveRowCells(page, row, row - 1, left, right);
+    blankCells(page, rows - 1, left, right);
     invalidateAll();
 }
 
@@ -113,13 +99,8 @@ void TCustomScreen::scrolldown(int left, int right) {
     left = std::max(left, 0);
     right = std::min(right, columns);
     if (left >= right) return;
-    const std::size_t width = static_cast<std::size_t>(right - left);
-    for (int row = rows - 2; row >= 0; --row) {
-        std::memmove(&characters[cellIndex(page, row + 1, left)], &characters[cellIndex(page, row, left)], width);
-        std::memmove(&attributes[cellIndex(page, row + 1, left)], &attributes[cellIndex(page, row, left)], width);
-    }
-    std::memset(&characters[cellIndex(page, 0, left)], kBlank, width);
-    std::memset(&attributes[cellIndex(page, 0, left)], kNoAttribute, width);
+    for (int row = rows - 2; row >= 0; --row) moveRowCells(page, row, row + 1, left, right);
+    blankCells(page, 0, left, right);
     invalidateAll();
 }
 
@@ -132,15 +113,11 @@ void TCustomScreen::scrollAreaUp(int top, int left, int bottom, int right, int c
     right = std::min(right, columns);
     if (top > bottom || left >= right || count < 0) return;
     count = std::min(count, rows);
-    const std::size_t width = static_cast<std::size_t>(right - left);
     for (int row = top; row <= bottom; ++row) {
-        const int from = row + count;
-        if (from <= bottom) {
-            std::memmove(&characters[cellIndex(page, row, left)], &characters[cellIndex(page, from, left)], width);
-            std::memmove(&attributes[cellIndex(page, row, left)], &attributes[cellIndex(page, from, left)], width);
+        if (row + count <= bottom) {
+            moveRowCells(page, row + count, row, left, right);
         } else {
-            std::memset(&characters[cellIndex(page, row, left)], kBlank, width);
-            std::memset(&attributes[cellIndex(page, row, left)], kNoAttribute, width);
+            blankCells(page, row, left, right);
         }
     }
     invalidateAll();
@@ -153,18 +130,31 @@ void TCustomScreen::scrollAreaDown(int top, int left, int bottom, int right, int
     right = std::min(right, columns);
     if (top > bottom || left >= right || count < 0) return;
     count = std::min(count, rows);
-    const std::size_t width = static_cast<std::size_t>(right - left);
     for (int row = bottom; row >= top; --row) {
-        const int from = row - count;
-        if (from >= top) {
-            std::memmove(&characters[cellIndex(page, row, left)], &characters[cellIndex(page, from, left)], width);
-            std::memmove(&attributes[cellIndex(page, row, left)], &attributes[cellIndex(page, from, left)], width);
+        if (row - count >= top) {
+            moveRowCells(page, row - count, row, left, right);
         } else {
-            std::memset(&characters[cellIndex(page, row, left)], kBlank, width);
-            std::memset(&attributes[cellIndex(page, row, left)], kNoAttribute, width);
+            blankCells(page, row, left, right);
         }
     }
     invalidateAll();
+}
+
+void TCustomScreen::blankCells(int pg, int row, int left, int right) {
+    left = std::max(left, 0);
+    right = std::min(right, columns);
+    if (pg < 0 || pg >= pages || row < 0 || row >= rows || left >= right) return;
+    const std::size_t first = cellIndex(pg, row, left);
+    const std::size_t count = static_cast<std::size_t>(right - left);
+    std::memset(&characters[first], kBlank, count);
+    std::memset(&attributes[first], kNoAttribute, count);
+}
+
+// Rows and columns checked by the caller.
+void TCustomScreen::moveRowCells(int pg, int fromRow, int toRow, int left, int right) {
+    const std::size_t count = static_cast<std::size_t>(right - left);
+    std::memmove(&characters[cellIndex(pg, toRow, left)], &characters[cellIndex(pg, fromRow, left)], count);
+    std::memmove(&attributes[cellIndex(pg, toRow, left)], &attributes[cellIndex(pg, fromRow, left)], count);
 }
 
 void TCustomScreen::showCaret(bool show) {

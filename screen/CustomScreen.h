@@ -122,6 +122,11 @@ protected:
     }
     // Sizes the cell arrays for pages x rows x columns (contents blank).
     virtual void allocateCells();
+    // Blanks the cells [left, right) of a row (clamped to the page), and
+    // moves the cells [left, right) of one row to another; a model with
+    // more arrays than characters and tags covers them all.
+    virtual void blankCells(int pg, int row, int left, int right);
+    virtual void moveRowCells(int pg, int fromRow, int toRow, int left, int right);
     // Cell size: the text extent of "W" in the window's font; 0 x 0 without
     // a window.
     int cellWidth() const;

@@ -217,8 +217,8 @@ private:
     };
 
     void storeBlank(std::size_t index);
-    void blankCells(int pg, int row, int left, int right);  // all four arrays, [left, right)
-    void moveRowCells(int pg, int fromRow, int toRow, int left, int right);
+    void blankCells(int pg, int row, int left, int right) override;  // all four arrays
+    void moveRowCells(int pg, int fromRow, int toRow, int left, int right) override;
     void mirrorUSL();
     bool displayed() const { return currentPage == displayedPage; }
     bool checkCell(const char* operation, int row, int column) const;
