@@ -5,6 +5,7 @@
 #include "core/IniFile.h"
 
 #include "core/FileLock.h"
+#include "core/Text.h"
 
 #include <chrono>
 #include <cstdio>
@@ -27,15 +28,6 @@ std::string_view trim(std::string_view s) {
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
     return s.substr(b, e - b);
-}
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
 }
 
 // One line of the file: its text and the line end that followed it ("\r\n",
@@ -117,7 +109,7 @@ std::vector<SectionSpan> findSections(const std::vector<Line>& lines, std::strin
     std::vector<SectionSpan> spans;
     for (size_t i = 0; i < lines.size(); ++i) {
         const Parsed p = parseLine(lines[i].text);
-        if (p.kind != Kind::Section || !sameName(p.name, section)) continue;
+        if (p.kind != Kind::Section || !sameTextIgnoringCase(p.name, section)) continue;
         size_t end = i + 1;
         while (end < lines.size() && parseLine(lines[end].text).kind != Kind::Section) ++end;
         spans.push_back({i, end});
@@ -133,7 +125,7 @@ std::vector<size_t> findKeys(const std::vector<Line>& lines, const std::vector<S
     for (const SectionSpan& span : spans) {
         for (size_t i = span.header + 1; i < span.end; ++i) {
             const Parsed p = parseLine(lines[i].text);
-            if (p.kind == Kind::Key && sameName(p.name, key)) found.push_back(i);
+            if (p.kind == Kind::Key && sameTextIgnoringCase(p.name, key)) found.push_back(i);
         }
     }
     return found;

@@ -2,6 +2,7 @@
 #include "inicopy/IniCopy.h"
 
 #include "core/IniFile.h"
+#include "core/Text.h"
 
 #include <array>
 #include <cstdio>
@@ -31,15 +32,6 @@ bool folderOf(const std::string& file) {
     fs::path parent = fs::path(file).parent_path();
     if (parent.empty()) parent = ".";
     return fs::is_directory(parent, ec);
-}
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
 }
 
 std::string twoDigits(int i) {
@@ -103,7 +95,7 @@ std::string findOldIni(const std::string& folder, const std::string& name) {
     if (fs::is_regular_file(exact, ec)) return folder.empty() ? name : exact.string();
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (sameName(entry, name) && fs::is_regular_file(it->path(), ec))
+        if (sameTextIgnoringCase(entry, name) && fs::is_regular_file(it->path(), ec))
             return folder.empty() ? entry : it->path().string();
     }
     return {};

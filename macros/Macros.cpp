@@ -1,22 +1,11 @@
 #include "macros/Macros.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
 #include "core/Logger.h"
-
-namespace {
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-}  // namespace
+#include "core/Text.h"
 
 TMacros::TMacros(TGlobals& globals) : logger_(globals.loggerPtr()) {
     entries_.reserve(25);
@@ -79,7 +68,7 @@ void TMacros::endMacro() {
 
 int TMacros::find(const std::string& name) const {
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (sameName(entries_[i].name, name)) return static_cast<int>(i);
+        if (sameTextIgnoringCase(entries_[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -6,7 +6,6 @@
 // their engines take, and then left alone until those engines are attached;
 // what the protocol itself decides (field placement, the refusal of a bad
 // aux port) is done here.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
 #include "core/Logger.h"
+#include "core/Text.h"
 #include "macros/Macros.h"
 #include "platform/MainWindowPort.h"
 #include "platform/Shell.h"
@@ -21,21 +21,6 @@
 #include "screen/EScreen.h"
 
 namespace {
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Language text of an exeprog failure, by shell result number.
 int exeprogMessage(int result) {
     switch (result) {
@@ -391,13 +376,13 @@ uint8_t TDIVuze::setlocale() {
     std::string_view name;
     if (!readString(name, LocaleLimit)) return INCOMPLETE;
     if (tracing(3)) trace(3, "TDIVuze::setlocale called with " + std::string(name));
-    if (sameText(name, globals.currentLocale)) return DONE;
+    if (sameTextIgnoringCase(name, globals.currentLocale)) return DONE;
     if (name.size() == 1) {
         if (name == "C") globals.currentLocale = globals.defaultLocale;
         return DONE;
     }
     const std::string previous = globals.currentLocale;
-    globals.currentLocale = upper(name);
+    globals.currentLocale = upperCase(name);
     if (owner && owner->reloadLanguage(globals.currentLocale)) return DONE;
     // The texts in use stay those of the previous locale, and so does the
     // locale the host is told about.
