@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -40,6 +41,7 @@
 #include "platform/qt/QtKeyboard.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtTimer.h"
+#include "platform/qt/SystemClock.h"
 #include "protocol/CustomProtocol.h"
 #include "protocol/DIVuze.h"
 #include "protocol/VT100.h"
@@ -81,6 +83,11 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
         ownCodePage_ = std::make_unique<IconvCodePage>();
         codePage_ = ownCodePage_.get();
     }
+    clock_ = services_.clock;
+    if (!clock_) {
+        ownClock_ = std::make_unique<SystemClock>();
+        clock_ = ownClock_.get();
+    }
     if (!services_.sockets) ownSockets_ = std::make_unique<QtAsyncSocketFactory>();
     if (!services_.timers) ownTimers_ = std::make_unique<QtTimerFactory>();
     baseFolder_ = services_.baseFolder.empty() ? korvidBaseFolder() : services_.baseFolder;
@@ -93,7 +100,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     shell_ = std::make_unique<QtShell>();
     painter_ = std::make_unique<TScreenCanvasPainter>();
 
-    setWindowTitle(QStringLiteral("orvane VX+"));
+    setWindowTitle(QStringLiteral("Korvid VX+"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     terminal_ = new TTerminalArea(this);
@@ -115,6 +122,9 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
 
     // 3. The globals and their logger (switched off).
     globals_ = std::make_unique<TGlobals>(this);
+    globals_->logger().setClock(clock_);
+    globals_->codePage = codePage_;
+    globals_->iniPath = baseFolder_ + "/Korvid.ini";
     globals_->loggingRequested = false;
     globals_->simulatedCapsLock = false;
     globals_->capsLockOn = keyboard_->capsLockOn();
@@ -137,10 +147,8 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
         log.Open("VX32.log");
         log.settraceLevel(2);
         bool ok = log.wants(0);
-        QString now = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat) + " " +
-                      QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
         log.AddLn("Tarragon Plus 32 bit ");
-        log.AddLn(now.toStdString());
+        log.AddLn(clock_->localTimeText(true));
         log.AddLn(getVersion());
         log.AddLn("keyboard codepage = " + std::to_string(oem));
         if (!ok) box(loadStr(3002), loadStr(3001), BoxIcon::Error);
@@ -198,7 +206,7 @@ void TForm1::readConfiguration() {
     std::error_code ec;
     std::filesystem::create_directories(baseFolder_ + "/print", ec);
     std::filesystem::create_directories(baseFolder_ + "/run", ec);
-    const std::string path = baseFolder_ + "/Korvid.ini";
+    const std::string& path = globals_->iniPath;
     if (std::filesystem::exists(path, ec)) {
         std::ifstream probe(path);
         if (!probe || std::filesystem::is_directory(path, ec)) {
@@ -226,6 +234,7 @@ void TForm1::readConfiguration() {
         host_ = ini.readString("hosts", "hostname" + std::to_string(hostnum), "localhost");
         port_ = ini.readString("hosts", "hostport" + std::to_string(hostnum), "23");
     }
+    connection_->setHost(host_, port_);
 
     // 6. The screen font.
     screenFont_.color = static_cast<uint32_t>(ini.readInteger("default", "fontcolor", 65535));
@@ -235,6 +244,7 @@ void TForm1::readConfiguration() {
     screenFont_.bold = ini.readBool("default", "fontbold", false);
     screenFont_.charset = ini.readInteger("default", "fontcharset", 255);
     terminal_->setScreenFont(screenFont_);
+    globals_->screenCodePage = codePageOfCharset(screenFont_.charset, codePage_->ansiCodePage());
 
     // 7. Geometry and cell size.
     globals_->rows = 25;
@@ -457,7 +467,9 @@ void TForm1::buildMenus() {
     ProtocolConfig1 = Edit1->addAction(QStringLiteral("&Protocol Config"), this, [this] { ProtocolConfig1Click(); });
     N2 = Edit1->addSeparator();
     CopyScreentoClipboard1 =
-        Edit1->addAction(QStringLiteral("Copy Screen to Clipboard"), this, [this] { CopyScreentoClipboard1Click(); });
+        Edit1->addAction(QStringLiteral("Copy &Screen to Clipboard"), this, [this] { CopyScreentoClipboard1Click(); });
+    // Ctrl+C alone is a key the host receives; with Shift it is the copy.
+    CopyScreentoClipboard1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     About1 = Help1->addAction(QStringLiteral("&About"), this, [this] { About1Click(); });
     Contents1 = Help1->addAction(QStringLiteral("C&ontents"), this, [this] { Contents1Click(); });

@@ -20,6 +20,7 @@
 
 class AsyncSocketFactory;
 class Clipboard;
+class Clock;
 class CodePage;
 class InstanceLock;
 class Keyboard;
@@ -51,12 +52,14 @@ struct TForm1Services {
     TimerFactory* timers = nullptr;
     InstanceLock* instanceLock = nullptr;
     Shell* shell = nullptr;  // starts programs for the host
+    Clock* clock = nullptr;  // the local time of the trace log
     // A message box; yesNo asks Yes or No, otherwise it has an OK button.
     std::function<BoxResult(const std::string& text, const std::string& caption, BoxIcon icon,
                             bool yesNo)>
         messageBox;
-    // Opens the help manual (a file URL); empty: the desktop's browser.
-    std::function<void(const std::string& url)> openHelp;
+    // Opens the help manual (a file URL) and says whether a browser took
+    // it; empty: the desktop's browser.
+    std::function<bool(const std::string& url)> openHelp;
     // Folders searched for the language files; empty: beside the program,
     // then <prefix>/share/korvid.
     std::vector<std::string> languageFolders;
@@ -169,11 +172,13 @@ private:
     std::unique_ptr<AsyncSocketFactory> ownSockets_;
     std::unique_ptr<TimerFactory> ownTimers_;
     std::unique_ptr<InstanceLock> ownInstanceLock_;
+    std::unique_ptr<Clock> ownClock_;
     std::unique_ptr<Clipboard> clipboard_;
     std::unique_ptr<Shell> shell_;
     std::unique_ptr<TScreenCanvasPainter> painter_;
     Keyboard* keyboard_ = nullptr;
     CodePage* codePage_ = nullptr;
+    Clock* clock_ = nullptr;
     InstanceLock* instanceLock_ = nullptr;
 
     // Session fields, in the order the window holds them.

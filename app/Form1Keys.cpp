@@ -5,7 +5,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QAction>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -30,6 +32,13 @@
 // Keys
 
 void TForm1::keyPressed(QKeyEvent* event) {
+    // The window's own shortcuts (copying the screen) are no host's keys.
+    // The desktop's shortcut handling usually takes them before they get
+    // here; events sent straight to the terminal area come this way.
+    if (QKeySequence(event->keyCombination()) == CopyScreentoClipboard1->shortcut()) {
+        CopyScreentoClipboard1->trigger();
+        return;
+    }
     const Qt::KeyboardModifiers mods = event->modifiers();
     TShiftState shift;
     shift.shift = mods & Qt::ShiftModifier;
@@ -78,7 +87,7 @@ void TForm1::FormKeyUp(uint32_t virtualKey, const TShiftState& shift) {
             globals_->simulatedCapsLock = false;  // the program's own press
         } else if (userState != 0) {
             globals_->capsLockOn = !globals_->capsLockOn;
-            globals_->logger().TraceLn(5, "setting caps lock from user keystroke");
+            globals_->logger().TraceTLn(5, "setting caps lock from user keystroke");
         }
         globals_->keyboardCapsLock = keyboard_->capsLockOn();
         globals_->setCapsIndicator(globals_->keyboardCapsLock);
@@ -97,7 +106,7 @@ void TForm1::ScreenKeyPress(uint8_t ch) {
         if (globals_->logger().wants(8)) {
             char line[64];
             std::snprintf(line, sizeof line, "sending key to host [ %c = 0x%2.2x ]", ch, ch);
-            globals_->logger().TraceLn(8, line);
+            globals_->logger().TraceTLn(8, line);
         }
         connection_->sendByte(globals_->translate(ch, 0));
     } else {
@@ -123,6 +132,7 @@ void TForm1::postKeyDown(uint32_t virtualKey, bool shift, bool ctrl) {
 // Caps Lock follow-up, every 200 ms
 
 void TForm1::Timer1Timer() {
+    if (!globals_) return;
     const bool lit = keyboard_->capsLockOn();
     globals_->keyboardCapsLock = lit;
     if (keyboard_->isForeground()) {
@@ -148,8 +158,12 @@ void TForm1::toggleCapsLockOff() {
     globals_->capsLockOn = false;
 }
 
+// A box shown while the window is being built runs an event loop of its
+// own, and the application's activation reaches these handlers then: what
+// start-up has not built yet is left alone.
 void TForm1::FormActivate() {
-    globals_->logger().TraceLn(5, "in TForm1::FormActivate - Gaining focus..");
+    if (!globals_) return;
+    globals_->logger().TraceTLn(5, "in TForm1::FormActivate - Gaining focus..");
     active_ = true;
     globals_->numLockOn = keyboard_->numLockOn();
     globals_->setNumIndicator(globals_->numLockOn);
@@ -157,7 +171,8 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::FormDeactivate() {
-    globals_->logger().TraceLn(5, "Losing focus..");
+    if (!globals_) return;
+    globals_->logger().TraceTLn(5, "Losing focus..");
     if (protocol_) protocol_->hideCaret();
     active_ = false;
 }
@@ -234,8 +249,11 @@ void TForm1::About1Click() {
 void TForm1::Contents1Click() {
     if (helpPath_.empty()) return;  // no manual: help does nothing
     std::string url = QUrl::fromLocalFile(QString::fromStdString(helpPath_)).toString().toStdString() + "#contents";
-    if (services_.openHelp) services_.openHelp(url);
-    else QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    const bool opened = services_.openHelp ? services_.openHelp(url)
+                                           : QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    if (!opened)
+        box("No web browser could be started to show the manual.\r\nThe manual is the file " + helpPath_,
+            "Korvid Help", BoxIcon::Information);
 }
 
 // ---------------------------------------------------------------------------
@@ -255,17 +273,18 @@ void TForm1::postMessage(Message message) {
 }
 
 void TForm1::handleMessage(int message) {
+    if (!globals_) return;
     TLogger& log = globals_->logger();
     switch (message) {
     case WM_CAPSON:
-        log.TraceLn(6, "Caps ON msg recvd");
+        log.TraceTLn(6, "Caps ON msg recvd");
         globals_->capsLockOn = true;
-        log.TraceLn(6, "Caps ON msg processed");
+        log.TraceTLn(6, "Caps ON msg processed");
         break;
     case WM_CAPSOFF:
-        log.TraceLn(6, "Caps OFF msg recvd");
+        log.TraceTLn(6, "Caps OFF msg recvd");
         globals_->capsLockOn = false;
-        log.TraceLn(6, "Caps OFF msg processed");
+        log.TraceTLn(6, "Caps OFF msg processed");
         break;
     case WM_INSTANCELIMIT:
         box(loadStr(3005), loadStr(3004), BoxIcon::Information);

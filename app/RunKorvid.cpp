@@ -6,6 +6,8 @@
 
 #include <exception>
 
+void nameApplication() { QCoreApplication::setApplicationName(QStringLiteral("VX32")); }
+
 int runKorvid(const QStringList& arguments, TForm1Services services) {
     try {
         TForm1 form(arguments, std::move(services));

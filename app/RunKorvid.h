@@ -9,3 +9,7 @@
 #include "app/Form1.h"
 
 int runKorvid(const QStringList& arguments, TForm1Services services = {});
+
+// Names the application "VX32". No display name is set: the desktop would
+// add it to every caption, and the captions are the program's own.
+void nameApplication();

@@ -1,4 +1,4 @@
-// Korvid: the entry point. Makes the application object, titled "VX32",
+// Korvid: the entry point. Makes the application object, named "VX32",
 // and runs the program (runKorvid).
 #include <QApplication>
 
@@ -6,7 +6,6 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VX32"));
-    QApplication::setApplicationDisplayName(QStringLiteral("VX32"));
+    nameApplication();
     return runKorvid(QApplication::arguments().mid(1));
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "core/HostLink.h"
+#include "core/Text.h"
+#include "platform/CodePage.h"
 #include "platform/MainWindowPort.h"
 
 namespace {
@@ -68,30 +70,37 @@ void TGlobals::send(const uint8_t* bytes, int count) {
     // A connection that exists but is not connected cannot take the bytes
     // either: both are logged as sending without a connection.
     if (!connection || !connection->isConnected()) {
-        logger_->Add("\r\nprotocol attempted to send without connection");
+        logger_->AddLn("\r\nprotocol attempted to send without connection");
         return;
     }
     if (connection->sendData(bytes, count) >= 0) {
         char line[48];
         int n = std::snprintf(line, sizeof line, "\r\nSent %d bytes", count);
-        logger_->Add(std::string_view(line, static_cast<size_t>(n)));
+        logger_->AddLn(std::string_view(line, static_cast<size_t>(n)));
         logger_->Data(bytes, count);
     } else {
-        logger_->Add("\r\nError in send " + connection->lastErrorText());
+        logger_->AddLn("\r\nError in send " + connection->lastErrorText());
     }
 }
 
 void TGlobals::sendBreak() {
-    if (!connection) {
-        logger_->Add("\r\nprotocol attempted to send break without connection");
+    if (!connection || !connection->isConnected()) {
+        logger_->AddLn("\r\nprotocol attempted to send break without connection");
         return;
     }
     int sent = connection->sendBreak(replyLeadIn != 252);
     if (sent >= 0) {
-        logger_->Add("\r\nSent break of " + std::to_string(sent) + " bytes");
+        logger_->AddLn("\r\nSent break of " + std::to_string(sent) + " bytes");
     } else {
-        logger_->Add("\r\nError in sending break " + connection->lastErrorText());
+        logger_->AddLn("\r\nError in sending break " + connection->lastErrorText());
     }
+}
+
+bool TGlobals::sameAnsiText(const std::string& a, const std::string& b) const {
+    if (a.size() != b.size()) return false;
+    if (!codePage) return sameTextIgnoringCase(a, b);
+    const int ansi = codePage->ansiCodePage();
+    return codePage->upperCase(ansi, a) == codePage->upperCase(ansi, b);
 }
 
 uint8_t TGlobals::translate(uint8_t ch, int direction) const {

@@ -12,6 +12,7 @@
 
 #include "core/Logger.h"
 
+class CodePage;
 class HostLink;
 class MainWindowPort;
 
@@ -44,9 +45,20 @@ public:
     // direction 0: keystroke to host; 1: host byte to screen.
     uint8_t translate(uint8_t ch, int direction) const;
     void loadTranslationTables(const std::string& from, const std::string& to);
+    // Equal without regard to case, the letters folded as the ANSI code
+    // page spells them (ASCII letters only when there is no code page).
+    bool sameAnsiText(const std::string& a, const std::string& b) const;
 
     MainWindowPort* mainWindow = nullptr;
     HostLink* connection = nullptr;
+    // The system's code pages; null in headless tools and most tests, where
+    // names fold ASCII letters only.
+    const CodePage* codePage = nullptr;
+    // The code page the screen font shows host bytes in.
+    int screenCodePage = 437;
+    // Korvid.ini, read at each use; empty when there is none (headless
+    // tools, tests), and every read then gives its default.
+    std::string iniPath;
 
     // Translation tables, zero-terminated, and the texts they came from.
     std::array<uint8_t, 256> fromTable{};

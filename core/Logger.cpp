@@ -6,26 +6,18 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/Clock.h"
+
 namespace {
 
-// The long time format: "3:04:05 PM" (hour without a leading zero, 12-hour
-// clock with the AM/PM designator).
-std::string longTimeNow() {
+// The local time as the C library's locale writes it, for a logger that
+// has no clock of the platform's.
+std::string localTimeWithoutClock() {
     static std::mutex localtimeGuard;  // std::localtime shares one result
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    int hour = 0, minute = 0, second = 0;
-    {
-        std::lock_guard<std::mutex> lock(localtimeGuard);
-        if (const std::tm* t = std::localtime(&now)) {
-            hour = t->tm_hour;
-            minute = t->tm_min;
-            second = t->tm_sec;
-        }
-    }
-    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    char text[32];
-    std::snprintf(text, sizeof text, "%d:%02d:%02d %s", hour12, minute, second,
-                  hour < 12 ? "AM" : "PM");
+    char text[64] = {};
+    std::lock_guard<std::mutex> lock(localtimeGuard);
+    if (const std::tm* t = std::localtime(&now)) std::strftime(text, sizeof text, "%X", t);
     return text;
 }
 
@@ -68,7 +60,7 @@ void TLogger::AddLn(std::string_view text) {
 
 void TLogger::AddTLn(std::string_view text) {
     if (!file_ || !traceOn_) return;
-    std::string line = longTimeNow();
+    std::string line = clock_ ? clock_->localTimeText(false) : localTimeWithoutClock();
     line += " - ";
     line.append(text);
     AddLn(line);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+class Clock;
+
 class TLogger {
 public:
     TLogger();
@@ -23,7 +25,7 @@ public:
 
     void Add(std::string_view text);
     void AddLn(std::string_view text);
-    void AddTLn(std::string_view text);  // "<long time> - text" CR LF
+    void AddTLn(std::string_view text);  // "<local long time> - text" CR LF
     void Trace(int level, std::string_view text);
     void TraceLn(int level, std::string_view text);
     void TraceTLn(int level, std::string_view text);
@@ -35,11 +37,16 @@ public:
     void traceOn(bool on) { traceOn_ = on; }
     bool isTraceOn() const { return traceOn_; }
 
+    // Where AddTLn takes the local time from; without a clock (headless
+    // tools) the C library's time in its locale's format.
+    void setClock(const Clock* clock) { clock_ = clock; }
+
     // Callers that format costly text ask first.
     bool wants(int level) const { return traceOn_ && file_ && level <= traceLevel_; }
 
 private:
     std::FILE* file_ = nullptr;
+    const Clock* clock_ = nullptr;
     bool traceOn_ = true;
     int traceLevel_ = 2;
 };

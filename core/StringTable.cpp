@@ -87,11 +87,22 @@ std::string TStringTable::get(int id) const {
     return it == texts_.end() ? std::string() : it->second;
 }
 
+bool isPlainLocaleName(std::string_view locale) {
+    if (locale.empty()) return false;
+    for (char c : locale) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!plain) return false;
+    }
+    return true;
+}
+
 std::string languageFileName(const std::string& locale) {
+    if (!isPlainLocaleName(locale)) return {};
     return locale == "EN_US" ? std::string("Korvid.ENU") : locale + ".DLL";
 }
 
 std::string findLanguageFile(const std::string& fileName, const std::vector<std::string>& folders) {
+    if (fileName.empty()) return {};
     for (const auto& folder : folders) {
         if (folder.empty()) continue;
         std::string path = folder;

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TStringTable {
@@ -30,7 +31,13 @@ private:
     std::string path_;
 };
 
-// "Korvid.ENU" for "EN_US", otherwise locale + ".DLL".
+// A locale name is a plain name: letters, digits and "_", nothing else.
+// Names come from the host and the configuration file and become part of
+// a file name, so a separator or ".." must never get through.
+bool isPlainLocaleName(std::string_view locale);
+
+// "Korvid.ENU" for "EN_US", otherwise locale + ".DLL"; empty for a name
+// that is not plain (no file is looked for then).
 std::string languageFileName(const std::string& locale);
 
 // The first of the folders that holds the file, joined with the name, or

@@ -127,7 +127,7 @@ void TConnection::dataAvailable(const uint8_t* data, int count) {
         received_ = std::make_unique<TCmdBuffer>(logger_, data, count);
     } catch (const std::exception& e) {
         if (logger_)
-            logger_->TraceLn(2, "TConnection::dataAvailable " + std::to_string(count) +
+            logger_->TraceTLn(2, "TConnection::dataAvailable " + std::to_string(count) +
                                     " bytes from the host dropped: " + e.what());
         return;
     }

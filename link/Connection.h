@@ -25,8 +25,8 @@ class TConnection : public HostLink {
 public:
     static constexpr int StagingSize = 4096;       // escaped bytes per socket write
     static constexpr int ReconnectDelayMs = 1000;  // after a close, before WM_RECONNECT
-    static constexpr const char* CaptionPrefix = "orvane VX+ ";
-    static constexpr const char* TitleSuffix = " on ZA+32";
+    static constexpr const char* CaptionPrefix = "Korvid VX+ ";
+    static constexpr const char* TitleSuffix = " on Korvid";
 
     // The telnet client's socket comes from the factory, the reconnect
     // delay's timer from the timer factory. The logger may be null.
@@ -60,6 +60,13 @@ public:
     // Shows the connection texts again after a language change.
     void refreshTexts();
 
+    // Records the host and port of the session without connecting, so that
+    // they are known (to the IPC link, a later reconnect) before the first
+    // connect.
+    void setHost(const std::string& host, const std::string& port) {
+        host_ = host;
+        port_ = port;
+    }
     const std::string& host() const { return host_; }
     const std::string& port() const { return port_; }
     TTnCnx& telnet() { return *telnet_; }

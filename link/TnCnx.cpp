@@ -95,7 +95,7 @@ void TTnCnx::ReceiveChar(uint8_t ch) {
                 subOption_.push_back(static_cast<char>(ch));
             } else {
                 if (subOptionDropped_ == 0 && Logger)
-                    Logger->TraceLn(2, "TTnCnx::ReceiveChar sub-negotiation longer than " +
+                    Logger->TraceTLn(2, "TTnCnx::ReceiveChar sub-negotiation longer than " +
                                            std::to_string(SubOptionLimit) + " bytes, dropping the rest");
                 ++subOptionDropped_;
             }
@@ -104,7 +104,7 @@ void TTnCnx::ReceiveChar(uint8_t ch) {
         inSubNegotiation_ = false;
         if (subOptionDropped_ != 0) {
             if (Logger)
-                Logger->TraceLn(2, "TTnCnx::ReceiveChar sub-negotiation ended, " +
+                Logger->TraceTLn(2, "TTnCnx::ReceiveChar sub-negotiation ended, " +
                                        std::to_string(subOptionDropped_) + " bytes dropped");
             subOptionDropped_ = 0;
         }

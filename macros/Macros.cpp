@@ -5,9 +5,8 @@
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
 #include "core/Logger.h"
-#include "core/Text.h"
 
-TMacros::TMacros(TGlobals& globals) : logger_(globals.loggerPtr()) {
+TMacros::TMacros(TGlobals& globals) : globals_(globals), logger_(globals.loggerPtr()) {
     entries_.reserve(25);
 }
 
@@ -67,8 +66,9 @@ void TMacros::endMacro() {
 }
 
 int TMacros::find(const std::string& name) const {
+    // Names match whatever the case of their letters, accented ones too.
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (sameTextIgnoringCase(entries_[i].name, name)) return static_cast<int>(i);
+        if (globals_.sameAnsiText(entries_[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -69,6 +69,7 @@ private:
         std::string name;
         std::unique_ptr<TMacro> macro;
     };
+    TGlobals& globals_;
     std::vector<Entry> entries_;
     TMacro* current_ = nullptr;
     uint8_t state_ = IDLE;

@@ -11,6 +11,9 @@ public:
 
     // Replaces the clipboard's text.
     virtual void setText(const std::string& text) = 0;
+    // Replaces the clipboard's text with text already in UTF-8 (the screen
+    // as the operator sees it, line graphics included), lines ending in LF.
+    virtual void setUnicodeText(const std::string& utf8) = 0;
     // The clipboard's text, empty when it holds none.
     virtual std::string text() const = 0;
 };

@@ -17,6 +17,16 @@ public:
     // Unconvertible bytes become U+FFFD (toUtf8) or "?" (fromUtf8).
     virtual std::string toUtf8(int codePage, const std::string& bytes) const = 0;
     virtual std::string fromUtf8(int codePage, const std::string& utf8) const = 0;
+    // The text with its letters in capitals, as the code page spells them:
+    // a letter whose capital the code page lacks stays as it is, and the
+    // text keeps its length. This one knows ASCII letters only.
+    virtual std::string upperCase(int codePage, const std::string& bytes) const {
+        (void)codePage;
+        std::string out = bytes;
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return out;
+    }
 };
 
 // The double-byte code pages of the far-east systems.

@@ -24,7 +24,7 @@ TCustomProtocol::~TCustomProtocol() {
 bool TCustomProtocol::tracing(int level) const { return logger.wants(level); }
 
 void TCustomProtocol::trace(int level, std::string_view text) const {
-    if (logger.wants(level)) logger.TraceLn(level, text);
+    if (logger.wants(level)) logger.TraceTLn(level, text);
 }
 
 void TCustomProtocol::tracef(int level, const char* format, ...) const {
@@ -35,7 +35,7 @@ void TCustomProtocol::tracef(int level, const char* format, ...) const {
     int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (n < 0) return;
-    logger.TraceLn(level, std::string_view(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)));
+    logger.TraceTLn(level, std::string_view(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)));
 }
 
 void TCustomProtocol::dumpReceived() {
@@ -43,7 +43,7 @@ void TCustomProtocol::dumpReceived() {
     // tell the received dumps from the others and where each one ends.
     char line[48];
     const int n = std::snprintf(line, sizeof line, "\r\nReceived %d bytes", cmdBuffer->length());
-    logger.Add(std::string_view(line, static_cast<size_t>(n)));
+    logger.AddLn(std::string_view(line, static_cast<size_t>(n)));
     cmdBuffer->dump();
 }
 

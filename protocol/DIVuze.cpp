@@ -5,6 +5,7 @@
 
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
+#include "core/IniFile.h"
 #include "core/Logger.h"
 #include "macros/Macros.h"
 #include "platform/MainWindowPort.h"
@@ -21,9 +22,9 @@ TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g) : TZizede(ownerWindow
     cmd_ = cmdBuffer.get();
     macros_ = std::make_unique<TMacros>(g);
     escreen_->setSize(25, 80);
-    // The mode defprotocol restores: the start-up copy of the configuration
-    // key LMRisDefaultProtocol in section Protocol.
-    defaultMode_ = g.lmrIsDefaultProtocol ? LMR : ITC;
+    // The mode defprotocol restores, from the configuration file as it is
+    // now (start-up builds the engine before it reads its own copy).
+    defaultMode_ = IniFile(g.iniPath).readBool("Protocol", "LMRisDefaultProtocol", true) ? LMR : ITC;
     extendedKeyin_ = 0;
     setMode(LMR);  // whatever the configuration's default, a session starts in LMR
     reply_.reserve(kReplyCapacity);

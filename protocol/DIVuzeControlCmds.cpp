@@ -13,6 +13,7 @@
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
 #include "core/Logger.h"
+#include "core/StringTable.h"
 #include "core/Text.h"
 #include "macros/Macros.h"
 #include "platform/MainWindowPort.h"
@@ -376,6 +377,12 @@ uint8_t TDIVuze::setlocale() {
     std::string_view name;
     if (!readString(name, LocaleLimit)) return INCOMPLETE;
     if (tracing(3)) trace(3, "TDIVuze::setlocale called with " + std::string(name));
+    if (!isPlainLocaleName(name)) {
+        // The name would become part of a file path: only plain names are
+        // taken, so no host can load texts from outside the program's folders.
+        if (tracing(2)) trace(2, "TDIVuze::setlocale - locale name refused: " + std::string(name));
+        return DONE;
+    }
     if (sameTextIgnoringCase(name, globals.currentLocale)) return DONE;
     if (name.size() == 1) {
         if (name == "C") globals.currentLocale = globals.defaultLocale;

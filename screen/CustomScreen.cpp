@@ -27,7 +27,7 @@ void TCustomScreen::trace(int level, const char* format, ...) const {
     const int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (n < 0) return;
-    logger_->TraceLn(level, std::string_view(text, std::min<std::size_t>(n, sizeof text - 1)));
+    logger_->TraceTLn(level, std::string_view(text, std::min<std::size_t>(n, sizeof text - 1)));
 }
 
 void TCustomScreen::allocateCells() {

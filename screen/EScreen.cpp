@@ -402,6 +402,7 @@ void TEScreen::setSize(int newRows, int newColumns) {
     for (auto& window : windows) window.reset();
     if (windowCount >= 0) trace(3, "TEScreen::setSize - %d open windows dropped", windowCount + 1);
     windowCount = -1;
+    windowsOverLimit = 0;
     rows = newRows;
     columns = newColumns;
     uslRow = rows - 1;

@@ -148,6 +148,9 @@ public:
     // Up to count raw characters of the displayed page from (row, column),
     // stopping at the last column.
     std::string getText(int row, int column, int count) const;
+    // The displayed page as UTF-8 text, what Copy Screen puts on the
+    // clipboard: every row and column, trailing blanks dropped.
+    std::string screenText() const;
     uint8_t colortagAt(int page, int row, int column) const;
     uint8_t halfAt(int page, int row, int column) const;
     uint8_t graphicAt(int page, int row, int column) const;
@@ -213,7 +216,9 @@ private:
         int left = 0;
         int bottom = 0;
         int right = 0;
-        std::vector<uint8_t> cells;  // 4 bytes a cell: char, tag, graphic, half
+        // 4 bytes a cell: char, tag, graphic, half; empty for an open that
+        // was refused (its area did not fit the page).
+        std::vector<uint8_t> cells;
     };
 
     void storeBlank(std::size_t index);
@@ -227,6 +232,7 @@ private:
     TGlobals& globals_;
     std::array<std::unique_ptr<TWindowRecord>, kMaxWindows> windows;
     int windowCount = -1;
+    int windowsOverLimit = 0;  // opens refused because the stack was full
     int displayedPage = 0;
     int currentPage = 0;
     int uslRow = 24;

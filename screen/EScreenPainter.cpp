@@ -14,7 +14,7 @@ void TScreenCanvasPainter::paint(TCustomScreen& screen, const TPaintMessage& mes
         TPainter painter(TPainter::Trace{
             [logger](int level) { return logger && logger->wants(level); },
             [logger](int level, const std::string& text) {
-                if (logger) logger->TraceLn(level, text);
+                if (logger) logger->TraceTLn(level, text);
             }});
         // The invalid rows of the displayed page, run by run.
         try {
@@ -38,6 +38,6 @@ void TScreenCanvasPainter::paint(TCustomScreen& screen, const TPaintMessage& mes
         canvas.fillRect(message.left, message.top, message.right, message.bottom);
         for (int row = 0; row < screen.getRows(); ++row) canvas.textOut(0, row * h, screen.rowText(row));
     } catch (const std::exception&) {
-        if (logger) logger->TraceLn(2, "an exception was thrown in paint");
+        if (logger) logger->TraceTLn(2, "an exception was thrown in paint");
     }
 }

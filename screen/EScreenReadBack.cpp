@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/HostByteEscape.h"
 #include "platform/Clipboard.h"
+#include "platform/CodePage.h"
 #include "screen/EScreen.h"
 
 const std::array<uint32_t, 16> TEScreen::basePalette = {
@@ -109,18 +110,73 @@ std::string TEScreen::getText(int row, int column, int count) const {
     return text;
 }
 
-// Every row of the displayed page, all columns but the last (25 rows of 79
-// characters at the 25 x 80 geometry), each line ending in LF.
-void TEScreen::copyToClipboard() {
-    trace(7, "TEScreen::copyToClipboard");
+namespace {
+
+// The line-drawing codes 0xB0 to 0xDF as Unicode: shades, box drawing and
+// blocks, in the order of the OEM code page 437.
+constexpr char16_t kLineGraphics[48] = {
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+};
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+// Every row and column of the displayed page as the operator sees it:
+// text in the screen font's code page, line graphics as box-drawing
+// characters, blanks where nothing is drawn; each line without its
+// trailing blanks and ending in LF.
+std::string TEScreen::screenText() const {
     std::string text;
-    text.reserve(static_cast<std::size_t>(rows) * columns);
+    std::string run;  // text cells waiting to be converted together
+    auto flush = [&] {
+        if (run.empty()) return;
+        if (globals_.codePage) {
+            text += globals_.codePage->toUtf8(globals_.screenCodePage, run);
+        } else {
+            for (char c : run) appendUtf8(text, static_cast<uint8_t>(c));
+        }
+        run.clear();
+    };
     for (int row = 0; row < rows; ++row) {
-        text += getText(row, 0, columns - 1);
+        for (int column = 0; column < columns; ++column) {
+            const std::size_t i = cellIndex(displayedPage, row, column);
+            const uint8_t graphic = graphics[i];
+            const uint8_t ch = characters[i];
+            if (graphic >= 0xB0 && graphic <= 0xDF) {
+                flush();
+                appendUtf8(text, kLineGraphics[graphic - 0xB0]);
+            } else if (graphic != 0x20 || ch < 0x20 || ch == 0x7F) {
+                run += ' ';  // a cell that shows nothing
+            } else {
+                run += static_cast<char>(ch);
+            }
+        }
+        flush();
+        text.erase(text.find_last_not_of(' ') + 1);
         text += '\n';
     }
+    return text;
+}
+
+void TEScreen::copyToClipboard() {
+    trace(7, "TEScreen::copyToClipboard");
     if (clipboard() != nullptr)
-        clipboard()->setText(text);
+        clipboard()->setUnicodeText(screenText());
     else
         trace(3, "TEScreen::copyToClipboard Error - no clipboard");
 }

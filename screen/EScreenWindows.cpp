@@ -25,9 +25,18 @@ uint8_t TEScreen::shadowColor(uint8_t tag) {
 
 void TEScreen::openWin(int top, int left, int bottom, int right, uint8_t tag, uint8_t style) {
     trace(7, "TEScreen::openWin - %d %d %d %d 0x%2.2X, 0x%2.2X", top, left, bottom, right, tag, style);
+    // The host counts on every open it sent being matched by its next
+    // close: an open that is refused still takes a place on the stack, so
+    // that the close meant for it does not take the window below.
+    if (windowCount + 1 >= kMaxWindows) {
+        trace(2, "Zizede Window count exceeds limit!!!");
+        ++windowsOverLimit;
+        return;
+    }
     if (top < 0 || left < 0 || bottom >= rows || right >= columns || top > bottom || left > right) {
         trace(3, "TEScreen::openWin Error - window outside the page %d %d %d %d", top, left, bottom,
               right);
+        windows[++windowCount] = std::make_unique<TWindowRecord>();  // nothing drawn, nothing saved
         return;
     }
     // The saved rectangle: the window, the column after it (its closing
@@ -39,10 +48,6 @@ void TEScreen::openWin(int top, int left, int bottom, int right, uint8_t tag, ui
     if (style != 0) {
         saveLeft = std::max(left - 2, 0);
         if (bottom < rows - 2) saveBottom = bottom + 1;
-    }
-    if (windowCount + 1 >= kMaxWindows) {
-        trace(2, "Zizede Window count exceeds limit!!!");
-        return;
     }
     ++windowCount;
     trace(9, "TEScreen::openWin - ewcount = %d", windowCount);
@@ -80,6 +85,11 @@ void TEScreen::restorewind(int index) {
         return;
     }
     const TWindowRecord& record = *windows[index];
+    if (record.cells.empty()) {  // a refused open: nothing to put back
+        windows[index].reset();
+        while (windowCount >= 0 && !windows[windowCount]) --windowCount;
+        return;
+    }
     const uint8_t* in = record.cells.data();
     for (int row = record.top; row <= record.bottom; ++row) {
         for (int column = record.left; column <= record.right; ++column, in += 4) {
@@ -100,7 +110,10 @@ void TEScreen::closeWin(uint8_t all) {
     trace(7, "TEScreen::closeWin - %d", all);
     if (all != 0) {
         trace(7, "closing all windows..");
+        windowsOverLimit = 0;
         while (windowCount >= 0) restorewind(windowCount);
+    } else if (windowsOverLimit > 0) {
+        --windowsOverLimit;  // an open beyond the limit: nothing was saved
     } else {
         restorewind(windowCount);
     }

@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <QString>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -93,4 +95,38 @@ std::string IconvCodePage::toUtf8(int codePage, const std::string& bytes) const 
 
 std::string IconvCodePage::fromUtf8(int codePage, const std::string& utf8) const {
     return convert("UTF-8", iconvName(codePage), utf8, "?");
+}
+
+const IconvCodePage::CaseTable& IconvCodePage::upperTable(int codePage) const {
+    std::lock_guard<std::mutex> lock(tablesGuard_);
+    auto found = upperTables_.find(codePage);
+    if (found != upperTables_.end()) return found->second;
+    CaseTable table;
+    for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = static_cast<uint8_t>(b);
+    for (int b = 'a'; b <= 'z'; ++b) table[static_cast<size_t>(b)] = static_cast<uint8_t>(b - 'a' + 'A');
+    for (int b = 0x80; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        const QString letter = QString::fromStdString(toUtf8(codePage, one));
+        if (letter.size() != 1 || letter.at(0) == QChar::ReplacementCharacter) continue;
+        const QString capital = letter.toUpper();
+        if (capital == letter || capital.size() != 1) continue;
+        const std::string back = fromUtf8(codePage, capital.toStdString());
+        if (back.size() == 1 && back != "?") table[static_cast<size_t>(b)] = static_cast<uint8_t>(back[0]);
+    }
+    return upperTables_.emplace(codePage, table).first->second;
+}
+
+std::string IconvCodePage::upperCase(int codePage, const std::string& bytes) const {
+    std::string out = bytes;
+    if (isDoubleByteCodePage(codePage)) {
+        for (size_t i = 0; i < out.size(); ++i) {
+            const auto b = static_cast<uint8_t>(out[i]);
+            if (isLeadByte(codePage, b)) ++i;  // the pair stays as it is
+            else if (b >= 'a' && b <= 'z') out[i] = static_cast<char>(b - 'a' + 'A');
+        }
+        return out;
+    }
+    const CaseTable& table = upperTable(codePage);
+    for (char& c : out) c = static_cast<char>(table[static_cast<uint8_t>(c)]);
+    return out;
 }

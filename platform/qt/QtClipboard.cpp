@@ -11,6 +11,10 @@ void QtClipboard::setText(const std::string& text) {
     QGuiApplication::clipboard()->setText(s);
 }
 
+void QtClipboard::setUnicodeText(const std::string& utf8) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(utf8));
+}
+
 std::string QtClipboard::text() const {
     QString s = QGuiApplication::clipboard()->text();
     return codePage_ ? codePage_->fromUtf8(codePage_->ansiCodePage(), s.toUtf8().toStdString())

@@ -10,6 +10,7 @@ class QtClipboard : public Clipboard {
 public:
     explicit QtClipboard(const CodePage* codePage) : codePage_(codePage) {}
     void setText(const std::string& text) override;
+    void setUnicodeText(const std::string& utf8) override;
     std::string text() const override;
 
 private:

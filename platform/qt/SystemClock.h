@@ -1,4 +1,5 @@
-// SystemClock: Clock on std::chrono and the C library's local time.
+// SystemClock: Clock on std::chrono for ticks and on the system locale's
+// formats for the local time.
 #pragma once
 
 #include "platform/Clock.h"
@@ -6,5 +7,5 @@
 class SystemClock : public Clock {
 public:
     uint32_t tickCount() const override;
-    std::string shortDateLongTime() const override;
+    std::string localTimeText(bool withDate) const override;
 };

@@ -43,15 +43,20 @@ std::string AppSession::readIni() const {
 TForm1Services AppSession::services() {
     TForm1Services s;
     s.keyboard = &keyboard;
+    s.clock = &clock;
     if (!realSockets) {
         s.sockets = &sockets;
         s.timers = &timers;
     }
     s.messageBox = [this](const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo) {
         boxes.push_back({text, caption, icon, yesNo});
+        if (duringBox) duringBox();
         return yesNo ? answer : BoxResult::Ok;
     };
-    s.openHelp = [this](const std::string& url) { helpOpened.push_back(url); };
+    s.openHelp = [this](const std::string& url) {
+        helpOpened.push_back(url);
+        return browserStarts;
+    };
     s.languageFolders = languageFolders;
     s.baseFolder = base.string();
     return s;

@@ -7,12 +7,14 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Form1.h"
 #include "fakes/FakeAsyncSocket.h"
+#include "fakes/FakeClock.h"
 #include "fakes/FakeKeyboard.h"
 #include "fakes/FakeTimer.h"
 
@@ -41,12 +43,16 @@ public:
     std::filesystem::path base;
     bool ownsBase = false;
     FakeKeyboard keyboard;
+    FakeClock clock;
     FakeAsyncSocketFactory sockets;
     FakeTimerFactory timers;
     bool realSockets = false;
     std::vector<std::string> languageFolders;
     std::vector<RecordedBox> boxes;
     BoxResult answer = BoxResult::No;  // to Yes/No questions
+    // Runs while a box is open, as a real box's event loop would.
+    std::function<void()> duringBox;
     std::vector<std::string> helpOpened;
+    bool browserStarts = true;  // what opening the manual answers
     std::unique_ptr<TForm1> form;
 };

@@ -1,6 +1,8 @@
 // The road of a keystroke to a host on loopback, and the Caps Lock
 // follow-up against a fake keyboard.
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -102,7 +104,11 @@ TEST(KeyboardTest, OnlyTheKeysThatTypeACharacterOnTheOperatorsKeyboardSendOne) {
         {Qt::Key_C, QString(QChar(0x03)), Qt::ControlModifier, "\x03"},
         {Qt::Key_Backspace, "\b", Qt::NoModifier, "\b"},
         {Qt::Key_Escape, QString(QChar(0x1B)), Qt::NoModifier, "\x1b"},
+        // Ctrl+Shift+C copies the screen: no host receives it.
+        {Qt::Key_C, QString(QChar(0x03)), Qt::ControlModifier | Qt::ShiftModifier, ""},
     };
+    QGuiApplication::clipboard()->clear();
+    socket->deliver({0xFC, 0x21, 0x01, 0x01, 'o', 'r', 'd', 'e', 'r', 's'});
     std::string expected;
     for (const auto& c : cases) {
         typeKey(f.terminalArea(), c.key, c.text, c.mods);
@@ -110,6 +116,7 @@ TEST(KeyboardTest, OnlyTheKeysThatTypeACharacterOnTheOperatorsKeyboardSendOne) {
     }
     std::vector<uint8_t> written = socket->written();
     EXPECT_EQ(std::string(written.begin() + static_cast<std::ptrdiff_t>(before), written.end()), expected);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().section('\n', 0, 0).toStdString(), "orders");
 }
 
 TEST(KeyboardTest, CtrlBreakOnX11SendsABreak) {
@@ -352,4 +359,12 @@ TEST(KeyboardTest, HelpContentsOpensTheManual) {
     f.Contents1Click();
     ASSERT_EQ(s.helpOpened.size(), 1u);
     EXPECT_NE(s.helpOpened[0].find("docs/index.html#contents"), std::string::npos);
+    EXPECT_TRUE(s.boxes.empty());
+    // No browser could be started: the operator is told where the manual is.
+    s.browserStarts = false;
+    f.Contents1Click();
+    ASSERT_EQ(s.boxes.size(), 1u);
+    EXPECT_EQ(s.boxes[0].text, "No web browser could be started to show the manual.\r\nThe manual is the file " +
+                                   f.helpPath());
+    EXPECT_EQ(s.boxes[0].icon, BoxIcon::Information);
 }

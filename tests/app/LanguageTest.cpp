@@ -1,6 +1,8 @@
 // The language files: the locale's file, the fall-back to Korvid.ENU, the
 // double-byte flag of JA_JP, and what happens without any file.
 #include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,24 @@ TEST(LanguageTest, WithoutAnyLanguageFileTextsReadNotFound) {
     std::size_t before = s.boxes.size();
     f.setMenuCaptions();
     EXPECT_EQ(s.boxes.size(), before);
+}
+
+TEST(LanguageTest, ABoxThatRunsTheEventLoopBeforeTheWindowIsBuilt) {
+    // The first box opens while the globals are being built; its event loop
+    // delivers the application's activation, and later the timers.
+    AppSession s;
+    languageFolder(s, false);
+    auto* app = static_cast<QGuiApplication*>(QCoreApplication::instance());
+    s.duringBox = [app] {
+        app->applicationStateChanged(Qt::ApplicationInactive);
+        app->applicationStateChanged(Qt::ApplicationActive);
+        AppSession::pump(2);
+    };
+    TForm1& f = s.start();
+    ASSERT_GE(s.boxes.size(), 2u);
+    EXPECT_FALSE(f.terminateRequested());
+    EXPECT_TRUE(f.isActive());
+    EXPECT_EQ(f.loadStr(11011), "not found");
 }
 
 TEST(LanguageTest, TheHostChangesTheLanguageWhileTheSessionRuns) {

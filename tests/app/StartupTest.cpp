@@ -2,6 +2,7 @@
 // command line, the engine choice, the instance numbers, the trace banner.
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include "core/Logger.h"
 #include "link/Connection.h"
 #include "protocol/CustomProtocol.h"
+#include "protocol/DIVuze.h"
 
 namespace fs = std::filesystem;
 
@@ -116,10 +118,12 @@ TEST(StartupTest, TheLSwitchWritesTheBannerAndTheXSwitchTheScript) {
     }
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "Tarragon Plus 32 bit ");
-    EXPECT_FALSE(lines[1].empty());  // date and time
+    EXPECT_EQ(lines[1], "12/13/26 3:04:05 PM");  // the locale's short date and long time
     EXPECT_EQ(lines[2], "Version: 0.1.0");
     EXPECT_EQ(lines[3].rfind("keyboard codepage = ", 0), 0u);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "TraceLevel = 10"), lines.end());
+    // Traces carry the same clock's time.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "3:04:05 PM -        TEScreen::setSize 25 80"), lines.end());
     EXPECT_TRUE(s.boxes.empty());
 }
 
@@ -170,14 +174,45 @@ TEST(StartupTest, OnlyProtocolTwoSelectsVT100) {
     }
 }
 
+TEST(StartupTest, TheCaptionIsTheProgramsOwn) {
+    const QString before = QCoreApplication::applicationName();
+    nameApplication();
+    EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "VX32");
+    // No display name of its own: the desktop would add it to the caption
+    // (" - VX32"). Without one the display name follows the name.
+    QCoreApplication::setApplicationName(QStringLiteral("renamed"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "renamed");
+    QCoreApplication::setApplicationName(before);
+    AppSession s;
+    TForm1& f = s.start();
+    EXPECT_EQ(f.windowTitle().toStdString(), "Korvid VX+");
+}
+
+TEST(StartupTest, TheConfiguredDefaultModeIsTheOneDefprotocolRestores) {
+    for (bool lmr : {false, true}) {
+        AppSession s;
+        s.writeIni(std::string("[Protocol]\nLMRisDefaultProtocol=") + (lmr ? "1" : "0") + "\n");
+        TForm1& f = s.start();
+        auto* engine = dynamic_cast<TDIVuze*>(f.protocol());
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->mode(), TDIVuze::LMR);  // a session starts in LMR
+        const uint8_t newprotocolThenDefprotocol[] = {0x1E, 1, 0x1E, 2};
+        engine->dataAvailable(newprotocolThenDefprotocol, 4);
+        EXPECT_EQ(engine->mode(), lmr ? TDIVuze::LMR : TDIVuze::ITC) << lmr;
+    }
+}
+
 TEST(StartupTest, AutoconnectOffAsksTheSettingsQuestionInsteadOfConnecting) {
     for (BoxResult answer : {BoxResult::No, BoxResult::Yes}) {
         AppSession s;
-        s.writeIni("[default]\nautoconnect=0\n");
+        s.writeIni("[default]\nautoconnect=0\nhostnum=2\n[hosts]\nhostname2=orders\nhostport2=2323\n");
         s.answer = answer;
         TForm1& f = s.start();
         EXPECT_FALSE(f.connection().autoconnect);
         EXPECT_EQ(firstLookup(s), "");
+        // Not connected, but the connection knows its host and port.
+        EXPECT_EQ(f.connection().host(), "orders");
+        EXPECT_EQ(f.connection().port(), "2323");
         ASSERT_FALSE(s.boxes.empty());
         EXPECT_TRUE(s.boxes[0].yesNo);
         EXPECT_EQ(s.boxes[0].text, "Do you want to open the settings?");

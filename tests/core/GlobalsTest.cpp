@@ -79,7 +79,7 @@ TEST(GlobalsTranslate, NoMainWindowMeansNoTable) {
 TEST_F(GlobalsLog, SendingWithoutConnectionOnlyLogs) {
     const uint8_t bytes[] = {1, 2};
     globals.send(bytes, 2);
-    EXPECT_EQ(log(), "\r\nprotocol attempted to send without connection");
+    EXPECT_EQ(log(), "\r\nprotocol attempted to send without connection\r\n");
 }
 
 TEST_F(GlobalsLog, SendingOnADisconnectedLinkSendsNothing) {
@@ -100,8 +100,8 @@ TEST_F(GlobalsLog, SentBytesAreLoggedWhateverTheLevel) {
     globals.send(bytes, 3);
     EXPECT_EQ(link.sent, std::vector<uint8_t>(bytes, bytes + 3));
     std::string text = log();
-    EXPECT_EQ(text.rfind("\r\nSent 3 bytes", 0), 0u) << text;
-    EXPECT_NE(text.find("FC 41 14"), std::string::npos) << text;
+    // The header is a line of its own; the dump starts on the next one.
+    EXPECT_EQ(text.rfind("\r\nSent 3 bytes\r\nFC 41 14 ", 0), 0u) << text;
 }
 
 TEST_F(GlobalsLog, FailedSendLogsTheErrorText) {
@@ -110,20 +110,29 @@ TEST_F(GlobalsLog, FailedSendLogsTheErrorText) {
     globals.connection = &link;
     const uint8_t byte = 'x';
     globals.send(&byte, 1);
-    EXPECT_EQ(log(), "\r\nError in send 10054 connection reset");
+    EXPECT_EQ(log(), "\r\nError in send 10054 connection reset\r\n");
 }
 
 TEST_F(GlobalsLog, BreakKindFollowsTheReplyLeadIn) {
     globals.sendBreak();
-    EXPECT_EQ(log(), "\r\nprotocol attempted to send break without connection");
+    EXPECT_EQ(log(), "\r\nprotocol attempted to send break without connection\r\n");
     RecordingLink link;
     globals.connection = &link;
     globals.sendBreak();          // LMR: first kind
     globals.replyLeadIn = 0x1B;
     globals.sendBreak();          // ITC: second kind
     EXPECT_EQ(link.breaks, (std::vector<bool>{false, true}));
-    EXPECT_NE(log().find("\r\nSent break of 2 bytes"), std::string::npos);
-    EXPECT_NE(log().find("\r\nSent break of 1 bytes"), std::string::npos);
+    EXPECT_NE(log().find("\r\nSent break of 2 bytes\r\n"), std::string::npos);
+    EXPECT_NE(log().find("\r\nSent break of 1 bytes\r\n"), std::string::npos);
+}
+
+TEST_F(GlobalsLog, BreakOnADisconnectedLinkIsNotHandedToTheSocket) {
+    RecordingLink link;
+    link.connected = false;
+    globals.connection = &link;
+    globals.sendBreak();
+    EXPECT_TRUE(link.breaks.empty());
+    EXPECT_EQ(log(), "\r\nprotocol attempted to send break without connection\r\n");
 }
 
 TEST(GlobalsStatus, PanelsAndMessageArea) {

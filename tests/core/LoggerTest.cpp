@@ -1,6 +1,7 @@
 #include "core/Logger.h"
 
 #include "TempDir.h"
+#include "fakes/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,30 @@ namespace {
 
 class LoggerTest : public ::testing::Test {
 protected:
+    void SetUp() override { log.setClock(&clock); }
     std::string contents() const { return readFileBytes(path); }
 
     TempDir dir;
     std::string path = dir.file("VX32.log");
+    FakeClock clock;
     TLogger log;
 };
 
-// The long time format: hour without a leading zero, then AM or PM.
-const std::string kTime = "(1[0-2]|[1-9]):[0-5][0-9]:[0-5][0-9] (AM|PM)";
+// The time as the clock gives it, in the locale's long time format.
+const std::string kTime = "3:04:05 PM";
+
+TEST_F(LoggerTest, TimeStampsComeFromTheClockOrElseTheCLibrary) {
+    log.Open(path);
+    log.AddTLn("a");
+    clock.time = "15.04.05";
+    log.TraceTLn(2, "b");
+    log.setClock(nullptr);
+    log.AddTLn("c");
+    const std::string text = contents();
+    EXPECT_TRUE(std::regex_match(text, std::regex("3:04:05 PM - a\r\n15\\.04\\.05 -   b\r\n"
+                                                   "[0-9]{2}:[0-9]{2}:[0-9]{2} - c\r\n")))
+        << text;
+}
 
 TEST_F(LoggerTest, NothingIsWrittenBeforeOpenOrWhileTracingIsOff) {
     const uint8_t data[] = {1, 2, 3};

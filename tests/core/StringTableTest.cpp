@@ -69,4 +69,11 @@ TEST(StringTableTest, LanguageFileNames) {
     EXPECT_EQ(languageFileName("EN_US"), "Korvid.ENU");
     EXPECT_EQ(languageFileName("JA_JP"), "JA_JP.DLL");
     EXPECT_EQ(languageFileName("DE_DE"), "DE_DE.DLL");
+    EXPECT_EQ(languageFileName("x_2"), "x_2.DLL");
+    // Only plain names make a file name; nothing outside the folders.
+    for (const char* bad : {"../../X", "/etc/passwd", "a\\b", "DE.DE", "", " ", "DE_DE\n"}) {
+        EXPECT_FALSE(isPlainLocaleName(bad)) << bad;
+        EXPECT_EQ(languageFileName(bad), "") << bad;
+    }
+    EXPECT_EQ(findLanguageFile("", {"/tmp", "."}), "");
 }

@@ -236,8 +236,8 @@ TEST(EndToEnd, TraceLogHasTheBannerAndDumpsOfWhatCrossedTheWire) {
 
     // The cursor report sent back: the count, then its dump.
     const std::string reply("\xFC\x00\x01\x12\x14", 5);
-    EXPECT_NE(log.find("\r\nSent 5 bytes"), std::string::npos) << log;
-    EXPECT_NE(log.find(dumpLine(reply)), std::string::npos) << "no dump of the reply in\n" << log;
+    EXPECT_NE(log.find("\r\nSent 5 bytes\r\n" + dumpLine(reply)), std::string::npos)
+        << "no header line and dump of the reply in\n" << log;
 }
 
 TEST(EndToEnd, DemoApplicationDrawsItsMenuAndFindsItOnTheScreen) {

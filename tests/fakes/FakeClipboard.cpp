@@ -3,4 +3,11 @@
 void FakeClipboard::setText(const std::string& text) {
     content = text;
     ++writes;
+    unicode = false;
+}
+
+void FakeClipboard::setUnicodeText(const std::string& utf8) {
+    content = utf8;
+    ++writes;
+    unicode = true;
 }

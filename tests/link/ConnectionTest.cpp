@@ -103,8 +103,8 @@ TEST_F(ConnectionTest, OpenSessionAnnouncesExactlyTheOptionsThenShowsTheHost) {
     ASSERT_EQ(expected.size(), 4u * 3 + 30u * 3);
     EXPECT_EQ(socket->written(), expected);
     for (const auto& w : socket->writes) EXPECT_EQ(w.size(), 3u) << "each command is its own sequence";
-    EXPECT_EQ(form.calls, (std::vector<std::string>{"showStatus:[10007]tarragon", "setCaption:orvane VX+ [10010]tarragon",
-                                                    "setApplicationTitle:tarragon on ZA+32",
+    EXPECT_EQ(form.calls, (std::vector<std::string>{"showStatus:[10007]tarragon", "setCaption:Korvid VX+ [10010]tarragon",
+                                                    "setApplicationTitle:tarragon on Korvid",
                                                     "setConnectCaption:[10003]"}));
     EXPECT_TRUE(conn.isConnected());
 }
@@ -272,7 +272,7 @@ TEST_F(ConnectionTest, ClosedSessionShowsTheErrorWithTheLastErrorWhenZero) {
     socket->fireClosed(0);
     EXPECT_EQ(form.lastError(), "[10006]0 : 10053");
     EXPECT_EQ(form.lastConnectCaption(), "[10002]");
-    EXPECT_EQ(form.lastCaption(), "orvane VX+ ");
+    EXPECT_EQ(form.lastCaption(), "Korvid VX+ ");
     EXPECT_FALSE(conn.isConnected());
 
     open();
@@ -352,16 +352,16 @@ TEST_F(ConnectionTest, ConnectWhileConnectingAbandonsTheEarlierAttempt) {
 TEST_F(ConnectionTest, RefreshTextsFollowsTheConnectionState) {
     conn.refreshTexts();
     EXPECT_EQ(form.lastStatus(), "[11005]");
-    EXPECT_EQ(form.lastCaption(), "orvane VX+ ");
-    EXPECT_EQ(form.lastApplicationTitle(), " on ZA+32");
+    EXPECT_EQ(form.lastCaption(), "Korvid VX+ ");
+    EXPECT_EQ(form.lastApplicationTitle(), " on Korvid");
 
     open("tarragon");
     form.texts[10007] = "Connected to ";
     form.texts[10010] = "- ";
     conn.refreshTexts();
     EXPECT_EQ(form.lastStatus(), "Connected to tarragon");
-    EXPECT_EQ(form.lastCaption(), "orvane VX+ - tarragon");
-    EXPECT_EQ(form.lastApplicationTitle(), "tarragon on ZA+32");
+    EXPECT_EQ(form.lastCaption(), "Korvid VX+ - tarragon");
+    EXPECT_EQ(form.lastApplicationTitle(), "tarragon on Korvid");
 }
 
 TEST_F(ConnectionTest, DestroyingTheConnectionDestroysItsSocket) {

@@ -8,6 +8,7 @@
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
 #include "macros/Macros.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -47,6 +48,35 @@ TEST_F(MacrosTest, NamesMatchWithoutCaseAndTheFirstOfTwinsWins) {
     EXPECT_EQ(run("mEnU"), "first");
     EXPECT_EQ(run(1), "second");
     EXPECT_EQ(run("other"), "<none>");
+}
+
+// A code page whose capitals are those of Windows-1252 for two letters.
+class Latin1CodePage : public CodePage {
+public:
+    int oemCodePage() const override { return 850; }
+    int ansiCodePage() const override { return 1252; }
+    bool isLeadByte(int, uint8_t) const override { return false; }
+    std::string toUtf8(int, const std::string& bytes) const override { return bytes; }
+    std::string fromUtf8(int, const std::string& utf8) const override { return utf8; }
+    std::string upperCase(int codePage, const std::string& bytes) const override {
+        EXPECT_EQ(codePage, 1252);
+        std::string out = CodePage::upperCase(codePage, bytes);
+        for (char& c : out)
+            if (c == '\xE9' || c == '\xF1') c = static_cast<char>(c - 0x20);  // é Ñ
+        return out;
+    }
+};
+
+TEST_F(MacrosTest, AccentedLettersMatchWithoutCaseInTheAnsiCodePage) {
+    Latin1CodePage codePage;
+    define("caf\xE9", "coffee");
+    define("Espa\xF1" "a", "spain");
+    EXPECT_EQ(run("CAF\xC9"), "<none>");  // without the code page: ASCII letters only
+    globals.codePage = &codePage;
+    EXPECT_EQ(run("CAF\xC9"), "coffee");
+    EXPECT_EQ(run("ESPA\xD1" "A"), "spain");
+    EXPECT_EQ(run("caf"), "<none>");
+    EXPECT_EQ(run("CAFE"), "<none>");
 }
 
 TEST_F(MacrosTest, NumbersFollowDefinitionOrder) {

@@ -2,6 +2,9 @@
 // operations the main window calls.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "Harness.h"
 #include "macros/Macros.h"
 
@@ -115,10 +118,15 @@ TEST(ModeCommands, ProtocolModes) {
     h.feed(B{0x1E, 1, 0x1E, 2});  // defprotocol: LMR by default
     EXPECT_EQ(h.engine.mode(), TDIVuze::LMR);
 
+    // The default mode comes from the configuration file when the engine is
+    // built, whatever the globals' copy says.
+    const std::string ini = ::testing::TempDir() + "itc_default.ini";
+    std::ofstream(ini, std::ios::binary) << "[Protocol]\nLMRisDefaultProtocol=0\n";
     RecordingWindow window;
     TGlobals globals(&window);
-    globals.lmrIsDefaultProtocol = false;
+    globals.iniPath = ini;
     TDIVuze itcDefault(&window, globals);
+    std::remove(ini.c_str());
     EXPECT_EQ(itcDefault.mode(), TDIVuze::LMR);  // the engine starts in LMR anyway
     const uint8_t def[] = {0x1E, 2};
     itcDefault.dataAvailable(def, 2);
@@ -151,6 +159,13 @@ TEST(ModeCommands, SetLocale) {
         {"fr_fr", false, "EN_US", 1},  // no language file: the old locale stays
         {"C", true, "EN_US", 0},
         {"X", true, "EN_US", 0},       // other one-letter names do nothing
+        // Names that are not plain would become part of a file path: refused.
+        {"../../X", true, "EN_US", 0},
+        {"lang/DE_DE", true, "EN_US", 0},
+        {"..\\DE_DE", true, "EN_US", 0},
+        {"DE DE", true, "EN_US", 0},
+        {"DE.DE", true, "EN_US", 0},
+        {"\xC9T\xC9", true, "EN_US", 0},
     };
     for (const auto& c : cases) {
         Harness h;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "Harness.h"
@@ -37,7 +38,52 @@ std::vector<std::string> sessionBlocks() {
 
 class TraceReplay : public ::testing::TestWithParam<int> {};
 
+// The session's trace at the given level.
+std::string sessionTrace(int level) {
+    const std::string path = ::testing::TempDir() + "vx32_session_" + std::to_string(level) + ".log";
+    Harness original;
+    original.globals.logger().Open(path);
+    original.globals.logger().traceOn(true);
+    original.globals.logger().settraceLevel(level);
+    for (const auto& block : sessionBlocks()) original.feed(block);
+    original.globals.logger().Close();
+    std::string trace = slurp(path);
+    std::remove(path.c_str());
+    return trace;
+}
+
+std::vector<std::string> replayedBlocks(const std::string& trace) {
+    Harness replay;
+    ReceivedBlocks blocks(readReceivedDumps(trace));
+    std::string block;
+    std::vector<std::string> recovered;
+    while (blocks.next(replay.engine.commandBuffer(), block)) {
+        recovered.push_back(block);
+        replay.feed(block);
+    }
+    return recovered;
+}
+
 }  // namespace
+
+TEST(TraceReplayLayout, EachDumpStartsOnALineOfItsOwn) {
+    const std::string trace = sessionTrace(2);
+    const std::regex header("(Received|Sent) [0-9]+ bytes");
+    size_t headers = 0;
+    for (std::sregex_iterator it(trace.begin(), trace.end(), header), end; it != end; ++it) {
+        ++headers;
+        const size_t after = static_cast<size_t>(it->position() + it->length());
+        EXPECT_EQ(trace.compare(after, 2, "\r\n"), 0) << it->str();
+    }
+    EXPECT_GE(headers, sessionBlocks().size());
+}
+
+TEST(TraceReplayLayout, TracesOfEarlierVersionsWithTheDumpOnTheHeaderLine) {
+    const std::string glued =
+        std::regex_replace(sessionTrace(5), std::regex("((Received|Sent) [0-9]+ bytes)\r\n"), "$1");
+    ASSERT_NE(glued.find("bytesFC"), std::string::npos);
+    EXPECT_EQ(replayedBlocks(glued), sessionBlocks());
+}
 
 TEST_P(TraceReplay, RecoversTheBlocksAndTheScreen) {
     const std::string path = ::testing::TempDir() + "vx32_replay_" + std::to_string(GetParam()) + ".log";

@@ -56,8 +56,8 @@ TEST_F(ConnectionLoopbackTest, AnnouncesTermTypeDivuzeDoubles255AndSendsBothBrea
     ASSERT_TRUE(host.waitForBytes(0, announcement().size()));
     EXPECT_EQ(host.received[0], announcement());
     ASSERT_TRUE(waitFor([&] { return conn->isConnected() && form.lastConnectCaption() == "[10003]"; }));
-    EXPECT_EQ(form.lastCaption(), "orvane VX+ [10010]localhost");
-    EXPECT_EQ(form.lastApplicationTitle(), "localhost on ZA+32");
+    EXPECT_EQ(form.lastCaption(), "Korvid VX+ [10010]localhost");
+    EXPECT_EQ(form.lastApplicationTitle(), "localhost on Korvid");
 
     // The host asks for the terminal type.
     host.received[0].clear();
@@ -136,7 +136,7 @@ TEST_F(ConnectionLoopbackTest, WithoutReconnectAHostCloseLeavesTheSessionClosed)
     host.close(0);
     ASSERT_TRUE(waitForError("[10006]"));
     EXPECT_EQ(form.lastConnectCaption(), "[10002]");
-    EXPECT_EQ(form.lastCaption(), "orvane VX+ ");
+    EXPECT_EQ(form.lastCaption(), "Korvid VX+ ");
     // Well past the reconnect delay: still nothing.
     runEventsFor(2 * TConnection::ReconnectDelayMs + 500);
     EXPECT_TRUE(form.posted.empty());

@@ -177,23 +177,43 @@ TEST_F(ScreenTest, GetTextStopsAtTheLastColumnOfTheDisplayedPage) {
 TEST_F(ScreenTest, CopyToClipboardTakesTheDisplayedPage) {
     screen->writestring("top line");
     screen->writeUSLstr("status");
+    screen->setchar(3, 79, 'z');  // the last column is copied too
     screen->setpage(1, 0);
     screen->writestring("hidden");
     screen->copyToClipboard();
     ASSERT_EQ(clipboard.writes, 1);
-    const std::string& text = clipboard.content;
-    EXPECT_EQ(text.size(), 25u * 80u);  // 25 lines of 79 characters and LF
-    EXPECT_EQ(text.substr(0, 8), "top line");
-    EXPECT_EQ(text.substr(24 * 80, 6), "status");
-    EXPECT_EQ(text[79], '\n');
+    EXPECT_TRUE(clipboard.unicode);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = clipboard.content.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(clipboard.content.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_EQ(lines[0], "top line");  // trailing blanks dropped
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[3], std::string(79, ' ') + "z");
+    EXPECT_EQ(lines[24], "status");
 }
 
-TEST_F(ScreenTest, CopyToClipboardTakesEveryRowAtLargerGeometries) {
+TEST_F(ScreenTest, CopyToClipboardTakesEveryRowAndColumnAtLargerGeometries) {
     screen->setSize(45, 132);
-    screen->setchar(44, 130, 'e');
+    screen->setchar(44, 131, 'e');
     screen->copyToClipboard();
-    EXPECT_EQ(clipboard.content.size(), 45u * 132u);
-    EXPECT_EQ(clipboard.content[44 * 132 + 130], 'e');
+    const std::string& text = clipboard.content;
+    EXPECT_EQ(text.size(), 44u + 132u + 1u);  // 44 empty lines, then the last
+    EXPECT_EQ(text.substr(44), std::string(131, ' ') + "e\n");
+}
+
+TEST_F(ScreenTest, CopiedLineGraphicsAreBoxDrawingCharacters) {
+    screen->frameArea(0, 0, 2, 3, 0);     // a light frame
+    screen->setgraphic(0xB1, 1, 6);       // medium shade
+    screen->setgraphic(0xDB, 1, 7);       // full block
+    screen->setchar(1, 1, 'o');
+    screen->setchar(1, 2, 0x07);          // a control byte shows nothing
+    screen->setchar(1, 9, 0xE9);          // e acute, without a code page as Latin-1
+    const std::string expected =
+        "\u250C\u2500\u2500\u2510\n"
+        "\u2502o \u2502  \u2592\u2588 \u00E9\n"
+        "\u2514\u2500\u2500\u2518\n\n";
+    EXPECT_EQ(screen->screenText().substr(0, expected.size()), expected);
 }
 
 TEST_F(ScreenTest, BrightnessDimsOnlyColoursTenToFourteen) {

@@ -148,6 +148,53 @@ TEST_F(WindowTest, The101stWindowIsRefused) {
     EXPECT_EQ(dump(), before);
 }
 
+TEST_F(WindowTest, TheCloseMeantForTheWindowBeyondTheLimitTakesNoOther) {
+    for (int i = 0; i < 100; ++i) screen->openWin(1, 1, 3, 10, 0x1E, 0);
+    const std::string full = dump();
+    screen->openWin(5, 5, 9, 20, 0x4E, 0);  // refused: the 101st
+    screen->openWin(5, 5, 9, 20, 0x4E, 0);  // refused: the 102nd
+    screen->closeWin(0);
+    screen->closeWin(0);
+    EXPECT_EQ(screen->getWindowCount(), 99);
+    EXPECT_EQ(dump(), full);
+    screen->closeWin(0);  // now the 100th
+    EXPECT_EQ(screen->getWindowCount(), 98);
+}
+
+// An open whose area does not fit the page draws nothing, but the host's
+// next close is meant for it: it must not take the window below.
+TEST_F(WindowTest, ARefusedOpenIsMatchedByTheNextClose) {
+    fillBusyPage();
+    const std::string page = dump();
+    screen->openWin(2, 2, 10, 30, 0x1E, 5);
+    const std::string withWindow = dump();
+    const struct { int top, left, bottom, right; } refused[] = {
+        {2, 254, 10, 260},  // a column of 255, 1-based
+        {10, 2, 2, 30},     // upside down
+        {2, 30, 10, 2},     // right to left
+        {20, 2, 25, 30},    // below the last row
+        {-1, 2, 3, 30},
+    };
+    for (const auto& r : refused) {
+        screen->openWin(r.top, r.left, r.bottom, r.right, 0x4E, 7);
+        EXPECT_EQ(dump(), withWindow) << r.top << " " << r.left;
+        EXPECT_EQ(screen->getWindowCount(), 1);
+        screen->closeWin(0);
+        EXPECT_EQ(dump(), withWindow) << "the close took the window below";
+        EXPECT_EQ(screen->getWindowCount(), 0);
+    }
+    // Refused opens between real ones: each close takes what its open made.
+    screen->openWin(2, 254, 10, 260, 0x4E, 7);
+    screen->openWin(4, 4, 8, 20, 0x2E, 1);
+    screen->closeWin(0);
+    EXPECT_EQ(dump(), withWindow);
+    screen->closeWin(0);
+    EXPECT_EQ(dump(), withWindow);
+    screen->closeWin(0);
+    EXPECT_EQ(dump(), page);
+    EXPECT_EQ(screen->getWindowCount(), -1);
+}
+
 TEST_F(WindowTest, NoShadowFallsOnTheUSL) {
     screen->writeUSLstr("status line");
     const std::string usl = rowText(24);

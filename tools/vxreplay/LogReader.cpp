@@ -29,9 +29,11 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-// "Sent N bytes" and "Received N bytes" are written without a line end,
-// so the first line of their dump follows on the same line. Returns the
-// count and where the dump starts, or -1.
+// "Sent N bytes" and "Received N bytes" stand on a line of their own, the
+// dump on the lines after it; traces of earlier versions wrote them without
+// a line end, so the first dump line followed on the same line. Returns the
+// count and where the dump starts on this line (the line's end when it
+// starts on the next one), or -1.
 int countPrefix(const std::string& line, const char* word, size_t& dumpStart) {
     const size_t n = std::strlen(word);
     if (line.compare(0, n, word) != 0 || line.size() <= n || line[n] < '0' || line[n] > '9') return -1;
@@ -54,7 +56,13 @@ std::vector<std::string> announcedDumps(const std::vector<std::string>& lines) {
         const int count = countPrefix(lines[i], "Received ", start);
         if (count <= 0) continue;
         std::string bytes;
-        if (!parseDumpLine(lines[i], start, bytes)) continue;
+        if (start < lines[i].size()) {
+            if (!parseDumpLine(lines[i], start, bytes)) continue;
+        } else if (i + 1 < lines.size() && parseDumpLine(lines[i + 1], 0, bytes)) {
+            ++i;
+        } else {
+            continue;
+        }
         while (static_cast<int>(bytes.size()) < count && i + 1 < lines.size() &&
                parseDumpLine(lines[i + 1], 0, bytes))
             ++i;
@@ -110,10 +118,12 @@ std::vector<std::string> readReceivedDumps(const std::string& logText) {
         if (sent >= 0) {
             finish();
             std::string ignored;
-            if (parseDumpLine(line, start, ignored)) {
+            const bool onThisLine = start < line.size() && parseDumpLine(line, start, ignored);
+            if (onThisLine || start == line.size()) {
+                // The sent dump's lines (those still to come) are skipped.
                 inDump = true;
                 skipping = true;
-                sentLinesLeft = (sent + 14) / 15 - 1;
+                sentLinesLeft = (sent + 14) / 15 - (onThisLine ? 1 : 0);
                 if (sentLinesLeft <= 0) finish();
             }
             macroAnnounced = false;
