@@ -285,32 +285,66 @@ bool IniFile::sectionExists(const std::string& section) const {
     return content && !findSections(splitLines(*content), trim(section)).empty();
 }
 
+void IniChanges::writeString(const std::string& section, const std::string& key, const std::string& value) {
+    items_.push_back({Kind::Set, section, key, value});
+}
+
+void IniChanges::writeInteger(const std::string& section, const std::string& key, int value) {
+    writeString(section, key, std::to_string(value));
+}
+
+void IniChanges::writeBool(const std::string& section, const std::string& key, bool value) {
+    writeString(section, key, value ? "1" : "0");
+}
+
+void IniChanges::deleteKey(const std::string& section, const std::string& key) {
+    items_.push_back({Kind::DeleteKey, section, key, {}});
+}
+
 bool IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
-    return update(Change::Set, section, key, value);
+    return update(IniChanges::Kind::Set, section, key, value);
 }
 
 bool IniFile::writeInteger(const std::string& section, const std::string& key, int value) {
-    return update(Change::Set, section, key, std::to_string(value));
+    return update(IniChanges::Kind::Set, section, key, std::to_string(value));
 }
 
 bool IniFile::writeBool(const std::string& section, const std::string& key, bool value) {
-    return update(Change::Set, section, key, value ? "1" : "0");
+    return update(IniChanges::Kind::Set, section, key, value ? "1" : "0");
 }
 
 bool IniFile::deleteKey(const std::string& section, const std::string& key) {
-    return update(Change::DeleteKey, section, key, {});
+    return update(IniChanges::Kind::DeleteKey, section, key, {});
 }
 
 bool IniFile::deleteSection(const std::string& section) {
-    return update(Change::DeleteSection, section, {}, {});
+    return update(IniChanges::Kind::DeleteSection, section, {}, {});
 }
 
-bool IniFile::update(Change change, const std::string& section, const std::string& key,
+bool IniFile::update(IniChanges::Kind kind, const std::string& section, const std::string& key,
                      const std::string& value) {
-    if (!validSection(section)) return false;
-    if (change != Change::DeleteSection && !validKey(key)) return false;
-    if (change == Change::Set && hasAny(value, kBreakers)) return false;
+    IniChanges one;
+    one.items_.push_back({kind, section, key, value});
+    return apply(one);
+}
+
+namespace {
+
+// Applies one change to the file's lines; new lines end in eol. False when
+// it had nothing to change (a key or section to delete that is not there).
+bool applyChange(std::vector<Line>& lines, const IniChanges::Item& change, const std::string& eol);
+
+}  // namespace
+
+bool IniFile::apply(const IniChanges& changes) {
+    using Change = IniChanges::Kind;
+    for (const auto& c : changes.items_) {
+        if (!validSection(c.section)) return false;
+        if (c.kind != Change::DeleteSection && !validKey(c.key)) return false;
+        if (c.kind == Change::Set && hasAny(c.value, kBreakers)) return false;
+    }
+    if (changes.items_.empty()) return true;
 
     const FileLock lock(path_ + ".lock");
     if (!lock.held()) return false;
@@ -328,11 +362,6 @@ bool IniFile::update(Change change, const std::string& section, const std::strin
         content = std::move(*current);
     }
 
-    std::vector<Line> lines = splitLines(content);
-    const std::string_view sectionName = trim(section);
-    const std::string_view keyName = trim(key);
-    const std::vector<SectionSpan> spans = findSections(lines, sectionName);
-
     // New lines take the line end the file already uses.
 #ifdef _WIN32
     std::string eol = "\r\n";
@@ -344,58 +373,10 @@ bool IniFile::update(Change change, const std::string& section, const std::strin
     else if (content.find('\n') != std::string::npos)
         eol = "\n";
 
-    // Removes the lines at the given indices (in ascending order).
-    const auto eraseLines = [&lines](const std::vector<size_t>& indices) {
-        for (auto it = indices.rbegin(); it != indices.rend(); ++it)
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*it));
-    };
-
-    switch (change) {
-    case Change::DeleteSection: {
-        if (spans.empty()) return true;
-        std::vector<size_t> doomed;
-        for (const SectionSpan& span : spans)
-            for (size_t i = span.header; i < span.end; ++i) doomed.push_back(i);
-        eraseLines(doomed);
-        break;
-    }
-    case Change::DeleteKey: {
-        // Every occurrence, so that no older value shows through.
-        const std::vector<size_t> at = findKeys(lines, spans, keyName);
-        if (at.empty()) return true;
-        eraseLines(at);
-        break;
-    }
-    case Change::Set: {
-        const std::string stored = storedForm(value);
-        if (spans.empty()) {
-            if (!lines.empty()) {
-                if (lines.back().eol.empty()) lines.back().eol = eol;
-                if (!trim(lines.back().text).empty()) lines.push_back({"", eol});
-            }
-            lines.push_back({"[" + std::string(sectionName) + "]", eol});
-            lines.push_back({std::string(keyName) + "=" + stored, eol});
-            break;
-        }
-        const std::vector<size_t> at = findKeys(lines, spans, keyName);
-        if (!at.empty()) {
-            // The line that reads see; the key keeps its spelling.
-            const std::string existing(parseLine(lines[at.front()].text).name);
-            lines[at.front()].text = existing + "=" + stored;
-            break;
-        }
-        // After the first section's last key, so that comments and blank
-        // lines that lead into the next section stay with it.
-        const SectionSpan& span = spans.front();
-        size_t insertAt = span.header + 1;
-        for (size_t i = span.header + 1; i < span.end; ++i)
-            if (parseLine(lines[i].text).kind == Kind::Key) insertAt = i + 1;
-        if (lines[insertAt - 1].eol.empty()) lines[insertAt - 1].eol = eol;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                     Line{std::string(keyName) + "=" + stored, eol});
-        break;
-    }
-    }
+    std::vector<Line> lines = splitLines(content);
+    bool changed = false;
+    for (const auto& c : changes.items_) changed |= applyChange(lines, c, eol);
+    if (!changed) return true;  // nothing to delete: the file stays as it is
 
     std::string out;
     out.reserve(content.size() + 64);
@@ -405,6 +386,68 @@ bool IniFile::update(Change change, const std::string& section, const std::strin
     }
     return replaceFile(path_, out, existed);
 }
+
+namespace {
+
+bool applyChange(std::vector<Line>& lines, const IniChanges::Item& change, const std::string& eol) {
+    using Change = IniChanges::Kind;
+    const std::string_view sectionName = trim(change.section);
+    const std::string_view keyName = trim(change.key);
+    const std::vector<SectionSpan> spans = findSections(lines, sectionName);
+
+    // Removes the lines at the given indices (in ascending order).
+    const auto eraseLines = [&lines](const std::vector<size_t>& indices) {
+        for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*it));
+    };
+
+    switch (change.kind) {
+    case Change::DeleteSection: {
+        std::vector<size_t> doomed;
+        for (const SectionSpan& span : spans)
+            for (size_t i = span.header; i < span.end; ++i) doomed.push_back(i);
+        eraseLines(doomed);
+        return !doomed.empty();
+    }
+    case Change::DeleteKey: {
+        // Every occurrence, so that no older value shows through.
+        const std::vector<size_t> at = findKeys(lines, spans, keyName);
+        eraseLines(at);
+        return !at.empty();
+    }
+    case Change::Set:
+        break;
+    }
+    const std::string stored = storedForm(change.value);
+    if (spans.empty()) {
+        if (!lines.empty()) {
+            if (lines.back().eol.empty()) lines.back().eol = eol;
+            if (!trim(lines.back().text).empty()) lines.push_back({"", eol});
+        }
+        lines.push_back({"[" + std::string(sectionName) + "]", eol});
+        lines.push_back({std::string(keyName) + "=" + stored, eol});
+        return true;
+    }
+    const std::vector<size_t> at = findKeys(lines, spans, keyName);
+    if (!at.empty()) {
+        // The line that reads see; the key keeps its spelling.
+        const std::string existing(parseLine(lines[at.front()].text).name);
+        lines[at.front()].text = existing + "=" + stored;
+        return true;
+    }
+    // After the first section's last key, so that comments and blank lines
+    // that lead into the next section stay with it.
+    const SectionSpan& span = spans.front();
+    size_t insertAt = span.header + 1;
+    for (size_t i = span.header + 1; i < span.end; ++i)
+        if (parseLine(lines[i].text).kind == Kind::Key) insertAt = i + 1;
+    if (lines[insertAt - 1].eol.empty()) lines[insertAt - 1].eol = eol;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                 Line{std::string(keyName) + "=" + stored, eol});
+    return true;
+}
+
+}  // namespace
 
 std::string korvidBaseFolder() {
     std::string folder;

@@ -7,6 +7,29 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+// Changes gathered to be written to an IniFile together (IniFile::apply),
+// in the order they were added.
+class IniChanges {
+public:
+    void writeString(const std::string& section, const std::string& key, const std::string& value);
+    void writeInteger(const std::string& section, const std::string& key, int value);
+    void writeBool(const std::string& section, const std::string& key, bool value);
+    void deleteKey(const std::string& section, const std::string& key);
+    bool empty() const { return items_.empty(); }
+
+    enum class Kind { Set, DeleteKey, DeleteSection };
+    struct Item {
+        Kind kind;
+        std::string section, key, value;
+    };
+    const std::vector<Item>& items() const { return items_; }
+
+private:
+    friend class IniFile;
+    std::vector<Item> items_;
+};
 
 class IniFile {
 public:
@@ -40,11 +63,14 @@ public:
     bool deleteSection(const std::string& section);
     bool sectionExists(const std::string& section) const;
 
+    // Every change in one update: under the lock, the file read once and
+    // replaced once, so that other programs see all of them or none. False
+    // (and nothing written) when one of them is not valid or the file
+    // cannot be written.
+    bool apply(const IniChanges& changes);
+
 private:
-    // Changes one key (or removes it, or the whole section) under the
-    // inter-process lock and replaces the file atomically.
-    enum class Change { Set, DeleteKey, DeleteSection };
-    bool update(Change change, const std::string& section, const std::string& key,
+    bool update(IniChanges::Kind kind, const std::string& section, const std::string& key,
                 const std::string& value);
 
     std::string path_;

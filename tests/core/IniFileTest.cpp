@@ -233,6 +233,31 @@ TEST_F(IniFileTest, DeleteSectionRemovesItUpToTheNextSection) {
     EXPECT_TRUE(ini.deleteSection("COM2"));
 }
 
+TEST_F(IniFileTest, ChangesAppliedTogetherLandInOneWriteOrNotAtAll) {
+    given("[default]\nhostnum=0\n; comment\n[hosts]\nhostname0=old\nhostname1=gone\n");
+    IniChanges changes;
+    changes.writeInteger("default", "hostnum", 1);
+    changes.writeString("hosts", "hostname0", "alpha");
+    changes.deleteKey("hosts", "hostname1");
+    changes.writeBool("Protocol", "LMRProtocolMode", false);
+    ASSERT_TRUE(ini.apply(changes));
+    EXPECT_EQ(text(), "[default]\nhostnum=1\n; comment\n[hosts]\nhostname0=alpha\n\n[Protocol]\nLMRProtocolMode=0\n");
+    // One change that would break the file: none of them is written.
+    const std::string before = text();
+    IniChanges bad;
+    bad.writeString("default", "hostnum", "2");
+    bad.writeString("hosts", "hostname0", "two\nlines");
+    EXPECT_FALSE(ini.apply(bad));
+    EXPECT_EQ(text(), before);
+    // Nothing to change: the file is not created.
+    IniFile missing(dir.file("missing.ini"));
+    IniChanges deletions;
+    deletions.deleteKey("a", "b");
+    EXPECT_TRUE(missing.apply(deletions));
+    EXPECT_TRUE(missing.apply(IniChanges()));
+    EXPECT_FALSE(fs::exists(dir.file("missing.ini")));
+}
+
 TEST_F(IniFileTest, NothingIsCached) {
     IniFile other(path);
     ASSERT_TRUE(ini.writeInteger("default", "instancecount", 1));
