@@ -243,13 +243,11 @@ void TForm1::readConfiguration() {
     if (screenFont_.pointSize <= 0 || screenFont_.pointSize > 200) screenFont_.pointSize = 12;
     screenFont_.bold = ini.readBool("default", "fontbold", false);
     screenFont_.charset = ini.readInteger("default", "fontcharset", 255);
-    terminal_->setScreenFont(screenFont_);
-    globals_->screenCodePage = codePageOfCharset(screenFont_.charset, codePage_->ansiCodePage());
 
     // 7. Geometry and cell size.
     globals_->rows = 25;
     globals_->columns = 80;
-    resizeClient();
+    setScreenFont(screenFont_);
 
     // 8. Trace level.
     log.settraceLevel(ini.readInteger("default", "tracelevel", 2));
@@ -522,6 +520,13 @@ void TForm1::setMenuCaptions() {
     Help1->setTitle(qs(loadStr(11019)));
     About1->setText(qs(loadStr(11020)));
     Contents1->setText(qs(loadStr(11021)));
+}
+
+void TForm1::setScreenFont(const CanvasFont& font) {
+    screenFont_ = font;
+    terminal_->setScreenFont(screenFont_);
+    globals_->screenCodePage = codePageOfCharset(screenFont_.charset, codePage_->ansiCodePage());
+    resizeClient();
 }
 
 void TForm1::resizeClient() {

@@ -65,6 +65,8 @@ struct TForm1Services {
     std::vector<std::string> languageFolders;
     // The base folder (Korvid.ini, run/, print/); empty: the standard one.
     std::string baseFolder;
+    // The settings dialog's font chooser; empty: the toolkit's font dialog.
+    std::function<bool(CanvasFont& font)> chooseFont;
 };
 
 class TForm1 : public QMainWindow, public MainWindowPort {
@@ -161,6 +163,8 @@ private:
     void readConfiguration();
     void countInstance();
     void resizeClient();
+    // The screen font the terminal is drawn in; the window takes its size.
+    void setScreenFont(const CanvasFont& font);
     void toggleCapsLockOff();
     BoxResult box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo = false);
     std::vector<std::string> languageFolders() const;

@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QAction>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -17,6 +21,7 @@
 #include <cstdio>
 
 #include "app/Form1.h"
+#include "app/Form3.h"
 #include "app/KeyMap.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
@@ -199,14 +204,42 @@ void TForm1::Connect1Click() {
 
 void TForm1::showSettings() {
     if (box(loadStr(11001), loadStr(11002), BoxIcon::Information, true) != BoxResult::Yes) return;
-    // The settings dialog is not part of this version of the program.
-    box("The settings dialog is not available in this version of Korvid.\r\n"
-        "Edit the configuration file Korvid.ini instead.",
-        loadStr(13000), BoxIcon::Information);
-    if (protocol_) {
-        protocol_->hideCaret();
-        protocol_->showCaret();
+    TForm3::Services services;
+    services.text = [this](int id) { return qs(loadStr(id)); };
+    services.applyFont = [this](const CanvasFont& font) { setScreenFont(font); };
+    services.chooseFont = services_.chooseFont;
+    services.warn = [this](const QString& text) {
+        box(text.toLocal8Bit().toStdString(), loadStr(13000), BoxIcon::Warning);
+    };
+    TForm3 dialog(globals_->iniPath, screenFont_, std::move(services), this);
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog.PageControl1->setCurrentWidget(dialog.ConnectionSettings);
+    dialog.setWindowTitle(qs(loadStr(13000)));
+    if (!isVisible()) {
+        // At start-up the window is not shown yet: the dialog stands in the
+        // middle of the screen instead of over it.
+        dialog.adjustSize();
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            dialog.move(screen->availableGeometry().center() - dialog.rect().center());
     }
+    if (dialog.exec() == QDialog::Accepted) {
+        protocol_->setConnection(connection_.get());
+        if (dialog.hostChosen()) {
+            host_ = dialog.chosenHost().toStdString();
+            port_ = dialog.chosenPort().toStdString();
+            if (!connection_->isConnected() || host_ != connection_->host() || port_ != connection_->port()) {
+                connection_->reconnect = false;
+                connection_->connect(host_, port_);
+                protocol_->resetKeyin();
+            }
+        }
+        connection_->autoconnect = dialog.AutoConn->isChecked();
+        connection_->reconnect = dialog.AutoReconnect->isChecked();
+        globals_->logger().settraceLevel(dialog.traceLevel->value());
+    }
+    protocol_->hideCaret();
+    protocol_->showCaret();
+    resizeClient();
 }
 
 void TForm1::ProtocolConfig1Click() {

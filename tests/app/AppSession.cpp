@@ -1,6 +1,8 @@
 #include "AppSession.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <fstream>
 #include <sstream>
@@ -69,4 +71,15 @@ TForm1& AppSession::start(const QStringList& arguments) {
 
 void AppSession::pump(int rounds) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void AppSession::whenModal(std::function<void(QWidget* dialog)> action) {
+    QTimer::singleShot(10, [action = std::move(action)]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            whenModal(std::move(action));
+            return;
+        }
+        action(modal);
+    });
 }

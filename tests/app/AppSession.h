@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QWidget>
 
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,9 @@ public:
     TForm1Services services();
     // Runs posted messages and zero-time timers.
     static void pump(int rounds = 5);
+    // Runs the action on the next modal dialog once it is shown (from its
+    // own event loop); the action must close it.
+    static void whenModal(std::function<void(QWidget* dialog)> action);
 
     std::filesystem::path base;
     bool ownsBase = false;

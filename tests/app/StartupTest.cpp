@@ -1,6 +1,9 @@
 // Start-up of the main window: the configuration file's defaults, the
 // command line, the engine choice, the instance numbers, the trace banner.
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include "AppSession.h"
+#include "app/Form3.h"
 #include "app/RunKorvid.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
@@ -205,23 +209,32 @@ TEST(StartupTest, TheConfiguredDefaultModeIsTheOneDefprotocolRestores) {
 TEST(StartupTest, AutoconnectOffAsksTheSettingsQuestionInsteadOfConnecting) {
     for (BoxResult answer : {BoxResult::No, BoxResult::Yes}) {
         AppSession s;
-        s.writeIni("[default]\nautoconnect=0\nhostnum=2\n[hosts]\nhostname2=orders\nhostport2=2323\n");
+        s.writeIni("[default]\nautoconnect=0\nhostnum=2\n[hosts]\ncount=3\nhostname2=orders\nhostport2=2323\n");
         s.answer = answer;
+        // Yes opens the settings on the connections page; the operator
+        // leaves it with OK, which connects nowhere without Use.
+        bool shown = false;
+        if (answer == BoxResult::Yes) AppSession::whenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<TForm3*>(w);
+            ASSERT_NE(dialog, nullptr);
+            shown = true;
+            EXPECT_EQ(dialog->windowTitle().toStdString(), "Configuration");
+            EXPECT_EQ(dialog->PageControl1->currentWidget(), dialog->ConnectionSettings);
+            EXPECT_EQ(dialog->HostName->currentText().toStdString(), "orders");
+            dialog->OKBtn->click();
+        });
         TForm1& f = s.start();
+        EXPECT_EQ(shown, answer == BoxResult::Yes);
         EXPECT_FALSE(f.connection().autoconnect);
         EXPECT_EQ(firstLookup(s), "");
         // Not connected, but the connection knows its host and port.
         EXPECT_EQ(f.connection().host(), "orders");
         EXPECT_EQ(f.connection().port(), "2323");
-        ASSERT_FALSE(s.boxes.empty());
+        ASSERT_EQ(s.boxes.size(), 1u);
         EXPECT_TRUE(s.boxes[0].yesNo);
         EXPECT_EQ(s.boxes[0].text, "Do you want to open the settings?");
         EXPECT_EQ(s.boxes[0].caption, "Settings");
-        // Yes leads to a plain message: the dialog is not part of this version.
-        EXPECT_EQ(s.boxes.size(), answer == BoxResult::Yes ? 2u : 1u);
-        if (answer == BoxResult::Yes) {
-            EXPECT_EQ(s.boxes[1].caption, "Configuration");
-        }
+        AppSession::pump();
     }
     AppSession five;
     five.writeIni("[default]\nautoconnect=5\nhostnum=1\n[hosts]\nhostname1=h1\n");

@@ -1,0 +1,100 @@
+// TForm3: the settings dialog ("Configuration"). Edits the host list and
+// the host to use, auto-connect and auto-reconnect, the screen font, the
+// instance limit, the trace level and the two protocol mode options, and
+// writes them all to Korvid.ini in one update when the operator presses OK.
+// Some settings have no control the operator sees (screen rows and columns,
+// the font and background colours, the caps-lock reset); the dialog carries
+// their values from the file back to it. The main window shows the dialog
+// and applies what it returns.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+#include "platform/Canvas.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QWidget;
+
+class TForm3 : public QDialog {
+    Q_OBJECT
+public:
+    struct Services {
+        // The text of a language file identifier, for the captions.
+        std::function<QString(int id)> text;
+        // Asks the operator for a font, starting from the given one; false
+        // when cancelled. Empty: the toolkit's font dialog.
+        std::function<bool(CanvasFont& font)> chooseFont;
+        // The main window takes a font the operator chose (Set Font).
+        std::function<void(const CanvasFont& font)> applyFont;
+        // Tells the operator that the settings could not be saved. Empty:
+        // a warning box.
+        std::function<void(const QString& text)> warn;
+    };
+
+    TForm3(std::string iniPath, const CanvasFont& screenFont, Services services, QWidget* parent = nullptr);
+
+    // The operator pressed Use: connect to the host in the host and port boxes.
+    bool hostChosen() const { return hostChosen_; }
+    QString chosenHost() const;
+    QString chosenPort() const;
+    const CanvasFont& screenFont() const { return font_; }
+
+    // ---- event handlers, also driven by the tests ----------------------------
+    void HostNameChange(int index);
+    void AddHostBtnClick();
+    void DelHostBtnClick();
+    void UseHostBtnClick();
+    void SetFontBtnClick();
+    void traceLevelChange(int level);
+    void OKBtnClick();
+
+    // Controls, named as the operator's documentation names them.
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* ConnectionSettings = nullptr;
+    QWidget* LocalSettings = nullptr;
+    QComboBox* HostName = nullptr;
+    QComboBox* HostPort = nullptr;
+    QPushButton* AddHostBtn = nullptr;
+    QPushButton* DelHostBtn = nullptr;
+    QPushButton* UseHostBtn = nullptr;
+    QCheckBox* AutoConn = nullptr;
+    QCheckBox* AutoReconnect = nullptr;
+    QPushButton* SetFontBtn = nullptr;
+    QSpinBox* InstanceLimit = nullptr;
+    QSpinBox* traceLevel = nullptr;
+    QLabel* PerformanceAlert = nullptr;
+    QCheckBox* LMRProtocolMode = nullptr;
+    QCheckBox* LMRisDefaultProtocol = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+
+private:
+    void buildControls();
+    void loadSettings();
+    void setTexts();
+
+    std::string iniPath_;
+    CanvasFont font_;
+    Services services_;
+    bool hostChosen_ = false;
+    int hostsInFile_ = 0;  // entries of [hosts] when the dialog opened
+
+    // Settings without a control of their own, carried back to the file.
+    int rows_ = 25;
+    int columns_ = 80;
+    int fontColor_ = 65535;      // yellow, BGR
+    int bkgColor_ = 8388608;     // navy, BGR
+    QLabel* hostLabel_ = nullptr;
+    QLabel* portLabel_ = nullptr;
+    QLabel* instanceLabel_ = nullptr;
+    QLabel* traceLabel_ = nullptr;
+    QWidget* protocolGroup_ = nullptr;
+};

@@ -1,0 +1,227 @@
+// The settings dialog: what it loads from Korvid.ini, how the host list is
+// edited, what OK writes (everything, in one update) and Cancel does not,
+// and what the main window takes from it.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "AppSession.h"
+#include "app/Form3.h"
+#include "core/Globals.h"
+#include "core/IniFile.h"
+#include "core/Logger.h"
+#include "link/Connection.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("korvid_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ini = (dir / "Korvid.ini").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void given(const std::string& text) { std::ofstream(ini, std::ios::binary) << text; }
+    std::string text() const {
+        std::ifstream in(ini, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::unique_ptr<TForm3> open() {
+        TForm3::Services services;
+        services.text = [](int id) { return QStringLiteral("T%1").arg(id); };
+        services.chooseFont = [this](CanvasFont& font) {
+            if (!fontChosen) return false;
+            font = *fontChosen;
+            return true;
+        };
+        services.applyFont = [this](const CanvasFont& font) { applied.push_back(font.face); };
+        services.warn = [this](const QString& text) { warnings.push_back(text.toStdString()); };
+        return std::make_unique<TForm3>(ini, font, std::move(services));
+    }
+
+    fs::path dir;
+    std::string ini;
+    CanvasFont font;
+    std::optional<CanvasFont> fontChosen;
+    std::vector<std::string> applied, warnings;
+};
+
+const char* const kTwoHosts =
+    "[default]\nhostnum=1\nautoconnect=0\nreconnect=1\ninstancelimit=4\ntracelevel=3\nrows=30\ncolumns=90\n"
+    "fontcolor=255\nbkgcolor=0\n[Protocol]\nLMRProtocolMode=0\nLMRisDefaultProtocol=1\n"
+    "[hosts]\ncount=2\nhostname0=alpha\nhostport0=23\nhostname1=beta\nhostport1=2323\n";
+
+}  // namespace
+
+TEST_F(SettingsDialog, LoadsTheFileIntoTheControlsAndTakesItsTexts) {
+    given(kTwoHosts);
+    auto d = open();
+    EXPECT_EQ(d->windowTitle(), "T13000");
+    EXPECT_EQ(d->PageControl1->currentWidget(), d->LocalSettings);  // unless the window picks another
+    EXPECT_EQ(d->PageControl1->tabText(0), "T13001");
+    EXPECT_EQ(d->AddHostBtn->text(), "T13005");
+    EXPECT_EQ(d->AddHostBtn->toolTip(), "T13006");
+    EXPECT_EQ(d->OKBtn->text(), "T4000");
+    EXPECT_EQ(d->BitBtn2->text(), "T13027");
+    ASSERT_EQ(d->HostName->count(), 2);
+    EXPECT_EQ(d->HostName->currentText(), "beta");
+    EXPECT_EQ(d->HostPort->currentText(), "2323");
+    EXPECT_FALSE(d->AutoConn->isChecked());
+    EXPECT_TRUE(d->AutoReconnect->isChecked());
+    EXPECT_EQ(d->InstanceLimit->value(), 4);
+    EXPECT_EQ(d->traceLevel->value(), 3);
+    EXPECT_FALSE(d->LMRProtocolMode->isChecked());
+    EXPECT_TRUE(d->LMRisDefaultProtocol->isChecked());
+    // Choosing a host chooses its port.
+    d->HostName->setCurrentIndex(0);
+    EXPECT_EQ(d->HostPort->currentText(), "23");
+}
+
+TEST_F(SettingsDialog, OkWritesEveryKeyInOneUpdateAndCarriesTheHiddenValues) {
+    given(kTwoHosts);
+    font = {"Courier New", 14, true, 0, 0xFFFF};
+    auto d = open();
+    d->InstanceLimit->setValue(7);
+    d->AutoConn->setChecked(true);
+    d->OKBtn->click();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(text(),
+              "[default]\nhostnum=1\nautoconnect=1\nreconnect=1\ninstancelimit=7\ntracelevel=3\nrows=30\n"
+              "columns=90\nfontcolor=255\nbkgcolor=0\nfontbold=1\nfontcharset=0\nfont=Courier New\nfontsize=14\n"
+              "[Protocol]\nLMRProtocolMode=0\nLMRisDefaultProtocol=1\n"
+              "[hosts]\ncount=2\nhostname0=alpha\nhostport0=23\nhostname1=beta\nhostport1=2323\n");
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(SettingsDialog, OnlyListEntriesAreSavedAndDeletedOnesLeaveNothing) {
+    given(kTwoHosts);
+    auto d = open();
+    d->HostName->setEditText("typed-only");  // typed but never added
+    d->HostName->setCurrentIndex(0);
+    d->DelHostBtnClick();                    // alpha goes; beta is the only one left
+    EXPECT_EQ(d->HostName->count(), 1);
+    EXPECT_EQ(d->HostName->currentText(), "beta");
+    d->HostName->setEditText("gamma");
+    d->HostPort->setEditText("4000");
+    d->AddHostBtnClick();
+    EXPECT_EQ(d->HostName->currentIndex(), 1);
+    EXPECT_EQ(d->HostPort->currentText(), "4000");
+    d->OKBtnClick();
+    IniFile file(ini);
+    EXPECT_EQ(file.readInteger("hosts", "count", -1), 2);
+    EXPECT_EQ(file.readString("hosts", "hostname0", ""), "beta");
+    EXPECT_EQ(file.readString("hosts", "hostport0", ""), "2323");
+    EXPECT_EQ(file.readString("hosts", "hostname1", ""), "gamma");
+    EXPECT_EQ(file.readString("hosts", "hostport1", ""), "4000");
+    EXPECT_EQ(file.readInteger("default", "hostnum", -1), 1);
+    EXPECT_EQ(text().find("typed-only"), std::string::npos);
+}
+
+TEST_F(SettingsDialog, DeletingTheOnlyHostEmptiesBothLists) {
+    given("[hosts]\ncount=1\nhostname0=alpha\nhostport0=23\n");
+    auto d = open();
+    d->DelHostBtnClick();
+    EXPECT_EQ(d->HostName->count(), 0);
+    EXPECT_EQ(d->HostPort->count(), 0);
+    EXPECT_EQ(d->HostName->currentIndex(), -1);
+    d->OKBtnClick();
+    IniFile file(ini);
+    EXPECT_EQ(file.readInteger("hosts", "count", -1), 0);
+    EXPECT_EQ(file.readString("hosts", "hostname0", "none"), "none");
+}
+
+TEST_F(SettingsDialog, CancelWritesNothingButUseHasWrittenTheHostNumber) {
+    given(kTwoHosts);
+    auto d = open();
+    d->HostName->setCurrentIndex(0);
+    d->InstanceLimit->setValue(9);
+    d->UseHostBtnClick();
+    EXPECT_TRUE(d->hostChosen());
+    EXPECT_EQ(d->chosenHost(), "alpha");
+    d->BitBtn2->click();
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    std::string expected = kTwoHosts;
+    expected.replace(expected.find("hostnum=1"), 9, "hostnum=0");
+    EXPECT_EQ(text(), expected);
+}
+
+TEST_F(SettingsDialog, TheWarningShowsAboveTraceLevelFour) {
+    auto d = open();
+    d->show();
+    for (int level : {5, 4, 10, 1}) {
+        d->traceLevel->setValue(level);
+        EXPECT_EQ(d->PerformanceAlert->isVisible(), level > 4) << level;
+    }
+    EXPECT_EQ(d->traceLevel->minimum(), 1);
+    EXPECT_EQ(d->traceLevel->maximum(), 10);
+    EXPECT_EQ(d->InstanceLimit->maximum(), 50);
+}
+
+TEST_F(SettingsDialog, AChosenFontGoesToTheWindowAtOnceAndToTheFileOnOk) {
+    auto d = open();
+    d->SetFontBtnClick();  // cancelled
+    EXPECT_TRUE(applied.empty());
+    fontChosen = CanvasFont{"DejaVu Sans Mono", 16, false, 255, 0xFFFF};
+    d->SetFontBtnClick();
+    EXPECT_EQ(applied, std::vector<std::string>{"DejaVu Sans Mono"});
+    d->OKBtnClick();
+    IniFile file(ini);
+    EXPECT_EQ(file.readString("default", "font", ""), "DejaVu Sans Mono");
+    EXPECT_EQ(file.readInteger("default", "fontsize", 0), 16);
+}
+
+TEST_F(SettingsDialog, SettingsThatCannotBeSavedAreReported) {
+    fs::create_directories(ini);  // a folder where the file should be
+    auto d = open();
+    d->OKBtnClick();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(ini), std::string::npos);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+}
+
+TEST(SettingsFromTheWindow, UseConnectsToTheChosenHostAndTheOptionsApply) {
+    AppSession s;
+    s.writeIni("[default]\nautoconnect=0\ntracelevel=2\n[hosts]\ncount=2\nhostname0=alpha\nhostport0=23\n"
+               "hostname1=beta\nhostport1=2323\n");
+    s.answer = BoxResult::No;  // no settings at start-up
+    TForm1& f = s.start();
+    ASSERT_TRUE(s.sockets.created.empty() || s.sockets.created.front()->lookups.empty());
+    s.answer = BoxResult::Yes;
+    AppSession::whenModal([](QWidget* w) {
+        auto* d = qobject_cast<TForm3*>(w);
+        ASSERT_NE(d, nullptr);
+        d->HostName->setCurrentIndex(1);
+        d->UseHostBtn->click();
+        d->AutoReconnect->setChecked(true);
+        d->traceLevel->setValue(6);
+        d->OKBtn->click();
+    });
+    f.showSettings();
+    EXPECT_EQ(f.host(), "beta");
+    EXPECT_EQ(f.port(), "2323");
+    EXPECT_EQ(f.connection().host(), "beta");
+    EXPECT_TRUE(f.connection().reconnect);
+    EXPECT_FALSE(f.connection().autoconnect);
+    EXPECT_EQ(f.globals().logger().gettraceLevel(), 6);
+    ASSERT_FALSE(s.sockets.created.empty());
+    ASSERT_FALSE(s.sockets.created.front()->lookups.empty());
+    EXPECT_EQ(s.sockets.created.front()->lookups.back(), "beta");
+}
