@@ -439,6 +439,10 @@ QString TForm1::qs(const std::string& text) const {
     return QString::fromStdString(codePage_->toUtf8(codePage_->ansiCodePage(), text));
 }
 
+std::string TForm1::ansi(const QString& text) const {
+    return codePage_->fromUtf8(codePage_->ansiCodePage(), text.toUtf8().toStdString());
+}
+
 BoxResult TForm1::box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo) {
     if (services_.messageBox) return services_.messageBox(text, caption, icon, yesNo);
     QMessageBox::Icon qicon = icon == BoxIcon::Error         ? QMessageBox::Critical

@@ -169,6 +169,7 @@ private:
     BoxResult box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo = false);
     std::vector<std::string> languageFolders() const;
     QString qs(const std::string& text) const;  // ANSI bytes to a Qt string
+    std::string ansi(const QString& text) const;  // and back
 
     TForm1Services services_;
     std::unique_ptr<Keyboard> ownKeyboard_;

@@ -22,6 +22,7 @@
 
 #include "app/Form1.h"
 #include "app/Form3.h"
+#include "app/ProtocolConfigForm.h"
 #include "app/KeyMap.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
@@ -31,6 +32,8 @@
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "protocol/CustomProtocol.h"
+#include "protocol/DIVuze.h"
+#include "screen/EScreen.h"
 #include "screen/CustomScreen.h"
 
 // ---------------------------------------------------------------------------
@@ -209,7 +212,7 @@ void TForm1::showSettings() {
     services.applyFont = [this](const CanvasFont& font) { setScreenFont(font); };
     services.chooseFont = services_.chooseFont;
     services.warn = [this](const QString& text) {
-        box(text.toLocal8Bit().toStdString(), loadStr(13000), BoxIcon::Warning);
+        box(ansi(text), loadStr(13000), BoxIcon::Warning);
     };
     TForm3 dialog(globals_->iniPath, screenFont_, std::move(services), this);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -249,9 +252,26 @@ void TForm1::ProtocolConfig1Click() {
 }
 
 void TForm1::runProtocolConfig() {
-    box("The protocol configuration dialog is not available in this version of Korvid.\r\n"
-        "Edit the configuration file Korvid.ini instead.",
-        loadStr(14000), BoxIcon::Information);
+    auto* engine = dynamic_cast<TDIVuze*>(protocol_.get());
+    if (!engine) return;
+    TprotocolConfigForm::Services services;
+    services.text = [this](int id) { return qs(loadStr(id)); };
+    services.fromAnsi = [this](const std::string& text) { return qs(text); };
+    services.toAnsi = [this](const QString& text) { return ansi(text); };
+    services.macros = &engine->macros();
+    services.currentLocale = globals_->currentLocale;
+    services.defaultLocale = globals_->defaultLocale;
+    services.loadLocale = [this](const std::string& locale) { return reloadLanguage(locale); };
+    services.applyBrightness = [engine](int brightness) {
+        engine->escreen().applyBrightness(brightness);
+        engine->escreen().invalidateAll();
+    };
+    services.message = [this](const QString& text, const QString& caption) {
+        box(ansi(text), ansi(caption), BoxIcon::Information);
+    };
+    TprotocolConfigForm dialog(globals_->iniPath, std::move(services), this);
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog.exec();
 }
 
 void TForm1::CopyScreentoClipboard1Click() { protocol_->copyScreenToClipboard(); }

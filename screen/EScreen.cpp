@@ -28,7 +28,7 @@ TEScreen::TEScreen(TGlobals& globals) : TCustomScreen(globals.loggerPtr()), glob
     pages = kPages;
     uslRow = rows - 1;
     allocateCells();
-    applyBrightness(IniFile(korvidIniPath()).readInteger("custom", "brightness", 100));
+    applyBrightness(IniFile(globals_.iniPath).readInteger("custom", "brightness", 100));
 }
 
 TEScreen::~TEScreen() = default;

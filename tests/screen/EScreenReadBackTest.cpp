@@ -240,7 +240,9 @@ TEST_F(ScreenTest, BrightnessDimsOnlyColoursTenToFourteen) {
 }
 
 TEST_F(ScreenTest, BrightnessIsReadFromTheConfigurationAtConstruction) {
-    IniFile ini(korvidIniPath());
+    // The session's own configuration file, which the globals name.
+    globals.iniPath = ::testing::TempDir() + "brightness_test.ini";
+    IniFile ini(globals.iniPath);
     ASSERT_TRUE(ini.writeInteger("custom", "brightness", 80));
     TEScreen dimmed(globals);
     ini.deleteKey("custom", "brightness");

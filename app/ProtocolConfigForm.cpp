@@ -1,0 +1,436 @@
+// TprotocolConfigForm: see ProtocolConfigForm.h.
+#include "app/ProtocolConfigForm.h"
+
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/IniFile.h"
+#include "core/StringTable.h"
+#include "core/Text.h"
+#include "macros/Macros.h"
+
+namespace {
+
+// The serial settings of the pop-up menu: the INI key in the port's own
+// section and the values offered.
+struct SerialSetting {
+    const char* key;
+    int caption;  // language file text of the sub-menu
+    std::vector<const char*> values;
+};
+
+const SerialSetting kSerialSettings[] = {
+    {"Port", 14032, {"COM1", "COM2", "COM3", "COM4"}},
+    {"Handshaking", 14033, {"CTS/RTS", "None"}},
+    {"Baud Rate", 14034, {"2400", "4800", "9600", "19200", "38400"}},
+};
+
+}  // namespace
+
+TprotocolConfigForm::TprotocolConfigForm(std::string iniPath, Services services, QWidget* parent)
+    : QDialog(parent), iniPath_(std::move(iniPath)), services_(std::move(services)) {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    if (!services_.fromAnsi)
+        services_.fromAnsi = [](const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); };
+    if (!services_.toAnsi) services_.toAnsi = [](const QString& s) { return s.toLatin1().toStdString(); };
+    buildControls();
+    loadSettings();
+    setTexts();
+    enablePortControls();
+    if (!printing()) {
+        for (QWidget* w : std::initializer_list<QWidget*>{PrintPreview, PrinterConfigDialog, UseDefaultPrinter})
+            w->setEnabled(false);
+    }
+}
+
+bool TprotocolConfigForm::printing() const { return services_.hasPrinter && services_.hasPrinter(); }
+
+void TprotocolConfigForm::buildControls() {
+    auto* layout = new QVBoxLayout(this);
+    PageControl = new QTabWidget(this);
+    layout->addWidget(PageControl);
+    auto label = [this](QWidget* buddy) {
+        auto* l = new QLabel;
+        l->setBuddy(buddy);
+        labels_.push_back(l);
+        return l;
+    };
+
+    // Aux Ports: the names on the left, the printing options on the right.
+    auxPage_ = new QWidget;
+    auto* aux = new QGridLayout(auxPage_);
+    AuxPortList = new QListWidget;
+    AuxPortList->setContextMenuPolicy(Qt::CustomContextMenu);
+    AuxEdit = new QLineEdit;
+    AddAuxBtn = new QPushButton;
+    DelAuxBtn = new QPushButton;
+    aux->addWidget(label(AuxPortList), 0, 0);
+    aux->addWidget(AuxPortList, 1, 0, 4, 1);
+    aux->addWidget(label(AuxEdit), 5, 0);
+    aux->addWidget(AuxEdit, 6, 0);
+    auto* portButtons = new QHBoxLayout;
+    portButtons->addWidget(AddAuxBtn);
+    portButtons->addWidget(DelAuxBtn);
+    aux->addLayout(portButtons, 7, 0);
+    auto* options = new QVBoxLayout;
+    auto* keep = new QHBoxLayout;
+    KeepPrnFiles = new QSpinBox;
+    KeepPrnFiles->setRange(1, 10);
+    keep->addWidget(label(KeepPrnFiles));
+    keep->addWidget(KeepPrnFiles);
+    keep->addWidget(label(KeepPrnFiles));  // "days"
+    options->addLayout(keep);
+    PrintPreview = new QCheckBox;
+    PrinterConfigDialog = new QCheckBox;
+    UseDefaultPrinter = new QCheckBox;
+    PreSetConfig = new QCheckBox;
+    RawPrint = new QCheckBox;
+    for (QCheckBox* c : {PrintPreview, PrinterConfigDialog, UseDefaultPrinter, PreSetConfig, RawPrint})
+        options->addWidget(c);
+    PrintFontBtn = new QPushButton;
+    PrintExistingBtn = new QPushButton;
+    auto* printButtons = new QHBoxLayout;
+    printButtons->addWidget(PrintFontBtn);
+    printButtons->addWidget(PrintExistingBtn);
+    options->addLayout(printButtons);
+    options->addStretch();
+    aux->addLayout(options, 0, 1, 8, 1);
+    PageControl->addTab(auxPage_, QString());
+
+    // Keys: one character each.
+    auto* keysPage = new QWidget;
+    auto* keysForm = new QFormLayout(keysPage);
+    Downkey = new QLineEdit;
+    Dupkey = new QLineEdit;
+    Nextkey = new QLineEdit;
+    Donekey = new QLineEdit;
+    Querykey = new QLineEdit;
+    Backupkey = new QLineEdit;
+    ByPasskey = new QLineEdit;
+    keys_ = {{Downkey, "downkey", ';'}, {Dupkey, "dupkey", ']'},     {Nextkey, "nextkey", '/'},
+             {Donekey, "donekey", '\''}, {Querykey, "querykey", '?'}, {Backupkey, "backupkey", '['},
+             {ByPasskey, "bypasskey", '$'}};
+    for (const KeyBox& k : keys_) {
+        k.box->setMaxLength(1);
+        k.box->setMaximumWidth(k.box->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 12);
+        keysForm->addRow(label(k.box), k.box);
+    }
+    DefaultKeysBtn = new QPushButton;
+    keysForm->addRow(QString(), DefaultKeysBtn);
+    PageControl->addTab(keysPage, QString());
+
+    // Macros: the names, and the chosen one's size and use.
+    auto* macrosPage = new QWidget;
+    auto* macrosLayout = new QVBoxLayout(macrosPage);
+    macroSelectBox = new QComboBox;
+    auto* macroRow = new QFormLayout;
+    macroRow->addRow(label(macroSelectBox), macroSelectBox);
+    macrosLayout->addLayout(macroRow);
+    statistics_ = new QGroupBox;
+    auto* stats = new QFormLayout(statistics_);
+    macSize = new QLineEdit;
+    macUse = new QLineEdit;
+    for (QLineEdit* e : {macSize, macUse}) {
+        e->setReadOnly(true);
+        stats->addRow(label(e), e);
+    }
+    macrosLayout->addWidget(statistics_);
+    macrosLayout->addStretch();
+    PageControl->addTab(macrosPage, QString());
+
+    // Locale.
+    auto* localePage = new QWidget;
+    auto* localeForm = new QFormLayout(localePage);
+    DefaultLocale = new QLineEdit;
+    DefaultLocale->setMaxLength(19);
+    CurrentLocale = new QLineEdit;
+    CurrentLocale->setReadOnly(true);
+    CurrentLocale->setEnabled(false);  // grey: the locale in use is the host's to change
+    localeForm->addRow(label(DefaultLocale), DefaultLocale);
+    localeForm->addRow(label(CurrentLocale), CurrentLocale);
+    PageControl->addTab(localePage, QString());
+
+    // Customization: the brightness.
+    auto* customPage = new QWidget;
+    auto* custom = new QHBoxLayout(customPage);
+    Briteness = new QSlider(Qt::Vertical);
+    Briteness->setRange(50, 100);
+    Briteness->setTickPosition(QSlider::TicksRight);
+    Briteness->setTickInterval(10);
+    ApplyBtn = new QPushButton;
+    custom->addWidget(label(Briteness));
+    custom->addWidget(Briteness);
+    custom->addWidget(ApplyBtn, 0, Qt::AlignBottom);
+    custom->addStretch();
+    PageControl->addTab(customPage, QString());
+
+    auto* buttons = new QDialogButtonBox(this);
+    OKBtn = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
+    CancelBtn = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    OKBtn->setDefault(true);
+    for (QPushButton* b : {AddAuxBtn, DelAuxBtn, PrintFontBtn, PrintExistingBtn, DefaultKeysBtn, ApplyBtn})
+        b->setAutoDefault(false);
+    layout->addWidget(buttons);
+
+    connect(AuxEdit, &QLineEdit::textChanged, this, [this](const QString& t) { AuxEditChange(t); });
+    connect(AddAuxBtn, &QPushButton::clicked, this, [this] { AddAuxBtnClick(); });
+    connect(DelAuxBtn, &QPushButton::clicked, this, [this] { DelAuxBtnClick(); });
+    connect(AuxPortList, &QListWidget::currentRowChanged, this, [this] { AuxPortListClick(); });
+    connect(AuxPortList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QMenu* menu = AuxInputPopUp()) {
+            menu->exec(AuxPortList->viewport()->mapToGlobal(at));
+            menu->deleteLater();
+        }
+    });
+    connect(RawPrint, &QCheckBox::clicked, this, [this](bool on) { RawPrintClick(on); });
+    connect(PreSetConfig, &QCheckBox::clicked, this, [this](bool on) { PreSetConfigClick(on); });
+    connect(PrintFontBtn, &QPushButton::clicked, this, [this] { PrintFontBtnClick(); });
+    connect(PrintExistingBtn, &QPushButton::clicked, this, [this] {
+        if (services_.reprint) services_.reprint();
+    });
+    connect(DefaultKeysBtn, &QPushButton::clicked, this, [this] { DefaultKeysBtnClick(); });
+    connect(macroSelectBox, &QComboBox::currentIndexChanged, this, [this](int i) { macroSelectBoxChange(i); });
+    connect(DefaultLocale, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const int at = DefaultLocale->cursorPosition();
+        DefaultLocale->setText(t.toUpper());
+        DefaultLocale->setCursorPosition(at);
+    });
+    connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplyBtnClick(); });
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TprotocolConfigForm::loadSettings() {
+    const IniFile ini(iniPath_);
+    KeepPrnFiles->setValue(ini.readInteger("Aux", "cleanupdays", 5));
+    portsInFile_ = std::max(0, ini.readInteger("Aux", "count", 0));
+    for (int n = 0; n < portsInFile_; ++n)
+        AuxPortList->addItem(services_.fromAnsi(ini.readString("Aux", "Name" + std::to_string(n), "error")));
+    PrintPreview->setChecked(ini.readBool("Aux", "preview", false));
+    PrinterConfigDialog->setChecked(ini.readBool("Aux", "configdialog", false));
+    UseDefaultPrinter->setChecked(ini.readBool("Aux", "defaultprinter", true));
+    for (const KeyBox& k : keys_) {
+        const int code = ini.readInteger("keys", k.key, k.standard);
+        k.box->setText(services_.fromAnsi(std::string(1, static_cast<char>(code & 0xFF))));
+    }
+    CurrentLocale->setText(QString::fromStdString(services_.currentLocale));
+    DefaultLocale->setText(QString::fromStdString(services_.defaultLocale));
+    if (services_.macros) {
+        for (const std::string& name : services_.macros->getMacroNames())
+            macroSelectBox->addItem(services_.fromAnsi(name));
+    }
+    Briteness->setValue(ini.readInteger("custom", "brightness", 100));
+}
+
+void TprotocolConfigForm::setTexts() {
+    auto text = [this](int id) { return services_.text ? services_.text(id) : QString::number(id); };
+    setWindowTitle(text(14000));
+    for (int page = 0; page < 5; ++page) PageControl->setTabText(page, text(14001 + page));
+    const int captions[] = {14006, 14008, 14014, 14059, 14035, 14036, 14037, 14038, 14039, 14040,
+                            14041, 14061, 14046, 14047, 14048, 14050, 14053};
+    for (std::size_t i = 0; i < labels_.size() && i < std::size(captions); ++i) labels_[i]->setText(text(captions[i]));
+    AuxPortList->setToolTip(text(14007));
+    AuxEdit->setToolTip(text(14009));
+    AddAuxBtn->setText(text(14010));
+    AddAuxBtn->setToolTip(text(14011));
+    DelAuxBtn->setText(text(14012));
+    DelAuxBtn->setToolTip(text(14013));
+    KeepPrnFiles->setToolTip(text(14060));
+    PrintPreview->setText(text(14015));
+    PrintPreview->setToolTip(text(14016));
+    PrinterConfigDialog->setText(text(14017));
+    PrinterConfigDialog->setToolTip(text(14018));
+    UseDefaultPrinter->setText(text(14019));
+    UseDefaultPrinter->setToolTip(text(14020));
+    PreSetConfig->setText(text(14021));
+    PreSetConfig->setToolTip(text(14022));
+    RawPrint->setText(text(14023));
+    RawPrint->setToolTip(text(14024));
+    PrintFontBtn->setText(text(14025));
+    PrintFontBtn->setToolTip(text(14026));
+    PrintExistingBtn->setText(text(14027));
+    PrintExistingBtn->setToolTip(text(14028));
+    DefaultKeysBtn->setText(text(14042));
+    DefaultKeysBtn->setToolTip(text(14043));
+    macroSelectBox->setToolTip(text(14044));
+    statistics_->setTitle(text(14045));
+    DefaultLocale->setToolTip(text(14049));
+    CurrentLocale->setToolTip(text(14052));
+    Briteness->setToolTip(text(14054));
+    ApplyBtn->setText(text(14055));
+    ApplyBtn->setToolTip(text(14056));
+    OKBtn->setText(text(4000));
+    CancelBtn->setText(text(14057));
+}
+
+int TprotocolConfigForm::selectedPort() const { return AuxPortList->currentRow(); }
+
+std::string TprotocolConfigForm::selectedPortName() const {
+    const int port = selectedPort();
+    return port < 0 ? std::string() : services_.toAnsi(AuxPortList->item(port)->text());
+}
+
+void TprotocolConfigForm::enablePortControls() {
+    const bool selected = selectedPort() >= 0;
+    DelAuxBtn->setEnabled(selected);
+    PreSetConfig->setEnabled(selected);
+    RawPrint->setEnabled(selected);
+    PrintFontBtn->setEnabled(selected && printing() && services_.choosePortFont);
+    PrintExistingBtn->setEnabled(selected && printing() && services_.reprint);
+    AddAuxBtn->setEnabled(AuxEdit->text().trimmed().size() > 2);
+}
+
+void TprotocolConfigForm::AuxEditChange(const QString&) { enablePortControls(); }
+
+void TprotocolConfigForm::AddAuxBtnClick() {
+    const QString name = AuxEdit->text().trimmed();
+    if (name.size() <= 2) return;
+    AuxPortList->addItem(name);
+    AuxEdit->clear();
+    enablePortControls();
+}
+
+void TprotocolConfigForm::DelAuxBtnClick() {
+    const int port = selectedPort();
+    if (port < 0) return;
+    delete AuxPortList->takeItem(port);
+    AuxPortList->setCurrentRow(-1);
+    enablePortControls();
+}
+
+void TprotocolConfigForm::AuxPortListClick() {
+    enablePortControls();
+    const int port = selectedPort();
+    if (port < 0) return;
+    const IniFile ini(iniPath_);
+    PreSetConfig->setChecked(ini.readBool("Aux", "UsePrePrintSetup" + std::to_string(port), false));
+    RawPrint->setChecked(ini.readBool("Aux", "RawPrint" + std::to_string(port), false));
+}
+
+QMenu* TprotocolConfigForm::AuxInputPopUp() {
+    const std::string section = selectedPortName();
+    if (section.empty()) return nullptr;
+    auto text = [this](int id) { return services_.text ? services_.text(id) : QString::number(id); };
+    auto* menu = new QMenu(this);
+    menu->addAction(text(14031), this, [this, section] {
+        // The aux engine then takes its defaults: COM1, 9600, no flow control.
+        IniChanges clear;
+        for (const char* key : {"port", "handshaking", "baud rate", "parity"}) clear.deleteKey(section, key);
+        IniFile(iniPath_).apply(clear);
+    });
+    const IniFile ini(iniPath_);
+    for (const SerialSetting& setting : kSerialSettings) {
+        QMenu* sub = menu->addMenu(text(setting.caption));
+        auto* group = new QActionGroup(sub);
+        const std::string current = ini.readString(section, setting.key, "");
+        for (const char* value : setting.values) {
+            QAction* item = sub->addAction(QString::fromLatin1(value));
+            item->setCheckable(true);
+            item->setChecked(sameTextIgnoringCase(current, value));
+            group->addAction(item);
+            connect(item, &QAction::triggered, this, [this, key = setting.key, value] {
+                writeSerialSetting(key, QString::fromLatin1(value));
+            });
+        }
+    }
+    return menu;
+}
+
+void TprotocolConfigForm::writeSerialSetting(const char* key, const QString& value) {
+    const std::string section = selectedPortName();
+    if (!section.empty()) IniFile(iniPath_).writeString(section, key, value.toStdString());
+}
+
+void TprotocolConfigForm::RawPrintClick(bool checked) {
+    const int port = selectedPort();
+    if (port >= 0) IniFile(iniPath_).writeBool("Aux", "RawPrint" + std::to_string(port), checked);
+}
+
+void TprotocolConfigForm::PreSetConfigClick(bool checked) {
+    const int port = selectedPort();
+    if (port < 0) return;
+    if (checked && services_.presetPrintConfig && !services_.presetPrintConfig(port, selectedPortName())) {
+        PreSetConfig->setChecked(false);  // the operator cancelled the printer choice
+        return;
+    }
+    IniFile(iniPath_).writeBool("Aux", "UsePrePrintSetup" + std::to_string(port), checked);
+}
+
+void TprotocolConfigForm::PrintFontBtnClick() {
+    const int port = selectedPort();
+    if (port >= 0 && services_.choosePortFont) services_.choosePortFont(port);
+}
+
+void TprotocolConfigForm::DefaultKeysBtnClick() {
+    for (const KeyBox& k : keys_) k.box->setText(QString(QChar(k.standard)));
+}
+
+void TprotocolConfigForm::macroSelectBoxChange(int index) {
+    // The list stands in the table's order, and the table does not change
+    // while the dialog is open (no host data is read then).
+    const TMacros* macros = services_.macros;
+    if (index < 0 || !macros) return;
+    if (const TMacro* macro = macros->macroAt(index)) {
+        macSize->setText(QString::number(macro->length()));
+        macUse->setText(QString::number(macro->executions()));
+    }
+}
+
+void TprotocolConfigForm::ApplyBtnClick() {
+    if (services_.applyBrightness) services_.applyBrightness(Briteness->value());
+}
+
+void TprotocolConfigForm::OKBtnClick() {
+    IniChanges changes;
+    changes.writeInteger("Aux", "cleanupdays", KeepPrnFiles->value());
+    const int count = AuxPortList->count();
+    changes.writeInteger("Aux", "count", count);
+    for (int n = 0; n < count; ++n)
+        changes.writeString("Aux", "Name" + std::to_string(n), services_.toAnsi(AuxPortList->item(n)->text()));
+    for (int n = count; n < portsInFile_; ++n) changes.deleteKey("Aux", "Name" + std::to_string(n));
+    changes.writeBool("Aux", "preview", PrintPreview->isChecked());
+    changes.writeBool("Aux", "configdialog", PrinterConfigDialog->isChecked());
+    changes.writeBool("Aux", "defaultprinter", UseDefaultPrinter->isChecked());
+    for (const KeyBox& k : keys_) {
+        // An emptied box keeps the key it had: a smart key of NUL would be
+        // a key no operator can type.
+        const std::string typed = services_.toAnsi(k.box->text());
+        if (!typed.empty()) changes.writeInteger("keys", k.key, static_cast<uint8_t>(typed[0]));
+    }
+    changes.writeInteger("custom", "brightness", Briteness->value());
+    IniFile ini(iniPath_);
+    const bool saved = ini.apply(changes);
+
+    const std::string locale = DefaultLocale->text().trimmed().toStdString();
+    if (locale != services_.currentLocale && !locale.empty()) {
+        if (services_.loadLocale && isPlainLocaleName(locale) && services_.loadLocale(locale)) {
+            ini.writeString("locale", "default", locale);
+        } else if (services_.message) {
+            services_.message((services_.text ? services_.text(14058) : QString()) + QString::fromStdString(locale),
+                              windowTitle());
+        }
+    }
+    if (!saved && services_.message)
+        services_.message(QStringLiteral("The settings could not be saved to %1.").arg(QString::fromStdString(iniPath_)),
+                          windowTitle());
+    if (services_.auxNamesChanged) services_.auxNamesChanged();
+    accept();
+}

@@ -1,0 +1,133 @@
+// TprotocolConfigForm: the VX+ engine's configuration dialog ("Protocol
+// Configuration"). Five pages: the aux port names with their printing and
+// serial settings, the seven smart keys, the host's macros (size and use),
+// the locale, and the screen brightness. Most values are written to
+// Korvid.ini in one update on OK; the per-port print options and serial
+// settings are written as soon as they are changed, as the aux engine reads
+// them per port. Printing actions (a port's printer font, re-printing a
+// spool file, a preset printer) go through the services the window gives;
+// without them their controls stay disabled.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+class TMacros;
+
+class TprotocolConfigForm : public QDialog {
+    Q_OBJECT
+public:
+    struct Services {
+        std::function<QString(int id)> text;           // a language file text
+        std::function<QString(const std::string&)> fromAnsi;  // host bytes to text
+        std::function<std::string(const QString&)> toAnsi;
+        const TMacros* macros = nullptr;                // the host's macros, if any
+        std::string currentLocale = "EN_US";
+        std::string defaultLocale = "EN_US";
+        // Loads a locale's language file and makes it the one in use.
+        std::function<bool(const std::string& locale)> loadLocale;
+        // Applies a brightness to the screen and repaints it.
+        std::function<void(int brightness)> applyBrightness;
+        // The aux engine reads its port table again.
+        std::function<void()> auxNamesChanged;
+        // Printing: whether a printer is installed, a port's printer font,
+        // re-printing a spool file, a preset printer for a port (true when
+        // the operator confirmed). Empty: printing controls disabled.
+        std::function<bool()> hasPrinter;
+        std::function<bool(int port)> choosePortFont;
+        std::function<void()> reprint;
+        std::function<bool(int port, const std::string& name)> presetPrintConfig;
+        // Shows a message to the operator (information or warning).
+        std::function<void(const QString& text, const QString& caption)> message;
+    };
+
+    TprotocolConfigForm(std::string iniPath, Services services, QWidget* parent = nullptr);
+
+    // ---- event handlers, also driven by the tests ----------------------------
+    void AuxEditChange(const QString& text);
+    void AddAuxBtnClick();
+    void DelAuxBtnClick();
+    void AuxPortListClick();
+    // The pop-up menu of the port list, built for the selected port.
+    QMenu* AuxInputPopUp();
+    void RawPrintClick(bool checked);
+    void PreSetConfigClick(bool checked);
+    void PrintFontBtnClick();
+    void DefaultKeysBtnClick();
+    void macroSelectBoxChange(int index);
+    void ApplyBtnClick();
+    void OKBtnClick();
+
+    QTabWidget* PageControl = nullptr;
+    // Aux Ports
+    QListWidget* AuxPortList = nullptr;
+    QLineEdit* AuxEdit = nullptr;
+    QPushButton* AddAuxBtn = nullptr;
+    QPushButton* DelAuxBtn = nullptr;
+    QSpinBox* KeepPrnFiles = nullptr;
+    QCheckBox* PrintPreview = nullptr;
+    QCheckBox* PrinterConfigDialog = nullptr;
+    QCheckBox* UseDefaultPrinter = nullptr;
+    QCheckBox* PreSetConfig = nullptr;
+    QCheckBox* RawPrint = nullptr;
+    QPushButton* PrintFontBtn = nullptr;
+    QPushButton* PrintExistingBtn = nullptr;
+    // Keys
+    QLineEdit* Downkey = nullptr;
+    QLineEdit* Dupkey = nullptr;
+    QLineEdit* Nextkey = nullptr;
+    QLineEdit* Donekey = nullptr;
+    QLineEdit* Querykey = nullptr;
+    QLineEdit* Backupkey = nullptr;
+    QLineEdit* ByPasskey = nullptr;
+    QPushButton* DefaultKeysBtn = nullptr;
+    // Macros
+    QComboBox* macroSelectBox = nullptr;
+    QLineEdit* macSize = nullptr;
+    QLineEdit* macUse = nullptr;
+    // Locale
+    QLineEdit* DefaultLocale = nullptr;
+    QLineEdit* CurrentLocale = nullptr;
+    // Customization
+    QSlider* Briteness = nullptr;
+    QPushButton* ApplyBtn = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+private:
+    struct KeyBox {
+        QLineEdit* box;
+        const char* key;  // in [keys]
+        int standard;     // the character code of the standard key
+    };
+
+    void buildControls();
+    void loadSettings();
+    void setTexts();
+    void enablePortControls();
+    bool printing() const;
+    int selectedPort() const;
+    std::string selectedPortName() const;
+    void writeSerialSetting(const char* key, const QString& value);
+
+    std::string iniPath_;
+    Services services_;
+    std::vector<KeyBox> keys_;
+    int portsInFile_ = 0;
+    QWidget* auxPage_ = nullptr;
+    std::vector<QLabel*> labels_;  // captions set from the language file
+    QGroupBox* statistics_ = nullptr;
+};

@@ -1,0 +1,264 @@
+// The protocol configuration dialog: the aux port list and its settings
+// written at once, the keys, macros, locale and brightness, what OK writes
+// and Cancel does not; and the window opening it for the VX+ engine.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "AppSession.h"
+#include "app/ProtocolConfigForm.h"
+#include "core/CmdBuffer.h"
+#include "core/Globals.h"
+#include "core/IniFile.h"
+#include "macros/Macros.h"
+#include "protocol/DIVuze.h"
+#include "screen/EScreen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProtocolConfig : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("korvid_protocol_config_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ini = (dir / "Korvid.ini").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void given(const std::string& text) { std::ofstream(ini, std::ios::binary) << text; }
+    std::string text() const {
+        std::ifstream in(ini, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::unique_ptr<TprotocolConfigForm> open() {
+        TprotocolConfigForm::Services services;
+        services.text = [](int id) { return QStringLiteral("T%1").arg(id); };
+        services.macros = &macros;
+        services.currentLocale = "EN_US";
+        services.defaultLocale = "EN_US";
+        services.loadLocale = [this](const std::string& locale) {
+            loaded.push_back(locale);
+            return locale == "DE_DE";
+        };
+        services.applyBrightness = [this](int b) { brightness.push_back(b); };
+        services.auxNamesChanged = [this] { ++auxReloads; };
+        services.message = [this](const QString& t, const QString&) { messages.push_back(t.toStdString()); };
+        return std::make_unique<TprotocolConfigForm>(ini, std::move(services));
+    }
+    // The pop-up item of a sub-menu (or the menu itself) by its caption.
+    static QAction* item(QMenu* menu, const QString& sub, const QString& caption) {
+        for (QAction* a : menu->actions()) {
+            if (sub.isEmpty() && a->text() == caption) return a;
+            if (a->menu() && a->text() == sub)
+                for (QAction* b : a->menu()->actions())
+                    if (b->text() == caption) return b;
+        }
+        return nullptr;
+    }
+
+    fs::path dir;
+    std::string ini;
+    TGlobals globals;
+    TMacros macros{globals};
+    std::vector<std::string> loaded, messages;
+    std::vector<int> brightness;
+    int auxReloads = 0;
+};
+
+const char* const kPorts =
+    "[Aux]\ncleanupdays=3\ncount=2\nName0=LABEL\nName1=REPORTS\npreview=1\ndefaultprinter=0\nRawPrint1=1\n"
+    "[LABEL]\nPort=COM2\nHandshaking=None\nBaud Rate=4800\nparity=N\n[keys]\ndonekey=13\n[custom]\nbrightness=70\n";
+
+}  // namespace
+
+TEST_F(ProtocolConfig, LoadsThePagesFromTheFile) {
+    given(kPorts);
+    auto d = open();
+    EXPECT_EQ(d->windowTitle(), "T14000");
+    EXPECT_EQ(d->PageControl->count(), 5);
+    EXPECT_EQ(d->PageControl->tabText(4), "T14005");
+    ASSERT_EQ(d->AuxPortList->count(), 2);
+    EXPECT_EQ(d->AuxPortList->item(1)->text(), "REPORTS");
+    EXPECT_EQ(d->KeepPrnFiles->value(), 3);
+    EXPECT_TRUE(d->PrintPreview->isChecked());
+    EXPECT_FALSE(d->UseDefaultPrinter->isChecked());
+    EXPECT_EQ(d->Donekey->text(), "\r");
+    EXPECT_EQ(d->Dupkey->text(), "]");  // the standard key where the file has none
+    EXPECT_EQ(d->Briteness->value(), 70);
+    EXPECT_EQ(d->CurrentLocale->text(), "EN_US");
+    // Nothing selected: the per-port controls wait for a port.
+    EXPECT_FALSE(d->DelAuxBtn->isEnabled());
+    EXPECT_FALSE(d->RawPrint->isEnabled());
+    d->AuxPortList->setCurrentRow(1);
+    EXPECT_TRUE(d->DelAuxBtn->isEnabled());
+    EXPECT_TRUE(d->RawPrint->isChecked());
+    EXPECT_FALSE(d->PreSetConfig->isChecked());
+    // Without printing support the printer buttons stay off.
+    EXPECT_FALSE(d->PrintFontBtn->isEnabled());
+}
+
+TEST_F(ProtocolConfig, ANameNeedsThreeCharactersAndOkWritesTheList) {
+    given(kPorts);
+    auto d = open();
+    d->AuxEdit->setText("AB");
+    EXPECT_FALSE(d->AddAuxBtn->isEnabled());
+    d->AuxEdit->setText("ABC");
+    EXPECT_TRUE(d->AddAuxBtn->isEnabled());
+    d->AddAuxBtn->click();
+    EXPECT_FALSE(d->AddAuxBtn->isEnabled());
+    d->AuxPortList->setCurrentRow(0);
+    d->DelAuxBtn->click();
+    EXPECT_FALSE(d->DelAuxBtn->isEnabled());
+    d->KeepPrnFiles->setValue(9);
+    d->OKBtn->click();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    IniFile file(ini);
+    EXPECT_EQ(file.readInteger("Aux", "count", 0), 2);
+    EXPECT_EQ(file.readString("Aux", "Name0", ""), "REPORTS");
+    EXPECT_EQ(file.readString("Aux", "Name1", ""), "ABC");
+    EXPECT_EQ(file.readInteger("Aux", "cleanupdays", 0), 9);
+    EXPECT_EQ(file.readInteger("keys", "donekey", 0), 13);
+    EXPECT_EQ(file.readInteger("keys", "bypasskey", 0), '$');
+    EXPECT_EQ(auxReloads, 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ProtocolConfig, SerialSettingsAreWrittenInThePortsSectionAtOnce) {
+    given(kPorts);
+    auto d = open();
+    d->AuxPortList->setCurrentRow(0);  // LABEL
+    std::unique_ptr<QMenu> menu(d->AuxInputPopUp());
+    ASSERT_NE(menu, nullptr);
+    QAction* com2 = item(menu.get(), "T14032", "COM2");
+    ASSERT_NE(com2, nullptr);
+    EXPECT_TRUE(com2->isChecked());  // the setting in force is marked
+    item(menu.get(), "T14032", "COM3")->trigger();
+    item(menu.get(), "T14034", "19200")->trigger();
+    IniFile file(ini);
+    EXPECT_EQ(file.readString("LABEL", "Port", ""), "COM3");
+    EXPECT_EQ(file.readString("LABEL", "Baud Rate", ""), "19200");
+    item(menu.get(), "", "T14031")->trigger();  // Clear Settings
+    for (const char* key : {"Port", "Handshaking", "Baud Rate", "parity"})
+        EXPECT_EQ(file.readString("LABEL", key, "gone"), "gone") << key;
+    d->AuxPortList->setCurrentRow(-1);
+    EXPECT_EQ(d->AuxInputPopUp(), nullptr);  // no port, no menu
+}
+
+TEST_F(ProtocolConfig, RawAndPresetPrintingOfTheSelectedPortAreWrittenAtOnce) {
+    given(kPorts);
+    auto d = open();
+    d->AuxPortList->setCurrentRow(0);
+    d->RawPrint->click();
+    d->PreSetConfig->click();
+    IniFile file(ini);
+    EXPECT_TRUE(file.readBool("Aux", "RawPrint0", false));
+    EXPECT_TRUE(file.readBool("Aux", "UsePrePrintSetup0", false));
+}
+
+TEST_F(ProtocolConfig, ResetThenCancelChangesNothing) {
+    given(kPorts);
+    const std::string before = text();
+    auto d = open();
+    d->DefaultKeysBtn->click();
+    EXPECT_EQ(d->Donekey->text(), "'");
+    EXPECT_EQ(d->Downkey->text(), ";");
+    d->Briteness->setValue(50);
+    d->CancelBtn->click();
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(auxReloads, 0);
+}
+
+TEST_F(ProtocolConfig, ALocaleIsSavedOnlyWhenItsLanguageFileLoads) {
+    auto d = open();
+    d->DefaultLocale->setText("FR_FR");
+    d->OKBtnClick();
+    EXPECT_EQ(loaded, std::vector<std::string>{"FR_FR"});
+    EXPECT_EQ(IniFile(ini).readString("locale", "default", "none"), "none");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "T14058FR_FR");
+
+    auto again = open();
+    again->DefaultLocale->setText("../X");  // never a file name
+    again->OKBtnClick();
+    EXPECT_EQ(loaded.size(), 1u);
+
+    auto third = open();
+    third->DefaultLocale->setText("DE_DE");
+    third->OKBtnClick();
+    EXPECT_EQ(IniFile(ini).readString("locale", "default", "none"), "DE_DE");
+}
+
+TEST_F(ProtocolConfig, BrightnessAppliesOnApplyAndIsSavedOnOk) {
+    auto d = open();
+    d->Briteness->setValue(60);
+    EXPECT_TRUE(brightness.empty());
+    d->ApplyBtn->click();
+    EXPECT_EQ(brightness, std::vector<int>{60});
+    d->OKBtnClick();
+    EXPECT_EQ(IniFile(ini).readInteger("custom", "brightness", 0), 60);
+}
+
+TEST_F(ProtocolConfig, AChosenMacroShowsItsSizeAndUse) {
+    macros.defineMacro("MENU");
+    for (char c : std::string("twelve bytes")) macros.addtomacro(static_cast<uint8_t>(c));
+    macros.endMacro();
+    std::unique_ptr<TCmdBuffer>(macros.executeMacro("MENU"));
+    macros.resetMacroState();
+    auto d = open();
+    ASSERT_EQ(d->macroSelectBox->count(), 1);
+    d->macroSelectBox->setCurrentIndex(0);
+    d->macroSelectBoxChange(0);
+    EXPECT_EQ(d->macSize->text(), "12");
+    EXPECT_EQ(d->macUse->text(), "1");
+}
+
+TEST(ProtocolConfigFromTheWindow, TheSessionsBrightnessComesFromItsOwnFile) {
+    AppSession s;
+    s.writeIni("[custom]\nbrightness=80\n");
+    TForm1& f = s.start();
+    auto* engine = dynamic_cast<TDIVuze*>(f.protocol());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->escreen().activePalette()[10], 0x00EB00u);
+    EXPECT_EQ(engine->escreen().activePalette()[15], 0xFFFFFFu);
+}
+
+TEST(ProtocolConfigFromTheWindow, EditProtocolConfigOpensTheDialogAndApplyRepaints) {
+    AppSession s;
+    TForm1& f = s.start();
+    auto* engine = dynamic_cast<TDIVuze*>(f.protocol());
+    ASSERT_NE(engine, nullptr);
+    bool shown = false;
+    AppSession::whenModal([&](QWidget* w) {
+        auto* d = qobject_cast<TprotocolConfigForm*>(w);
+        ASSERT_NE(d, nullptr);
+        shown = true;
+        EXPECT_EQ(d->windowTitle().toStdString(), "Protocol Configuration");
+        d->Briteness->setValue(80);
+        d->ApplyBtn->click();
+        d->OKBtn->click();
+    });
+    f.ProtocolConfig1Click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(engine->escreen().activePalette()[10], 0x00EB00u);
+    EXPECT_EQ(IniFile((s.base / "Korvid.ini").string()).readInteger("custom", "brightness", 0), 80);
+}
