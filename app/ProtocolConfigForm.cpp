@@ -134,7 +134,10 @@ void TprotocolConfigForm::buildControls() {
         keysForm->addRow(label(k.box), k.box);
     }
     DefaultKeysBtn = new QPushButton;
-    keysForm->addRow(QString(), DefaultKeysBtn);
+    auto* resetRow = new QHBoxLayout;
+    resetRow->addWidget(DefaultKeysBtn);
+    resetRow->addStretch();
+    keysForm->addRow(QString(), resetRow);
     PageControl->addTab(keysPage, QString());
 
     // Macros: the names, and the chosen one's size and use.
