@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "AppSession.h"
+#include "IniFolder.h"
 #include "app/ProtocolConfigForm.h"
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
@@ -31,24 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ProtocolConfig : public ::testing::Test {
+class ProtocolConfig : public IniFolder {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("korvid_protocol_config_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        ini = (dir / "Korvid.ini").string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void given(const std::string& text) { std::ofstream(ini, std::ios::binary) << text; }
-    std::string text() const {
-        std::ifstream in(ini, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     std::unique_ptr<TprotocolConfigForm> open() {
         TprotocolConfigForm::Services services;
         services.text = [](int id) { return QStringLiteral("T%1").arg(id); };
@@ -75,8 +60,6 @@ protected:
         return nullptr;
     }
 
-    fs::path dir;
-    std::string ini;
     TGlobals globals;
     TMacros macros{globals};
     std::vector<std::string> loaded, messages;

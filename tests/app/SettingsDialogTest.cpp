@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "AppSession.h"
+#include "IniFolder.h"
 #include "app/Form3.h"
 #include "core/Globals.h"
 #include "core/IniFile.h"
@@ -26,24 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SettingsDialog : public ::testing::Test {
+class SettingsDialog : public IniFolder {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("korvid_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        ini = (dir / "Korvid.ini").string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void given(const std::string& text) { std::ofstream(ini, std::ios::binary) << text; }
-    std::string text() const {
-        std::ifstream in(ini, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     std::unique_ptr<TForm3> open() {
         TForm3::Services services;
         services.text = [](int id) { return QStringLiteral("T%1").arg(id); };
@@ -57,8 +42,6 @@ protected:
         return std::make_unique<TForm3>(ini, font, std::move(services));
     }
 
-    fs::path dir;
-    std::string ini;
     CanvasFont font;
     std::optional<CanvasFont> fontChosen;
     std::vector<std::string> applied, warnings;

@@ -38,22 +38,28 @@ std::vector<std::string> sessionBlocks() {
 
 class TraceReplay : public ::testing::TestWithParam<int> {};
 
-// The session's trace at the given level.
-std::string sessionTrace(int level) {
+// Feeds the blocks through the engine with its trace on at the level
+// given and returns the trace.
+std::string traceOf(Harness& original, const std::vector<std::string>& session, int level) {
     const std::string path = ::testing::TempDir() + "vx32_session_" + std::to_string(level) + ".log";
-    Harness original;
     original.globals.logger().Open(path);
     original.globals.logger().traceOn(true);
     original.globals.logger().settraceLevel(level);
-    for (const auto& block : sessionBlocks()) original.feed(block);
+    for (const auto& block : session) original.feed(block);
     original.globals.logger().Close();
     std::string trace = slurp(path);
     std::remove(path.c_str());
     return trace;
 }
 
-std::vector<std::string> replayedBlocks(const std::string& trace) {
-    Harness replay;
+std::string sessionTrace(int level) {
+    Harness original;
+    return traceOf(original, sessionBlocks(), level);
+}
+
+// Replays the received blocks of a trace through the engine given and
+// returns them.
+std::vector<std::string> replayedBlocks(const std::string& trace, Harness& replay) {
     ReceivedBlocks blocks(readReceivedDumps(trace));
     std::string block;
     std::vector<std::string> recovered;
@@ -62,6 +68,11 @@ std::vector<std::string> replayedBlocks(const std::string& trace) {
         replay.feed(block);
     }
     return recovered;
+}
+
+std::vector<std::string> replayedBlocks(const std::string& trace) {
+    Harness replay;
+    return replayedBlocks(trace, replay);
 }
 
 }  // namespace
@@ -86,27 +97,11 @@ TEST(TraceReplayLayout, TracesOfEarlierVersionsWithTheDumpOnTheHeaderLine) {
 }
 
 TEST_P(TraceReplay, RecoversTheBlocksAndTheScreen) {
-    const std::string path = ::testing::TempDir() + "vx32_replay_" + std::to_string(GetParam()) + ".log";
     Harness original;
-    original.globals.logger().Open(path);
-    original.globals.logger().traceOn(true);
-    original.globals.logger().settraceLevel(GetParam());
-    for (const auto& block : sessionBlocks()) original.feed(block);
-    original.globals.logger().Close();
-    const std::string trace = slurp(path);
-    std::remove(path.c_str());
+    const std::string trace = traceOf(original, sessionBlocks(), GetParam());
     ASSERT_FALSE(trace.empty());
-
     Harness replay;
-    ReceivedBlocks blocks(readReceivedDumps(trace));
-    EXPECT_EQ(blocks.count(), sessionBlocks().size());
-    std::string block;
-    std::vector<std::string> recovered;
-    while (blocks.next(replay.engine.commandBuffer(), block)) {
-        recovered.push_back(block);
-        replay.feed(block);
-    }
-    EXPECT_EQ(recovered, sessionBlocks());
+    EXPECT_EQ(replayedBlocks(trace, replay), sessionBlocks());
     EXPECT_EQ(stateDump(replay.screen()), stateDump(original.screen()));
     EXPECT_EQ(hex(replay.sent()), hex(original.sent()));
 }
@@ -118,27 +113,14 @@ TEST(TraceReplayLegacy, TracesWithoutReceivedHeaders) {
     // header and from a macro by the trace line that announces it (level 5).
     std::vector<std::string> session = sessionBlocks();
     session.erase(session.begin() + 4, session.begin() + 6);  // no multiples of 15
-    const std::string path = ::testing::TempDir() + "vx32_legacy.log";
     Harness original;
-    original.globals.logger().Open(path);
-    original.globals.logger().traceOn(true);
-    original.globals.logger().settraceLevel(5);
-    for (const auto& block : session) original.feed(block);
-    original.globals.logger().Close();
-    std::string trace = slurp(path);
-    std::remove(path.c_str());
+    std::string trace = traceOf(original, session, 5);
     for (size_t at; (at = trace.find("Received ")) != std::string::npos;) {
         const size_t end = trace.find(" bytes", at) + 6;
         trace.erase(at, end - at);
     }
     Harness replay;
-    ReceivedBlocks blocks(readReceivedDumps(trace));
-    std::string block;
-    std::vector<std::string> recovered;
-    while (blocks.next(replay.engine.commandBuffer(), block)) {
-        recovered.push_back(block);
-        replay.feed(block);
-    }
+    const std::vector<std::string> recovered = replayedBlocks(trace, replay);
     EXPECT_EQ(recovered.size(), session.size());
     EXPECT_TRUE(recovered == session);
     EXPECT_EQ(stateDump(replay.screen()), stateDump(original.screen()));
