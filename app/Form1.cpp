@@ -23,11 +23,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/KeyinEdit.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
 #include "core/StringTable.h"
+#include "keyin/Keyin.h"
 #include "link/Connection.h"
 #include "platform/CodePage.h"
 #include "platform/InstanceLock.h"
@@ -40,6 +42,7 @@
 #include "platform/qt/QtKeyboard.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtTimer.h"
+#include "platform/qt/SystemClock.h"
 #include "protocol/CustomProtocol.h"
 #include "protocol/DIVuze.h"
 #include "protocol/VT100.h"
@@ -92,12 +95,14 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     clipboard_ = std::make_unique<QtClipboard>(codePage_);
     shell_ = std::make_unique<QtShell>();
     painter_ = std::make_unique<TScreenCanvasPainter>();
+    clock_ = std::make_unique<SystemClock>();
 
     setWindowTitle(QStringLiteral("orvane VX+"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     terminal_ = new TTerminalArea(this);
     setCentralWidget(terminal_);
+    keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
     terminal_->setFocus();
     buildMenus();
     buildStatusBar();
@@ -235,6 +240,7 @@ void TForm1::readConfiguration() {
     screenFont_.bold = ini.readBool("default", "fontbold", false);
     screenFont_.charset = ini.readInteger("default", "fontcharset", 255);
     terminal_->setScreenFont(screenFont_);
+    globals_->terminalFont = screenFont_;
 
     // 7. Geometry and cell size.
     globals_->rows = 25;
@@ -252,6 +258,13 @@ void TForm1::readConfiguration() {
     } else {
         auto engine = std::make_unique<TDIVuze>(this, *globals_);
         engine->setShell(services_.shell ? services_.shell : shell_.get());
+        // The smart keyin fields are edited in the box over the terminal.
+        TKeyin& keyin = engine->keyin();
+        keyin.setBox(keyinEdit_);
+        keyin.setTimerFactory(services_.timers ? services_.timers : ownTimers_.get());
+        keyin.setClock(clock_.get());
+        keyin.setCodePage(codePage_);
+        keyin.setIniPath(baseFolder_ + "/Korvid.ini");
         protocol_ = std::move(engine);
         showStatus("VX+ Protocol loaded");
     }

@@ -19,6 +19,7 @@
 #include "platform/MainWindowPort.h"
 
 class AsyncSocketFactory;
+class Clock;
 class Clipboard;
 class CodePage;
 class InstanceLock;
@@ -34,6 +35,7 @@ class TCustomProtocol;
 class TGlobals;
 class TScreenCanvasPainter;
 class TStringTable;
+class TKeyinEdit;
 class TTerminalArea;
 class TimerFactory;
 struct TPaintMessage;
@@ -134,6 +136,8 @@ public:
     TConnection& connection() { return *connection_; }
     TCustomProtocol* protocol() { return protocol_.get(); }
     TTerminalArea* terminalArea() { return terminal_; }
+    // The smart keyin edit box (hidden while no field is open).
+    TKeyinEdit* keyinEdit() { return keyinEdit_; }
     const std::string& host() const { return host_; }
     const std::string& port() const { return port_; }
     const CanvasFont& screenFont() const { return screenFont_; }
@@ -172,6 +176,7 @@ private:
     std::unique_ptr<Clipboard> clipboard_;
     std::unique_ptr<Shell> shell_;
     std::unique_ptr<TScreenCanvasPainter> painter_;
+    std::unique_ptr<Clock> clock_;
     Keyboard* keyboard_ = nullptr;
     CodePage* codePage_ = nullptr;
     InstanceLock* instanceLock_ = nullptr;
@@ -215,4 +220,5 @@ private:
     QTimer* Timer1 = nullptr;
     std::vector<QLabel*> panels_;
     TTerminalArea* terminal_ = nullptr;
+    TKeyinEdit* keyinEdit_ = nullptr;
 };
