@@ -1,5 +1,6 @@
 #include "app/KeyinEdit.h"
 
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -84,15 +85,32 @@ bool TKeyinEdit::event(QEvent* e) {
         }
     }
     // Keys that would be shortcuts of the line edit (copy, paste, undo)
-    // are the engine's too.
+    // are the engine's too; Alt with a key stays with the menus.
     if (e->type() == QEvent::ShortcutOverride) {
-        e->accept();
-        return true;
+        const Qt::KeyboardModifiers mods = static_cast<QKeyEvent*>(e)->modifiers();
+        if (!(mods & Qt::AltModifier) || (mods & Qt::ControlModifier)) {
+            e->accept();
+            return true;
+        }
     }
     return QLineEdit::event(e);
 }
 
+bool TKeyinEdit::forwardLockKey(QKeyEvent* e) {
+    if (e->key() != Qt::Key_CapsLock && e->key() != Qt::Key_NumLock) return false;
+    // The window's lock-key handling, then the key reaches the field the
+    // way every key the window receives during a field does.
+    if (parentWidget()) QCoreApplication::sendEvent(parentWidget(), e);
+    e->accept();
+    return true;
+}
+
+void TKeyinEdit::keyReleaseEvent(QKeyEvent* e) {
+    if (!forwardLockKey(e)) e->accept();
+}
+
 void TKeyinEdit::keyPressEvent(QKeyEvent* e) {
+    if (forwardLockKey(e)) return;
     const Qt::KeyboardModifiers mods = e->modifiers();
     const bool shift = mods & Qt::ShiftModifier;
     const bool ctrl = mods & Qt::ControlModifier;

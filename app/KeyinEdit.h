@@ -2,7 +2,9 @@
 // field's cells in the terminal area. It edits nothing itself: every key
 // goes to the keyin engine (as a key down, then the character it types),
 // and the engine tells it what to show. Mouse clicks only give it the
-// focus, so the engine's cursor is the one that counts.
+// focus, so the engine's cursor is the one that counts. Caps Lock and Num
+// Lock go through the terminal area as when no field is open, so that the
+// operator's presses still set what the window keeps the lights at.
 #pragma once
 
 #include <QLineEdit>
@@ -32,6 +34,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent*) override {}
@@ -41,6 +44,8 @@ protected:
 
 private:
     void typeText(const QString& text);
+    // Caps Lock and Num Lock keep the window's own handling.
+    bool forwardLockKey(QKeyEvent* event);
     QString fromBytes(const std::string& bytes) const;
     const CodePage* codePage_;
 };

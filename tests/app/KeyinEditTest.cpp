@@ -121,3 +121,24 @@ TEST(KeyinEditTest, KeysPostedToTheWindowGoToTheField) {
     AppSession::pump();
     EXPECT_EQ(c.sent(), "\xFC" "0z     \x14");
 }
+
+TEST(KeyinEditTest, CapsLockInAFieldIsStillTheOperatorsToSet) {
+    ConnectedSession c;
+    TForm1& f = *c.form;
+    TKeyinEdit* box = f.keyinEdit();
+    c.host(kField);
+    f.globals().capsLockOn = false;
+    f.globals().simulatedCapsLock = false;
+    c.s.keyboard.userState = 1;
+    key(box, Qt::Key_CapsLock, "");
+    EXPECT_TRUE(f.globals().capsLockOn);  // the operator's press
+    f.globals().simulatedCapsLock = true;
+    key(box, Qt::Key_CapsLock, "");
+    EXPECT_FALSE(f.globals().simulatedCapsLock);  // the program's own press, used up
+    EXPECT_TRUE(f.globals().capsLockOn);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    typeText(box, "k");
+    key(box, Qt::Key_Return, "\r");
+    EXPECT_EQ(c.sent(), "\xFC" "0k     \x14");
+}

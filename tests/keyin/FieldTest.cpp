@@ -90,17 +90,23 @@ TEST_F(KeyinTest, RepliesForEveryWayAFieldEnds) {
         {"date sent with its slashes", K::FixedChars, "99/99/99", 0, "", "123199\r", "012/31/99", ""},
         {"date letter refused", 0, "99/99/99", 0, "", "1a", "", "5001"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        screen.clearallpages();
-        onScreen(kRow, kColumn, c.screenText);
-        sent();
-        errors();
-        start(c.attributes, c.mask, c.length);
-        box.press(c.keys);
-        EXPECT_EQ(sent(), c.reply.empty() ? std::string() : lmr(c.reply));
-        EXPECT_EQ(errors(), c.errors);
-        keyin.reset();
+    // LMR mode (lead-in 0xFC) and ITC mode (ESC).
+    for (const uint8_t lead : {uint8_t(0xFC), uint8_t(0x1B)}) {
+        globals.replyLeadIn = lead;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (lead == 0x1B ? " (ITC)" : " (LMR)"));
+            screen.clearallpages();
+            onScreen(kRow, kColumn, c.screenText);
+            sent();
+            errors();
+            start(c.attributes, c.mask, c.length);
+            box.press(c.keys);
+            const std::string reply =
+                c.reply.empty() ? std::string() : static_cast<char>(lead) + c.reply + "\x14";
+            EXPECT_EQ(sent(), reply);
+            EXPECT_EQ(errors(), c.errors);
+            keyin.reset();
+        }
     }
 }
 
