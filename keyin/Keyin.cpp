@@ -178,6 +178,8 @@ void TKeyin::smartKeyin(int column, int row, int length, int maxLength, uint32_t
         stretch_ = false;
     }
     stretchLeft_ = numericField() ? 0 : std::min(keyStretch_, MaxData - fieldLength_);
+    startLength_ = fieldLength_;
+    startStretchLeft_ = stretchLeft_;
 
     // The characters under the field are its initial content.
     std::array<uint8_t, 512> line{};
@@ -281,6 +283,9 @@ void TKeyin::placeFixedChars(std::array<uint8_t, MaxData + 1>& buffer) const {
 void TKeyin::vCancel() {
     trace(7, "TKeyin::vCancel");
     // Positions the field grew by are given back.
+    for (int i = startLength_; i < fieldLength_; ++i) data_[static_cast<size_t>(i)] = ' ';
+    fieldLength_ = startLength_;
+    stretchLeft_ = startStretchLeft_;
     vInitData();
     vDisplayFld();
 }
@@ -751,8 +756,11 @@ void TKeyin::hideBox() {
 }
 
 void TKeyin::writeToScreen(const std::string& text) {
+    // Only the field's own row is written: a field longer than the rest of
+    // the row does not run on into the next one.
+    const int room = std::max(0, screen_.getColumns() - column_);
     screen_.moveCursor(column_, row_);
-    screen_.writestring(text);
+    screen_.writestring(std::string_view(text).substr(0, static_cast<size_t>(room)));
 }
 
 void TKeyin::vSmartKeyinComplete(int result) {

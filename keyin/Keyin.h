@@ -259,6 +259,8 @@ private:
     SmartKeys keys_;
     std::array<uint8_t, MaxData + 1> codes_{};
     int fieldLength_ = 0;    // positions, stretch positions included
+    int startLength_ = 0;    // the positions the field started with
+    int startStretchLeft_ = 0;
     int visibleLength_ = 0;  // positions shown on the screen
     int fieldStart_ = 0;
     uint8_t decimalPoint_ = '.';

@@ -1,6 +1,9 @@
 // Fields filled in through the edit box: what each key does, every way a
 // field ends and the reply the host gets for it, formatting, justification,
 // the screen afterwards, timeouts and the edit box itself.
+#include <fstream>
+#include <sstream>
+
 #include "KeyinFixture.h"
 
 namespace {
@@ -495,4 +498,56 @@ TEST_F(KeyinTest, RefusedMaskOpensAPlainField) {
     EXPECT_EQ(keyin.fieldLength(), 4);
     box.press("12\r");
     EXPECT_EQ(sent(), lmr("012  "));
+}
+
+TEST_F(KeyinTest, CancelGivesBackStretchedPositions) {
+    keyin.setKeyStretch(2);
+    start(0, "", 3);
+    box.press("abcd");
+    EXPECT_EQ(keyin.fieldLength(), 4);
+    box.down(0x24, true);  // Shift+Home
+    EXPECT_EQ(keyin.fieldLength(), 3);
+    EXPECT_EQ(keyin.data(), "   ");
+    box.press("wxyz");
+    box.press("\r");
+    EXPECT_EQ(sent(), lmr("0wxyz"));  // the two positions may be used again
+}
+
+TEST_F(KeyinTest, FieldLongerThanTheRestOfTheRowIsNotWrittenIntoTheNext) {
+    onScreen(kRow + 1, 0, "next row");
+    keyin.smartKeyin(75, kRow, 5, 0, 0, 0, std::string(10, 'X'));
+    box.press("abcdefghij\r");
+    EXPECT_EQ(sent(), lmr("0abcdefghij"));
+    EXPECT_EQ(screen.getText(kRow, 75, 5), "abcde");
+    EXPECT_EQ(screen.getText(kRow + 1, 0, 8), "next row");
+}
+
+TEST_F(KeyinTest, TraceLinesOfAField) {
+    const std::string path = ::testing::TempDir() + "keyin_field_trace.log";
+    globals.logger().Open(path);
+    globals.logger().traceOn(true);
+    globals.logger().settraceLevel(8);
+    onScreen(kRow, kColumn, "INIT");
+    keyin.fkeymask(0x40000000);
+    keyin.setSecurity(2);
+    start(K::Numeric, "99.9", 4, 3);
+    box.press("1x");
+    box.down(0x74);
+    start(0, "", 4, 3);
+    timer().fire();
+    start(0, "", 4, 0);
+    timer().fire();
+    globals.logger().Close();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string log = s.str();
+    std::remove(path.c_str());
+    for (const char* line : {"TKeyin::fkeymask  mask = 40000000", "TKeyin::setSecurity  mode = 02",
+                             "TKeyin::smartKeyin 10 5 4 0 4096 3 99.9", "initialScreenString =          INIT",
+                             "InitialFld =INIT", "TKeyin::keyinEditKeyPress  key = x , [0x78]",
+                             "TKeyin::iGetNextKeyin", "TKeyin::vDisplayKeyError",
+                             "TKeyin::keyinEditKeyDown  key = t , [0x74]", "TKeyin::vSmartKeyinComplete",
+                             "TKeyin::keyinTimerTimer", "keyin timeout fired", "SOX timeout fired"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
