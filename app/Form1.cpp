@@ -24,11 +24,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/KeyinEdit.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
 #include "core/StringTable.h"
+#include "keyin/Keyin.h"
 #include "link/Connection.h"
 #include "platform/CodePage.h"
 #include "platform/InstanceLock.h"
@@ -105,6 +107,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     terminal_ = new TTerminalArea(this);
     setCentralWidget(terminal_);
+    keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
     terminal_->setFocus();
     buildMenus();
     buildStatusBar();
@@ -260,6 +263,11 @@ void TForm1::readConfiguration() {
     } else {
         auto engine = std::make_unique<TDIVuze>(this, *globals_);
         engine->setShell(services_.shell ? services_.shell : shell_.get());
+        // The smart keyin fields are edited in the box over the terminal.
+        TKeyin& keyin = engine->keyin();
+        keyin.setBox(keyinEdit_);
+        keyin.setTimerFactory(services_.timers ? services_.timers : ownTimers_.get());
+        keyin.setClock(clock_);
         protocol_ = std::move(engine);
         showStatus("VX+ Protocol loaded");
     }
@@ -529,6 +537,7 @@ void TForm1::setMenuCaptions() {
 void TForm1::setScreenFont(const CanvasFont& font) {
     screenFont_ = font;
     terminal_->setScreenFont(screenFont_);
+    globals_->terminalFont = screenFont_;
     globals_->screenCodePage = codePageOfCharset(screenFont_.charset, codePage_->ansiCodePage());
     resizeClient();
 }

@@ -35,6 +35,7 @@ class TCustomProtocol;
 class TGlobals;
 class TScreenCanvasPainter;
 class TStringTable;
+class TKeyinEdit;
 class TTerminalArea;
 class TimerFactory;
 struct TPaintMessage;
@@ -52,7 +53,7 @@ struct TForm1Services {
     TimerFactory* timers = nullptr;
     InstanceLock* instanceLock = nullptr;
     Shell* shell = nullptr;  // starts programs for the host
-    Clock* clock = nullptr;  // the local time of the trace log
+    Clock* clock = nullptr;  // ticks and the local time (trace log, keyin timers)
     // A message box; yesNo asks Yes or No, otherwise it has an OK button.
     std::function<BoxResult(const std::string& text, const std::string& caption, BoxIcon icon,
                             bool yesNo)>
@@ -139,6 +140,8 @@ public:
     TConnection& connection() { return *connection_; }
     TCustomProtocol* protocol() { return protocol_.get(); }
     TTerminalArea* terminalArea() { return terminal_; }
+    // The smart keyin edit box (hidden while no field is open).
+    TKeyinEdit* keyinEdit() { return keyinEdit_; }
     const std::string& host() const { return host_; }
     const std::string& port() const { return port_; }
     const CanvasFont& screenFont() const { return screenFont_; }
@@ -225,4 +228,5 @@ private:
     QTimer* Timer1 = nullptr;
     std::vector<QLabel*> panels_;
     TTerminalArea* terminal_ = nullptr;
+    TKeyinEdit* keyinEdit_ = nullptr;
 };

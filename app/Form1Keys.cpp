@@ -110,6 +110,9 @@ void TForm1::FormKeyUp(uint32_t virtualKey, const TShiftState& shift) {
 }
 
 void TForm1::ScreenKeyPress(uint8_t ch) {
+    // While a smart keyin field is open its characters are the field's,
+    // also those posted to the window (IPC) or typed with the focus here.
+    if (protocol_ && protocol_->handleKeyPress(ch)) return;
     if (connection_ && connection_->isConnected()) {
         if (globals_->logger().wants(8)) {
             char line[64];

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/Logger.h"
+#include "platform/Canvas.h"
 
 class CodePage;
 class HostLink;
@@ -72,6 +73,9 @@ public:
     bool autoLoginActive = false;
 
     int cellWidth = 8, cellHeight = 16;
+    // The terminal area's font, set by the main window; the smart keyin
+    // edit box uses it.
+    CanvasFont terminalFont;
     int frameWidth = 0, frameHeight = 0;  // window frame allowances (resize)
     int cursorColumn = 0, cursorRow = 0;
     int keyinFieldLength = 0;

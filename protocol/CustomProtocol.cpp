@@ -186,6 +186,8 @@ void TCustomProtocol::setConnection(HostLink* link) { connection = link; }
 
 void TCustomProtocol::handleDumbKeyin(uint32_t&, TShiftState) {}
 
+bool TCustomProtocol::handleKeyPress(uint8_t) { return false; }
+
 void TCustomProtocol::hideCaret() { displayScreen().showCaret(false); }
 
 void TCustomProtocol::showCaret() { displayScreen().showCaret(true); }

@@ -61,6 +61,9 @@ public:
     virtual void setConnection(HostLink* connection);
     // A key press that no input field took; may change or consume (0) key.
     virtual void handleDumbKeyin(uint32_t& key, TShiftState shift);
+    // A typed character: true when the engine took it (a smart keyin field
+    // is open), false when it goes to the host as usual.
+    virtual bool handleKeyPress(uint8_t ch);
     virtual void hideCaret();
     virtual void showCaret();
     virtual void resetKeyin();

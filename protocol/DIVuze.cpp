@@ -7,6 +7,8 @@
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
+#include "keyin/Keyin.h"
+#include "keyin/KeyinEvents.h"
 #include "macros/Macros.h"
 #include "platform/MainWindowPort.h"
 #include "screen/EScreen.h"
@@ -21,6 +23,10 @@ TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g) : TZizede(ownerWindow
     logger.AddLn("Constructing DIVuze protocol object..");
     cmd_ = cmdBuffer.get();
     macros_ = std::make_unique<TMacros>(g);
+    nullEvents_ = std::make_unique<TNullKeyinEvents>();
+    keyinEvents_ = nullEvents_.get();
+    keyin_ = std::make_unique<TKeyin>(g, *escreen_, ownerWindow);
+    keyin_->beep = [this] { soundBeep(); };
     escreen_->setSize(25, 80);
     // The mode defprotocol restores, from the configuration file as it is
     // now (start-up builds the engine before it reads its own copy).
@@ -30,7 +36,17 @@ TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g) : TZizede(ownerWindow
     reply_.reserve(kReplyCapacity);
 }
 
-TDIVuze::~TDIVuze() { macros_.reset(); }
+TDIVuze::~TDIVuze() {
+    keyin_.reset();
+    macros_.reset();
+}
+
+void TDIVuze::setKeyinEvents(KeyinEvents* events) {
+    keyinEvents_ = events ? events : nullEvents_.get();
+    keyin_->setEvents(events);
+}
+
+bool TDIVuze::keyinActive() const { return keyin_->isActive(); }
 
 std::string TDIVuze::protocolID() const { return "VX+"; }
 
@@ -304,19 +320,33 @@ void TDIVuze::handleDumbKeyin(uint32_t& key, TShiftState shift) {
         key = 0;
         return;
     }
+    if (keyin_->isActive()) {
+        // A key that reached the window while a field is open (posted by
+        // an IPC client, or typed while the terminal had the focus) belongs
+        // to the field.
+        keyin_->keyinEditKeyDown(key, shift.shift, shift.ctrl, shift.alt);
+        key = 0;
+        return;
+    }
     if (shift.alt || shift.ctrl) return;
     if (key == VK_HOME) key = VK_F11;
 }
 
+bool TDIVuze::handleKeyPress(uint8_t ch) {
+    if (!keyin_->isActive()) return false;
+    keyin_->keyinEditKeyPress(ch);
+    return true;
+}
+
 void TDIVuze::hideCaret() {
-    if (!keyinActive_) escreen_->showCaret(false);
+    if (!keyin_->isActive()) escreen_->showCaret(false);
 }
 
 void TDIVuze::showCaret() {
-    if (!keyinActive_) escreen_->showCaret(true);
+    if (!keyin_->isActive()) escreen_->showCaret(true);
 }
 
-void TDIVuze::resetKeyin() { keyinActive_ = false; }
+void TDIVuze::resetKeyin() { keyin_->reset(); }
 
 void TDIVuze::copyScreenToClipboard() {
     trace(7, "copying screen to clipboard");

@@ -9,9 +9,10 @@
 // in DIVuze.cpp; the screen and window commands in DIVuzeScreenCmds.cpp;
 // the keyin, macro, aux, mode and locale commands in DIVuzeControlCmds.cpp.
 //
-// The smart keyin engine and the aux engine are not attached yet: their
-// commands are read whole with all their parameters (the bytes written to
-// an aux port included) and then ignored, so the stream stays in step.
+// The smart keyin engine TKeyin is owned here and takes the keyin commands.
+// The aux engine is not attached yet: its commands are read whole with all
+// their parameters (the bytes written to an aux port included) and then
+// ignored, so the stream stays in step.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,9 @@
 
 #include "protocol/Zizede.h"
 
+class KeyinEvents;
 class Shell;
+class TKeyin;
 class TMacros;
 
 class TDIVuze : public TZizede {
@@ -57,6 +60,7 @@ public:
     void configure() override;
     void setConnection(HostLink* connection) override;
     void handleDumbKeyin(uint32_t& key, TShiftState shift) override;
+    bool handleKeyPress(uint8_t ch) override;
     void hideCaret() override;
     void showCaret() override;
     void resetKeyin() override;
@@ -72,14 +76,17 @@ public:
 
     // The program starter of exeprog (may be null: nothing can be started).
     void setShell(Shell* shell) { shell_ = shell; }
+    // The IPC link's keyin notifications (null: nobody is told).
+    void setKeyinEvents(KeyinEvents* events);
 
     // ---- state, for the window, the dialogs and tests -----------------------
     uint8_t mode() const { return mode_; }
     uint8_t defaultMode() const { return defaultMode_; }
     uint8_t sqlMode() const { return sqlMode_; }
     bool extendedKeyin() const { return extendedKeyin_ != 0; }
-    bool keyinActive() const { return keyinActive_; }
+    bool keyinActive() const;
     TMacros& macros() { return *macros_; }
+    TKeyin& keyin() { return *keyin_; }
     uint8_t leadIn() const { return mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN; }
 
 private:
@@ -177,11 +184,13 @@ private:
     uint8_t sqlMode_ = 0;
     uint8_t extendedKeyin_ = 0;
     std::unique_ptr<TMacros> macros_;
+    std::unique_ptr<KeyinEvents> nullEvents_;
+    KeyinEvents* keyinEvents_ = nullptr;
+    std::unique_ptr<TKeyin> keyin_;
     TCmdBuffer* macroBuffer_ = nullptr;
     uint8_t mode_ = LMR;
     uint8_t defaultMode_ = LMR;
     Shell* shell_ = nullptr;
-    bool keyinActive_ = false;
     bool replaying_ = false;
     // The buffer commands are read from: the command buffer, or a macro's
     // buffer while it replays.

@@ -2,10 +2,10 @@
 // macros, aux ports, protocol and SQL modes, terminal identification,
 // local programs, locale, name/value pairs and caps lock.
 //
-// The smart keyin and aux commands are read whole, with every parameter
-// their engines take, and then left alone until those engines are attached;
-// what the protocol itself decides (field placement, the refusal of a bad
-// aux port) is done here.
+// The smart keyin commands go to TKeyin. The aux commands are read whole,
+// with every parameter the aux engine takes, and then left alone until that
+// engine is attached; what the protocol itself decides (field placement, the
+// refusal of a bad aux port) is done here.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +15,8 @@
 #include "core/Logger.h"
 #include "core/StringTable.h"
 #include "core/Text.h"
+#include "keyin/Keyin.h"
+#include "keyin/KeyinEvents.h"
 #include "macros/Macros.h"
 #include "platform/MainWindowPort.h"
 #include "platform/Shell.h"
@@ -67,11 +69,13 @@ uint8_t TDIVuze::smartkeyin() {
     globals.cursorColumn = column;
     globals.cursorRow = row;
     globals.keyinFieldLength = fieldLength;
-    // The smart keyin engine takes the field from here once it is attached;
-    // until then the field is not opened and the screen is left as it is.
+    keyinEvents_->fireKeyinEvent();
+    escreen_->toggleCursor(0);
+    // From here the keyin engine owns the keyboard until the field is sent.
+    keyin_->setStretch(extendedKeyin_ != 0);
     extendedKeyin_ = 0;
-    (void)maxLength;
-    (void)timeout;
+    const uint32_t attributes = (static_cast<uint32_t>(mask[0]) << 16) | (static_cast<uint32_t>(mask[1]) << 8) | mask[2];
+    keyin_->smartKeyin(column, row, fieldLength, maxLength, attributes, timeout, fieldMask);
     return DONE;
 }
 
@@ -89,34 +93,48 @@ uint8_t TDIVuze::fkeymask() {
     uint8_t b[4];
     for (uint8_t& byte : b)
         if (!readByte(byte)) return INCOMPLETE;
+    keyin_->fkeymask((static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
+                     (static_cast<uint32_t>(b[2]) << 8) | b[3]);
     return DONE;
 }
 
 uint8_t TDIVuze::keystretch() {
     trace(5, "TDIVuze::keystretch");
     uint8_t b;
-    return readByte(b) ? DONE : INCOMPLETE;
+    if (!readByte(b)) return INCOMPLETE;
+    keyin_->setKeyStretch(b);
+    return DONE;
 }
 
 uint8_t TDIVuze::securitytimeout() {
     trace(5, "TDIVuze::securitytimeout");
     uint8_t b;
-    return readByte(b) ? DONE : INCOMPLETE;
+    if (!readByte(b)) return INCOMPLETE;
+    keyin_->setSecurity(b);
+    return DONE;
 }
 
 uint8_t TDIVuze::f2ftimerstart() {
     trace(5, "TDIVuze::f2ftimerstart");
     uint8_t b;
-    return readByte(b) ? DONE : INCOMPLETE;
+    if (!readByte(b)) return INCOMPLETE;
+    if (b != 0) keyin_->f2ftimerstart();
+    return DONE;
 }
 
 uint8_t TDIVuze::f2ftimerstop() {
     trace(5, "TDIVuze::f2ftimerstop");
+    keyin_->f2ftimerstop();
     return DONE;
 }
 
 uint8_t TDIVuze::f2fdumptimes() {
     trace(5, "TDIVuze::f2fdumptimes");
+    uint8_t bytes[26];
+    bytes[0] = 0xF0;
+    keyin_->f2fdumptimes(bytes + 1);
+    bytes[25] = REPLY_END;
+    reply(bytes, 26);
     return DONE;
 }
 

@@ -301,7 +301,12 @@ TEST(KeyinAndAuxCommands, AreReadWholeSoTheStreamStaysInStep) {
         }
         h.feed(stream);
         EXPECT_EQ(h.text(0), "after") << c.name;
-        EXPECT_EQ(h.sent(), "") << c.name;
+        // Of these, only f2fdumptimes answers: its three totals, all zero
+        // while the field-to-field timer has never run.
+        const std::string answer = std::string(c.name) == "f2fdumptimes"
+                                       ? "\xF0" + std::string(24, '0') + "\x14"
+                                       : std::string();
+        EXPECT_EQ(h.sent(), answer) << c.name;
     }
 }
 

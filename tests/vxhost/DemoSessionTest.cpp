@@ -110,7 +110,7 @@ TEST(DemoSession, ChecksItsScreenReadBackAndReportsOnTheStatusLine) {
     EXPECT_NE(ok.statusText().find("| reading the screen back"), std::string::npos)
         << ok.statusText();
     answerReadBack(ok, again);
-    EXPECT_NE(ok.statusText().find("check OK  | screen read back: 11 rows, cursor, as drawn"),
+    EXPECT_NE(ok.statusText().find("check OK  | screen read back: 12 rows, cursor, as drawn"),
               std::string::npos)
         << ok.statusText();
 

@@ -43,6 +43,7 @@ constexpr MenuItem kMenuItems[] = {
     {'3', "Read the screen back, check it"},
     {'4', "Redraw the menu from its macro"},
     {'5', "Trip through ITC mode and back"},
+    {'6', "Order entry: fields kept locally"},
     {'Q', "Drop the line"},
 };
 
@@ -54,6 +55,7 @@ const char* const kHelpLines[] = {
     "3  the host reads its screen back and checks every line",
     "4  redraw the menu by replaying the macro MAINMENU",
     "5  switch to ITC mode (ESC lead-in), check, back to LMR",
+    "6  an order form: the terminal edits each field itself",
     "Q  the host drops the line",
     "",
     "The status line shows the time, the terminal type the",
@@ -259,6 +261,8 @@ Bytes DemoSession::expire(const Expected& expected) {
     case Purpose::HelpWindow:
         message_ = "no reply to winopen";
         return {};
+    case Purpose::Field:
+        return {};
     case Purpose::CheckLine:
     case Purpose::CheckCursor:
         checkFailures_.push_back("no reply");
@@ -335,6 +339,8 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
     case Purpose::HelpWindow:
         return setMessage(!raw.empty() && uint8_t(raw[0]) == ACK_DONE ? "help window opened"
                                                                        : "help window refused");
+    case Purpose::Field:
+        return fieldReply(raw);
     case Purpose::CheckLine: {
         const Bytes line = unescapeReply(raw, expected.mode);
         for (const auto& check : checks_) {
@@ -411,6 +417,13 @@ Bytes DemoSession::key(uint8_t ch) {
         view_ = View::Menu;
         return vx_.winclose(false) + vx_.setcurspos(kPromptRow, kPromptColumn) +
                setMessage("help window closed");
+    case View::Order:
+        // A field is open: the terminal sends its reply, not keys.
+        return {};
+    case View::OrderDone:
+        view_ = View::Menu;
+        return vx_.setcurpage(0, true) + vx_.setcurspos(kPromptRow, kPromptColumn) +
+               vx_.togglecursor(true) + setMessage("back on the main menu");
     case View::Menu:
         break;
     }
@@ -426,6 +439,8 @@ Bytes DemoSession::key(uint8_t ch) {
         return drawMenu();
     case '5':
         return itcTrip();
+    case '6':
+        return orderForm();
     case 'q':
     case 'Q':
         wantsClose_ = true;

@@ -6,10 +6,14 @@
 // terminal that kept its macros); keeps a user status line with the time, the
 // terminal type it was told and the latest event; shows a second page of
 // colour tags and line graphics; opens a help window over the menu and closes
-// it; reads its own screen back and checks it; and takes a trip through ITC
-// mode and back. The operator's keys choose what happens next.
+// it; reads its own screen back and checks it; takes a trip through ITC
+// mode and back; and puts an order-entry form on the screen whose fields the
+// terminal edits locally (smart keyin), one after the other, checking and
+// echoing each value that comes back. The operator's keys choose what
+// happens next.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <string>
 #include <vector>
@@ -54,9 +58,24 @@ public:
     static constexpr int kPromptRow = 15;
     static constexpr int kPromptColumn = 38;
 
+    // The order-entry form: its fields, in the order they are filled in.
+    struct OrderField {
+        const char* label;
+        int row;          // 1-based
+        const char* mask;
+        uint32_t attributes;
+    };
+    static constexpr int kOrderFields = 6;
+    static constexpr int kOrderColumn = 21;  // 1-based column of every field
+    static const std::array<OrderField, kOrderFields>& orderFields();
+    // The field now open (its index), or -1.
+    int orderField() const { return orderField_; }
+    const std::string& orderValue(int field) const { return orderValues_[size_t(field)]; }
+    const std::string& orderEcho() const { return orderEcho_; }
+
 private:
-    enum class View { Menu, SecondPage, Help };
-    enum class Purpose { MenuMacro, HelpWindow, CheckLine, CheckCursor, ItcMode, ItcLine, LmrMode };
+    enum class View { Menu, SecondPage, Help, Order, OrderDone };
+    enum class Purpose { MenuMacro, HelpWindow, CheckLine, CheckCursor, ItcMode, ItcLine, LmrMode, Field };
     struct Expected {
         bool ack;       // 0xF0/0xF1 0x14; otherwise lead-in, data, 0x14
         uint8_t lead;   // first byte of a data reply
@@ -81,6 +100,14 @@ private:
     Bytes readBack();
     Bytes itcTrip();
     Bytes statusLine();
+    // The order-entry form (DemoOrder.cpp).
+    Bytes orderForm();
+    Bytes startField(int field);
+    Bytes fieldReply(const Bytes& raw);
+    Bytes finishOrder();
+    // Empty when the finished order is acceptable, else what is wrong and
+    // the field to fill in again.
+    std::string checkOrder(int& field) const;
     Bytes setMessage(const std::string& text);
     void finishCheck();
 
@@ -108,6 +135,10 @@ private:
     std::vector<std::string> checkFailures_;
     int itcPending_ = 0;
     std::vector<std::string> itcFailures_;
+
+    int orderField_ = -1;
+    std::array<std::string, kOrderFields> orderValues_;
+    std::string orderEcho_;
 
     std::deque<Expected> expected_;
     bool collecting_ = false;

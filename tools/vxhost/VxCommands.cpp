@@ -61,6 +61,24 @@ Bytes VxWriter::area(int top, int left, int bottom, int right) {
     return {byte(top), byte(left), byte(bottom), byte(right)};
 }
 
+Bytes VxWriter::smartkeyin(int row, int column, int length, uint32_t attributes, int seconds,
+                          const std::string& mask) const {
+    Bytes params = {byte(row),
+                    byte(column),
+                    byte(length),
+                    byte(int(attributes >> 16)),
+                    byte(int(attributes >> 8)),
+                    byte(int(attributes)),
+                    byte(seconds)};
+    params += mask;
+    params.push_back('\0');
+    return command(0x41, params);
+}
+
+Bytes VxWriter::fkeymask(uint32_t mask) const {
+    return command(0x44, {byte(int(mask >> 24)), byte(int(mask >> 16)), byte(int(mask >> 8)), byte(int(mask))});
+}
+
 Bytes VxWriter::setcurpage(int page, bool visible) const {
     return command(0x20, {byte(page), byte(visible ? 1 : 0)});
 }

@@ -73,6 +73,10 @@ public:
     Bytes rtnterm() const;
     Bytes setlmrsqlmode(int mode) const;
     Bytes graphicstring(const Bytes& graphics) const;  // 0x14 is appended
+    // A smart keyin field: the attribute mask is 24 bits, sent high byte first.
+    Bytes smartkeyin(int row, int column, int length, uint32_t attributes, int seconds,
+                     const std::string& mask) const;
+    Bytes fkeymask(uint32_t mask) const;
 
     static Bytes oldprotocol();
     static Bytes newprotocol();

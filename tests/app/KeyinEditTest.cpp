@@ -1,0 +1,144 @@
+// Smart keyin in the real window: the edit box over the field takes the
+// focus and the operator's keys, the reply reaches the host, and the focus
+// goes back to the terminal; keys posted to the window go to the field.
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include "AppSession.h"
+#include "app/KeyinEdit.h"
+#include "app/TerminalArea.h"
+#include "core/Globals.h"
+#include "link/Connection.h"
+#include "protocol/CustomProtocol.h"
+#include "screen/CustomScreen.h"
+
+namespace {
+
+void key(QWidget* w, int k, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, k, mods, text);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        const int k = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
+        key(w, k, QString(c));
+    }
+}
+
+// A session connected through a fake socket; the test plays the host.
+struct ConnectedSession {
+    ConnectedSession() {
+        form = &s.start({"-cvxhost:4000"});
+        socket = s.sockets.created.front();
+        socket->fireLookupDone(0);
+        socket->fireConnected(0);
+        form->show();
+        AppSession::pump();
+        mark = socket->written().size();
+    }
+    void host(const std::string& bytes) {
+        socket->push(bytes);
+        socket->fireDataAvailable();
+        AppSession::pump();
+    }
+    // What the program sent since the last call.
+    std::string sent() {
+        const std::vector<uint8_t> all = socket->written();
+        std::string out(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
+        mark = all.size();
+        return out;
+    }
+    AppSession s;
+    TForm1* form = nullptr;
+    FakeAsyncSocket* socket = nullptr;
+    std::size_t mark = 0;
+};
+
+const std::string kField = std::string("\xFC\x41\x03\x0B\x06\x00\x00\x00\x00", 9) + "XXXXXX" + std::string(1, '\0');
+
+}  // namespace
+
+TEST(KeyinEditTest, FieldIsEditedInTheBoxAndSentWhole) {
+    ConnectedSession c;
+    TForm1& f = *c.form;
+    TKeyinEdit* box = f.keyinEdit();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isVisible());
+    c.host(kField);
+    ASSERT_TRUE(box->isVisible());
+    const TGlobals& g = f.globals();
+    EXPECT_EQ(box->geometry(), QRect(10 * g.cellWidth, 2 * g.cellHeight, 6 * g.cellWidth, g.cellHeight));
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(f.panelText(4), "Smart");
+
+    typeText(box, "ab");
+    EXPECT_EQ(box->QLineEdit::text(), "ab    ");
+    EXPECT_EQ(box->cursorPosition(), 2);
+    EXPECT_EQ(c.sent(), "");  // nothing goes to the host while the field is open
+    key(box, Qt::Key_Return, "\r");
+    EXPECT_EQ(c.sent(), "\xFC" "0ab    \x14");
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), f.terminalArea());
+    EXPECT_EQ(f.panelText(4), "");
+    EXPECT_EQ(f.protocol()->displayScreen().rowText(2).substr(10, 6), "ab    ");
+
+    // Typing goes to the host again.
+    key(f.terminalArea(), Qt::Key_Q, "q");
+    EXPECT_EQ(c.sent(), "q");
+}
+
+TEST(KeyinEditTest, BoxShowsNothingOfAQuietField) {
+    ConnectedSession c;
+    TKeyinEdit* box = c.form->keyinEdit();
+    c.host(std::string("\xFC\x41\x03\x0B\x04\x02\x00\x00\x00", 9) + std::string(1, '\0'));
+    typeText(box, "pw");
+    EXPECT_EQ(box->QLineEdit::text(), "XX");
+    EXPECT_TRUE(box->inputMethodHints() & Qt::ImhHiddenText);
+    key(box, Qt::Key_Return, "\r");
+    EXPECT_EQ(c.sent(), "\xFC" "0pw  \x14");
+}
+
+TEST(KeyinEditTest, FunctionKeyAndTabAreKeysOfTheField) {
+    ConnectedSession c;
+    TKeyinEdit* box = c.form->keyinEdit();
+    c.host(std::string("\xFC\x44\x40\x00\x00\x00", 6) + kField);  // F5 enabled
+    key(box, Qt::Key_Tab, "\t");  // refused by the field, stays in the box
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(c.form->statusText().toStdString(), c.form->loadStr(5001));
+    key(box, Qt::Key_F5, "");
+    EXPECT_EQ(c.sent(), "\xFC" "e\x14");  // 100 + 1
+    EXPECT_FALSE(box->isVisible());
+}
+
+TEST(KeyinEditTest, KeysPostedToTheWindowGoToTheField) {
+    ConnectedSession c;
+    c.host(kField);
+    c.form->postCharacter('z');
+    c.form->postCharacter('\r');
+    AppSession::pump();
+    EXPECT_EQ(c.sent(), "\xFC" "0z     \x14");
+}
+
+TEST(KeyinEditTest, CapsLockInAFieldIsStillTheOperatorsToSet) {
+    ConnectedSession c;
+    TForm1& f = *c.form;
+    TKeyinEdit* box = f.keyinEdit();
+    c.host(kField);
+    f.globals().capsLockOn = false;
+    f.globals().simulatedCapsLock = false;
+    c.s.keyboard.userState = 1;
+    key(box, Qt::Key_CapsLock, "");
+    EXPECT_TRUE(f.globals().capsLockOn);  // the operator's press
+    f.globals().simulatedCapsLock = true;
+    key(box, Qt::Key_CapsLock, "");
+    EXPECT_FALSE(f.globals().simulatedCapsLock);  // the program's own press, used up
+    EXPECT_TRUE(f.globals().capsLockOn);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    typeText(box, "k");
+    key(box, Qt::Key_Return, "\r");
+    EXPECT_EQ(c.sent(), "\xFC" "0k     \x14");
+}
