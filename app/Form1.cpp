@@ -250,7 +250,11 @@ void TForm1::readConfiguration() {
         protocol_ = std::make_unique<TVT100>(this, *globals_);
         showStatus("VT100 Protocol loaded");
     } else {
-        auto engine = std::make_unique<TDIVuze>(this, *globals_);
+        // The aux ports read Korvid.ini and spool into print/ of the same
+        // base folder as the rest of the program.
+        TAuxFiles auxFiles;
+        auxFiles.baseFolder = baseFolder_;
+        auto engine = std::make_unique<TDIVuze>(this, *globals_, auxFiles);
         engine->setShell(services_.shell ? services_.shell : shell_.get());
         protocol_ = std::move(engine);
         showStatus("VX+ Protocol loaded");

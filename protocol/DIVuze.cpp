@@ -16,10 +16,15 @@ namespace {
 constexpr size_t kReplyCapacity = 2 + 45 * 132 * 4;
 }  // namespace
 
-TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g) : TZizede(ownerWindow, g) {
+TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g, TAuxFiles auxFiles) : TZizede(ownerWindow, g) {
     logger.AddLn("Constructing DIVuze protocol object..");
     cmd_ = cmdBuffer.get();
     macros_ = std::make_unique<TMacros>(g);
+    aux_ = std::make_unique<TAux>(g, std::move(auxFiles));
+    // A serial device in keyin mode types as the operator would.
+    aux_->typeKey = [this](uint8_t ch) {
+        if (owner) owner->postCharacter(ch);
+    };
     escreen_->setSize(25, 80);
     // The mode defprotocol restores: the start-up copy of the configuration
     // key LMRisDefaultProtocol in section Protocol.
@@ -29,7 +34,15 @@ TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g) : TZizede(ownerWindow
     reply_.reserve(kReplyCapacity);
 }
 
-TDIVuze::~TDIVuze() { macros_.reset(); }
+TDIVuze::~TDIVuze() {
+    aux_.reset();
+    macros_.reset();
+}
+
+void TDIVuze::setAuxServices(PrintService* printService, SerialPort* serialPort) {
+    aux_->setPrintService(printService);
+    aux_->setSerialPort(serialPort);
+}
 
 std::string TDIVuze::protocolID() const { return "VX+"; }
 
@@ -43,11 +56,13 @@ int TDIVuze::processBuffer() {
     while (cmd.remaining() > 0) {
         cmd.mark();
         cmd.getch(b);
-        if (auxWriteLeft_ > 0) {
-            // The byte belongs to the aux port being written.
-            --auxWriteLeft_;
+        const int auxState = aux_->OpInProgress(b);
+        if (auxState == TAux::AUX_DONE) {
+            // The last byte of an aux write: the write's reply goes out.
+            sendAuxReturn();
             continue;
         }
+        if (auxState == TAux::AUX_WRITING) continue;  // the byte is the port's
         if (processChar(b) != INCOMPLETE) continue;
         cmd.reset();
         const int32_t waiting = cmd.remaining();
@@ -272,6 +287,13 @@ void TDIVuze::sendReplyBuffer() {
     reply(reply_.data(), static_cast<int>(reply_.size()));
 }
 
+void TDIVuze::sendAuxReturn() {
+    reply_.clear();
+    aux_->getAuxReturn(reply_);
+    reply_[0] = globals.replyLeadIn;
+    reply(reply_.data(), static_cast<int>(reply_.size()));
+}
+
 void TDIVuze::setMode(uint8_t newMode) {
     mode_ = newMode == ITC ? ITC : LMR;
     globals.replyLeadIn = leadIn();
@@ -296,9 +318,9 @@ void TDIVuze::setConnection(HostLink* link) {
 void TDIVuze::handleDumbKeyin(uint32_t& key, TShiftState shift) {
     constexpr uint32_t VK_CANCEL = 3, VK_HOME = 36, VK_F11 = 122;
     if (key == VK_CANCEL) {
-        // Ctrl+Break: cancels an aux operation in progress (none can be, as
-        // no aux engine is attached) or sends a break to the host.
-        sendBreak();
+        // Ctrl+Break: cancels an aux operation in progress (its reply tells
+        // the host) or else sends a break to the host.
+        if (!aux_->abortOp()) sendBreak();
         globals.showInfoMessage("Sent break");
         key = 0;
         return;

@@ -9,9 +9,10 @@
 // in DIVuze.cpp; the screen and window commands in DIVuzeScreenCmds.cpp;
 // the keyin, macro, aux, mode and locale commands in DIVuzeControlCmds.cpp.
 //
-// The smart keyin engine and the aux engine are not attached yet: their
-// commands are read whole with all their parameters (the bytes written to
-// an aux port included) and then ignored, so the stream stays in step.
+// Every host byte is first offered to the aux engine, which takes the data
+// of a write to an aux port. The smart keyin engine is not attached yet: its
+// commands are read whole with all their parameters and then ignored, so the
+// stream stays in step.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,11 @@
 #include <string_view>
 #include <vector>
 
+#include "auxports/Aux.h"
 #include "protocol/Zizede.h"
 
+class PrintService;
+class SerialPort;
 class Shell;
 class TMacros;
 
@@ -48,7 +52,9 @@ public:
     static constexpr int AuxNameLimit = 20;
     static constexpr int MaxAuxPort = 16;
 
-    TDIVuze(MainWindowPort* owner, TGlobals& globals);
+    // auxFiles: where the aux engine finds Korvid.ini and the print folder
+    // and writes its log.
+    TDIVuze(MainWindowPort* owner, TGlobals& globals, TAuxFiles auxFiles = {});
     ~TDIVuze() override;
 
     // ---- TCustomProtocol operations ---------------------------------------
@@ -72,6 +78,8 @@ public:
 
     // The program starter of exeprog (may be null: nothing can be started).
     void setShell(Shell* shell) { shell_ = shell; }
+    // The printers and the serial device of the aux ports (either may be null).
+    void setAuxServices(PrintService* printService, SerialPort* serialPort);
 
     // ---- state, for the window, the dialogs and tests -----------------------
     uint8_t mode() const { return mode_; }
@@ -80,6 +88,7 @@ public:
     bool extendedKeyin() const { return extendedKeyin_ != 0; }
     bool keyinActive() const { return keyinActive_; }
     TMacros& macros() { return *macros_; }
+    TAux& aux() { return *aux_; }
     uint8_t leadIn() const { return mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN; }
 
 private:
@@ -101,6 +110,7 @@ private:
     void reply(const uint8_t* bytes, int length) { sendToHost(bytes, length); }
     void acknowledge(uint8_t code);  // code, 0x14
     void sendReplyBuffer();          // reply_ + 0x14
+    void sendAuxReturn();            // the aux engine's reply, with the lead-in
     void setMode(uint8_t mode);
 
     // ---- screen and window commands (DIVuzeScreenCmds.cpp) -------------------
@@ -186,8 +196,7 @@ private:
     // The buffer commands are read from: the command buffer, or a macro's
     // buffer while it replays.
     TCmdBuffer* cmd_ = nullptr;
-    // Bytes of an aux port write still to come (no aux engine attached).
-    int32_t auxWriteLeft_ = 0;
+    std::unique_ptr<TAux> aux_;
     // Reply buffer, sized once for the largest page image.
     std::vector<uint8_t> reply_;
 };
