@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/Preform.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
 #include "core/IniFile.h"
@@ -38,6 +39,8 @@
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtKeyboard.h"
+#include "platform/qt/QtPrintService.h"
+#include "platform/qt/QtSerialPort.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtTimer.h"
 #include "protocol/CustomProtocol.h"
@@ -256,6 +259,19 @@ void TForm1::readConfiguration() {
         auxFiles.baseFolder = baseFolder_;
         auto engine = std::make_unique<TDIVuze>(this, *globals_, auxFiles);
         engine->setShell(services_.shell ? services_.shell : shell_.get());
+        if (!services_.printService && !printService_) {
+            printService_ = std::make_unique<QtPrintService>(this, codePage_);
+            const std::string iniPath = path;
+            printService_->previewer = [this, iniPath](const std::string& fileName) {
+                TPreform preview(this, codePage_);
+                preview.load(fileName, iniPath);
+                preview.exec();
+                return true;
+            };
+        }
+        if (!services_.serialPort && !serialPort_) serialPort_ = std::make_unique<QtSerialPort>();
+        engine->setAuxServices(services_.printService ? services_.printService : printService_.get(),
+                               services_.serialPort ? services_.serialPort : serialPort_.get());
         protocol_ = std::move(engine);
         showStatus("VX+ Protocol loaded");
     }

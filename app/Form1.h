@@ -22,6 +22,10 @@ class AsyncSocketFactory;
 class Clipboard;
 class CodePage;
 class InstanceLock;
+class PrintService;
+class QtPrintService;
+class QtSerialPort;
+class SerialPort;
 class Keyboard;
 class QAction;
 class QKeyEvent;
@@ -51,6 +55,8 @@ struct TForm1Services {
     TimerFactory* timers = nullptr;
     InstanceLock* instanceLock = nullptr;
     Shell* shell = nullptr;  // starts programs for the host
+    PrintService* printService = nullptr;  // the aux ports' printers; null: the system's
+    SerialPort* serialPort = nullptr;      // the aux ports' serial device; null: the system's
     // A message box; yesNo asks Yes or No, otherwise it has an OK button.
     std::function<BoxResult(const std::string& text, const std::string& caption, BoxIcon icon,
                             bool yesNo)>
@@ -185,6 +191,9 @@ private:
     int cellHeight_ = 16, cellWidth_ = 8;
     bool active_ = false;
     std::unique_ptr<TGlobals> globals_;
+    // The aux ports' printers and serial device outlive the engine that uses them.
+    std::unique_ptr<QtPrintService> printService_;
+    std::unique_ptr<QtSerialPort> serialPort_;
     std::unique_ptr<TCustomProtocol> protocol_;
 
     std::unique_ptr<TStringTable> language_;
