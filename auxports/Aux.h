@@ -133,9 +133,10 @@ private:
     Outcome printPort(int port, TAuxPort& p, bool outDefault);
     bool print(int port, TAuxPort& p, const std::string& fileName, bool outDefault);
     bool raw_print(TAuxPort& p, const std::string& fileName);
-    // Moves the spool file to destination or a numbered variant of it;
+    // Moves the port's spool file to destination or a numbered variant of
+    // it, or prints it into that file when it names a PDF file;
     // destination becomes the file written.
-    Outcome printToFile(std::string& destination, const std::string& spoolFile, bool ask);
+    Outcome printToFile(int port, TAuxPort& p, std::string& destination, bool ask, bool outDefault);
     void savePrinterSettings(int port);
     bool printFailed(const std::string& text);
 

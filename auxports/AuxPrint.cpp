@@ -15,6 +15,7 @@
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
+#include "core/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +37,11 @@ bool readPiece(std::FILE* f, std::string& piece) {
         if (c == LF) break;
     }
     return !piece.empty();
+}
+
+bool isPdf(const std::string& path) {
+    const std::string extension = fs::path(path).extension().string();
+    return extension.size() == 4 && sameTextIgnoringCase(extension, ".pdf");
 }
 
 bool removeFile(const std::string& path) {
@@ -146,7 +152,7 @@ TAux::Outcome TAux::printPort(int port, TAuxPort& p, bool outDefault) {
                 const auto chosen = print_->saveDialog("Print to File:", p.printToFilePath);
                 if (!chosen) return Outcome::Cancelled;
                 std::string written = *chosen;
-                const Outcome moved = printToFile(written, spool, true);
+                const Outcome moved = printToFile(port, p, written, true, outDefault);
                 if (moved != Outcome::Delivered) return moved;
                 p.printToFilePath = written;
                 ini.writeBool(kAuxSection, key("printtofile", port), true);
@@ -183,12 +189,13 @@ TAux::Outcome TAux::printPort(int port, TAuxPort& p, bool outDefault) {
     }
     if (p.printToFilePath.empty()) return Outcome::NothingDone;
     std::string destination = p.printToFilePath;
-    return printToFile(destination, spool, false);
+    return printToFile(port, p, destination, false, outDefault);
 }
 
 // ---- a spool file to a file of the operator's ----------------------------------------------
 
-TAux::Outcome TAux::printToFile(std::string& destination, const std::string& spoolFile, bool ask) {
+TAux::Outcome TAux::printToFile(int port, TAuxPort& p, std::string& destination, bool ask, bool outDefault) {
+    const std::string& spoolFile = p.spoolFileName;
     std::string target = destination;
     std::error_code ec;
     if (ask && fs::exists(target, ec)) {
@@ -206,6 +213,17 @@ TAux::Outcome TAux::printToFile(std::string& destination, const std::string& spo
             target = stem.string() + std::to_string(k) + extension;
             if (!fs::exists(target, ec)) break;
         }
+    }
+    if (isPdf(target)) {
+        // A PDF file: the report is printed into it through the driver, as
+        // it would be on paper; the spool file stays as after printing.
+        print_->setPdfOutput(target);
+        const bool printed = print(port, p, spoolFile, outDefault);
+        print_->setPdfOutput("");
+        if (!printed) return Outcome::Kept;
+        log("print data printed to " + target);
+        destination = target;
+        return Outcome::Delivered;
     }
     std::string error;
     if (!moveFile(spoolFile, target, error)) {
@@ -269,6 +287,9 @@ bool TAux::print(int port, TAuxPort& p, const std::string& fileName, bool outDef
     while (ok && readPiece(f, piece)) {
         std::string hexText;
         size_t cut = std::string::npos;
+        // A line between two form feeds (the print file's last page) starts
+        // a page and ends it: neither break is lost.
+        bool leadingBreak = false, trailingBreak = false;
         const size_t length = piece.size();
         for (size_t i = 0; i < length && i < piece.size(); ++i) {
             const uint8_t c = static_cast<uint8_t>(piece[i]);
@@ -283,11 +304,13 @@ bool TAux::print(int port, TAuxPort& p, const std::string& fileName, bool outDef
                 } else {
                     trace(6, "TAux::print - leading formfeed in doc");
                     eject = Eject::Before;
+                    leadingBreak = true;
                 }
             } else if (c == FF) {
                 cut = std::min(cut, i);
                 trace(6, "TAux::print - trailing formfeed in doc");
-                eject = Eject::After;
+                trailingBreak = true;
+                if (!leadingBreak) eject = Eject::After;
             } else if (c == CR || c == LF) {
                 cut = std::min(cut, i);
                 tracef(6, "TAux::print - removed CR or LF from doc at pos %zu", i);
@@ -322,7 +345,7 @@ bool TAux::print(int port, TAuxPort& p, const std::string& fileName, bool outDef
         }
         ++line;
         if (p.linesPerPage != 0 && p.linesPerPage < line) eject = Eject::Before;
-        if (eject == Eject::After) {
+        if (eject == Eject::After || (leadingBreak && trailingBreak)) {
             trace(6, "TAux::print - ejecting new page after line in doc");
             breakPending = true;
             line = 1;

@@ -76,6 +76,9 @@ public:
     virtual void inform(const std::string& text, const std::string& caption) = 0;
 
     // ---- documents through the driver, on the selected printer ----------------
+    // Documents go into a PDF file at that path instead of to the printer;
+    // an empty path goes back to the selected printer.
+    virtual void setPdfOutput(const std::string& path) = 0;
     // Every call below returns false on failure, with lastError() saying why.
     virtual bool beginDocument(const std::string& title, const PrinterFont& font) = 0;
     // Height of the text in device units in that font on the selected printer.

@@ -31,9 +31,6 @@ public:
     // Shows a spool file modally; false when no window could be made.
     std::function<bool(const std::string& fileName)> previewer;
 
-    // Documents go into a PDF file at that path instead of to a printer;
-    // an empty path goes back to the selected printer.
-    void setPdfOutput(const std::string& path);
 
     std::vector<std::string> printers() override;
     int printerIndex() override;
@@ -49,6 +46,7 @@ public:
     bool askYesNo(const std::string& text, const std::string& caption) override;
     void inform(const std::string& text, const std::string& caption) override;
 
+    void setPdfOutput(const std::string& path) override;
     bool beginDocument(const std::string& title, const PrinterFont& font) override;
     int textHeight(const PrinterFont& font, const std::string& text) override;
     bool textOut(int x, int y, const std::string& text) override;

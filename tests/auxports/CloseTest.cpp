@@ -417,3 +417,49 @@ TEST_F(CloseTest, PrintTraces) {
           "----------------------------------------", "41 0D 0A "})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
+
+TEST_F(CloseTest, PresetPdfFileIsPrintedThroughTheDriver) {
+    setUpPorts("1", "1");
+    ini().writeBool("Aux", "UsePrePrintSetup0", true);
+    ini().writeBool("Aux", "printtofile0", true);
+    ini().writeBool("Aux", "RawPrint0", true);  // a PDF is always drawn, never raw
+    ini().writeString("Aux", "printtofilepath0", dir.file("reports.pdf"));
+    start();
+    job(0, "1ONE");
+    job(0, "1TWO");
+    ASSERT_EQ(printer.documents.size(), 2u);
+    EXPECT_EQ(printer.documents[0].pdf, dir.file("reports1.pdf"));
+    EXPECT_EQ(printer.documents[1].pdf, dir.file("reports1.pdf"));  // the fake writes no file
+    EXPECT_EQ(printer.pageTexts(), std::vector<std::string>{"TWO\n"});
+    EXPECT_TRUE(printer.rawJobs.empty());
+    EXPECT_EQ(printer.pdfOutput, "");  // back to the printer afterwards
+    EXPECT_TRUE(inPrint("PRN.txt"));
+    EXPECT_NE(auxLog().find("print data printed to " + dir.file("reports1.pdf")), std::string::npos);
+}
+
+TEST_F(CloseTest, PdfChosenInTheSaveDialog) {
+    setUpPorts("1", "0");
+    printer.dialogChoice = {true, true, 0};
+    printer.saveAnswer = dir.file("week.PDF");
+    writeFileBytes(dir.file("week.PDF"), "old");
+    start();
+    job(0, "1DATA");
+    EXPECT_EQ(printer.messages.back(), "Replace File: Replace?");
+    ASSERT_EQ(printer.documents.size(), 1u);
+    EXPECT_EQ(printer.documents[0].pdf, dir.file("week.PDF"));
+    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), dir.file("week.PDF"));
+    // A PDF that cannot be printed keeps the report.
+    printer.failing = "beginDocument";
+    job(0, "1MORE");
+    EXPECT_EQ(printFile("PRN0.txt"), "MORE");
+    EXPECT_EQ(window.messages.back(), "E:TAux::print - printer error");
+}
+
+TEST_F(CloseTest, ALineBetweenTwoFormFeedsHasAPageOfItsOwn) {
+    // The print file's last page of one line: its CR LF are blanked, so the
+    // line carries the page's leading and trailing form feeds.
+    setUpPorts("0", "1");
+    start();
+    job(1, "1FIRST\r LINE\r1LAST\r1");
+    EXPECT_EQ(printer.pageTexts(), (std::vector<std::string>{"FIRST\nLINE\n", "LAST  \n"}));
+}

@@ -49,12 +49,17 @@ void FakePrintService::inform(const std::string& text, const std::string& captio
 
 bool FakePrintService::fails(const char* operation) { return failing == operation; }
 
+void FakePrintService::setPdfOutput(const std::string& path) {
+    calls.push_back("setPdfOutput " + path);
+    pdfOutput = path;
+}
+
 bool FakePrintService::beginDocument(const std::string& title, const PrinterFont& font) {
     calls.push_back("beginDocument");
     if (fails("beginDocument")) return false;
     const std::string printer =
         selected >= 0 && selected < static_cast<int>(printerNames.size()) ? printerNames[selected] : "";
-    documents.push_back({title, font, printer, {{}}, false});
+    documents.push_back({title, font, printer, pdfOutput, {{}}, false});
     return true;
 }
 

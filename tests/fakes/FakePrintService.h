@@ -20,6 +20,7 @@ public:
         std::string title;
         PrinterFont font;
         std::string printer;
+        std::string pdf;  // the PDF file it went into, if any
         std::vector<std::vector<Line>> pages;
         bool ended = false;
     };
@@ -38,6 +39,7 @@ public:
     bool askYesNo(const std::string& text, const std::string& caption) override;
     void inform(const std::string& text, const std::string& caption) override;
 
+    void setPdfOutput(const std::string& path) override;
     bool beginDocument(const std::string& title, const PrinterFont& font) override;
     int textHeight(const PrinterFont& font, const std::string& text) override;
     bool textOut(int x, int y, const std::string& text) override;
@@ -86,6 +88,7 @@ public:
     std::vector<Document> documents;
     std::vector<std::string> rawJobs;     // bytes of each raw document
     std::vector<std::string> rawPrinters;
+    std::string pdfOutput;  // as last set
 
 private:
     bool fails(const char* operation);

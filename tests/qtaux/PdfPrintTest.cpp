@@ -71,3 +71,32 @@ TEST(PdfPrint, FailuresAreReported) {
     EXPECT_FALSE(printService.rawOpen("no such printer here"));
     EXPECT_FALSE(printService.lastError().empty());
 }
+
+TEST(PdfPrint, APortPrintingToAPdfFile) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "print");
+    IniFile ini(dir.file("Korvid.ini"));
+    ini.writeInteger("Aux", "count", 1);
+    ini.writeString("Aux", "Name0", "OUT DEFAULT");
+    ini.writeBool("Aux", "UsePrePrintSetup0", true);
+    ini.writeBool("Aux", "printtofile0", true);
+    ini.writeString("Aux", "printtofilepath0", dir.file("daily.pdf"));
+    RecordingWindow window;
+    TGlobals globals{&window};
+    QtPrintService printService;
+    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")});
+    aux.setPrintService(&printService);
+    for (int job = 0; job < 2; ++job) {
+        ASSERT_EQ(aux.config(0, 0, 0, 0, 1, reinterpret_cast<const uint8_t*>("x")), 0xF0);
+        const std::string report = "1DAILY REPORT\r LINE\r1PAGE TWO\r1";
+        aux.writeAux(0, static_cast<int>(report.size()));
+        for (char c : report) aux.OpInProgress(static_cast<uint8_t>(c));
+        std::vector<uint8_t> reply;
+        aux.getAuxReturn(reply);
+        ASSERT_EQ(aux.config(0, 0xFF, 0xFF, 0, 0xFF, nullptr), 0xF0);
+    }
+    // Numbered, never replacing; the print file port's spool file is gone.
+    EXPECT_EQ(pageCount(readFileBytes(dir.file("daily1.pdf"))), 2);
+    EXPECT_EQ(pageCount(readFileBytes(dir.file("daily2.pdf"))), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "print" / "OUT DEFAULT.txt"));
+}
