@@ -43,6 +43,7 @@ constexpr MenuItem kMenuItems[] = {
     {'3', "Read the screen back, check it"},
     {'4', "Redraw the menu from its macro"},
     {'5', "Trip through ITC mode and back"},
+    {'6', "Print a report on aux port 0"},
     {'Q', "Drop the line"},
 };
 
@@ -54,6 +55,7 @@ const char* const kHelpLines[] = {
     "3  the host reads its screen back and checks every line",
     "4  redraw the menu by replaying the macro MAINMENU",
     "5  switch to ITC mode (ESC lead-in), check, back to LMR",
+    "6  print a two-page report on aux port 0 ([Aux] Name0)",
     "Q  the host drops the line",
     "",
     "The status line shows the time, the terminal type the",
@@ -216,6 +218,46 @@ Bytes DemoSession::itcTrip() {
     return out;
 }
 
+// A short line-printer report as a host writes it to an aux port: each
+// line starts with its carriage control ("1" new page, " " next line, "0"
+// one blank line first), runs of a character (0x08, character, count) and
+// of blanks (0x09, count) come compressed.
+Bytes DemoSession::reportData() const {
+    const std::string date = clock_;
+    Bytes r;
+    auto line = [&r](char control, const Bytes& text) { r += Bytes(1, control) + text + "\r"; };
+    const Bytes dashes = Bytes{0x08, '-', 60};
+    line('1', "REPORT DATE " + date + Bytes{0x09, 20} + "KORVID DEMO HOST    PAGE 1");
+    line(' ', dashes);
+    line(' ', "ITEM" + Bytes{0x09, 30} + "QUANTITY" + Bytes{0x09, 10} + "PRICE");
+    line(' ', dashes);
+    line(' ', "WIDGETS" + Bytes{0x09, 27} + "12" + Bytes{0x09, 16} + "3.50");
+    line(' ', "GADGETS" + Bytes{0x09, 28} + "4" + Bytes{0x09, 15} + "12.00");
+    line('0', "TOTAL" + Bytes{0x09, 29} + "16" + Bytes{0x09, 15} + "90.00");
+    line('1', "REPORT DATE " + date + Bytes{0x09, 20} + "KORVID DEMO HOST    PAGE 2");
+    line(' ', Bytes{0x08, '*', 40});
+    line(' ', "END OF REPORT");
+    r += "1";  // the last page advance
+    return r;
+}
+
+Bytes DemoSession::printReport() {
+    if (printPending_ > 0)
+        return {};
+    const Bytes data = reportData();
+    Bytes out = vx_.command(0x45, Bytes{0, 0, 0, 1, 4} + "DEMO");  // configauxport: open port 0
+    expected_.push_back({true, 0, VxMode::LMR, Purpose::PrintOpen});
+    out += vx_.command(0x48, Bytes{0, char(data.size() >> 8), char(data.size() & 0xFF)}) + data;
+    expected_.push_back({false, leadIn(vx_.mode()), vx_.mode(), Purpose::PrintWrite});
+    out += vx_.command(0x45, Bytes{0, char(0xFF), char(0xFF), 1, char(0xFF)});  // close: print it
+    // Closing waits for the operator's print dialog and the preview.
+    Expected close{true, 0, VxMode::LMR, Purpose::PrintClose};
+    close.ticksLeft = 600;
+    expected_.push_back(close);
+    printPending_ = 3;
+    return out + setMessage("printing a report on aux port 0");
+}
+
 Bytes DemoSession::statusLine() {
     // 78 characters: " 15:42:07 DIVUZE  check OK  | menu replayed from macro MAINMENU (2)"
     std::string text = " " + clock_ + " " + terminalType_ + "  " + checkResult_;
@@ -258,6 +300,12 @@ Bytes DemoSession::expire(const Expected& expected) {
         }
     case Purpose::HelpWindow:
         message_ = "no reply to winopen";
+        return {};
+    case Purpose::PrintOpen:
+    case Purpose::PrintWrite:
+    case Purpose::PrintClose:
+        --printPending_;
+        message_ = "no reply from aux port 0";
         return {};
     case Purpose::CheckLine:
     case Purpose::CheckCursor:
@@ -335,6 +383,26 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
     case Purpose::HelpWindow:
         return setMessage(!raw.empty() && uint8_t(raw[0]) == ACK_DONE ? "help window opened"
                                                                        : "help window refused");
+    case Purpose::PrintOpen:
+        --printPending_;
+        if (raw.empty() || uint8_t(raw[0]) != ACK_DONE)
+            return setMessage("aux port 0 refused: name it in Korvid.ini [Aux] Name0");
+        return {};
+    case Purpose::PrintWrite: {
+        --printPending_;
+        const Bytes values = unescapeReply(raw, expected.mode);
+        if (values.size() < 3)
+            return setMessage("aux write: short reply");
+        const int count = (uint8_t(values[1]) << 8) | uint8_t(values[2]);
+        return setMessage(uint8_t(values[0]) == 0xF5 ? "aux write cancelled by the operator"
+                                                     : "report of " + std::to_string(count) +
+                                                           " bytes written to aux port 0");
+    }
+    case Purpose::PrintClose:
+        --printPending_;
+        return setMessage(!raw.empty() && uint8_t(raw[0]) == ACK_DONE
+                              ? "report closed: Korvid prints it as Korvid.ini says"
+                              : "aux port 0 could not be closed");
     case Purpose::CheckLine: {
         const Bytes line = unescapeReply(raw, expected.mode);
         for (const auto& check : checks_) {
@@ -426,6 +494,8 @@ Bytes DemoSession::key(uint8_t ch) {
         return drawMenu();
     case '5':
         return itcTrip();
+    case '6':
+        return printReport();
     case 'q':
     case 'Q':
         wantsClose_ = true;

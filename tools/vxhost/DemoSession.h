@@ -6,8 +6,8 @@
 // terminal that kept its macros); keeps a user status line with the time, the
 // terminal type it was told and the latest event; shows a second page of
 // colour tags and line graphics; opens a help window over the menu and closes
-// it; reads its own screen back and checks it; and takes a trip through ITC
-// mode and back. The operator's keys choose what happens next.
+// it; reads its own screen back and checks it; takes a trip through ITC
+// mode and back; and prints a short report on aux port 0. The operator's keys choose what happens next.
 #pragma once
 
 #include <deque>
@@ -56,7 +56,10 @@ public:
 
 private:
     enum class View { Menu, SecondPage, Help };
-    enum class Purpose { MenuMacro, HelpWindow, CheckLine, CheckCursor, ItcMode, ItcLine, LmrMode };
+    enum class Purpose {
+        MenuMacro, HelpWindow, CheckLine, CheckCursor, ItcMode, ItcLine, LmrMode,
+        PrintOpen, PrintWrite, PrintClose
+    };
     struct Expected {
         bool ack;       // 0xF0/0xF1 0x14; otherwise lead-in, data, 0x14
         uint8_t lead;   // first byte of a data reply
@@ -80,6 +83,8 @@ private:
     Bytes helpWindow();
     Bytes readBack();
     Bytes itcTrip();
+    Bytes printReport();
+    Bytes reportData() const;
     Bytes statusLine();
     Bytes setMessage(const std::string& text);
     void finishCheck();
@@ -108,6 +113,7 @@ private:
     std::vector<std::string> checkFailures_;
     int itcPending_ = 0;
     std::vector<std::string> itcFailures_;
+    int printPending_ = 0;
 
     std::deque<Expected> expected_;
     bool collecting_ = false;
