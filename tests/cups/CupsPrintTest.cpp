@@ -3,6 +3,7 @@
 // with the report's pages.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -15,6 +16,7 @@
 #include "core/TempDir.h"
 #include "platform/qt/QtPrintService.h"
 #include "protocol/Recorders.h"
+#include "qtaux/PdfText.h"
 
 namespace {
 
@@ -78,4 +80,14 @@ TEST_F(CupsPrint, DriverReportArrivesAsAPdfWithItsPages) {
     ASSERT_EQ(job.rfind("%PDF", 0), 0u) << job.substr(0, 40);
     const std::regex page("/Type\\s*/Page[^s]");
     EXPECT_EQ(std::distance(std::sregex_iterator(job.begin(), job.end(), page), std::sregex_iterator()), 2);
+    writeFileBytes(dir.file("job.pdf"), job);
+    if (const auto text = pdfText(dir.file("job.pdf"))) {
+        std::vector<std::string> pages;
+        size_t start = 0;
+        for (size_t ff; (ff = text->find('\f', start)) != std::string::npos; start = ff + 1)
+            pages.push_back(pageLines(text->substr(start, ff - start)));
+        EXPECT_EQ(pages, (std::vector<std::string>{"REPORT DATE 12/12/26\nLINE ONE\n", "PAGE TWO\n"}));
+    } else {
+        std::printf("pdftotext is not installed (poppler-utils): the report's text is not checked\n");
+    }
 }

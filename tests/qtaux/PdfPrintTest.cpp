@@ -2,6 +2,7 @@
 // the aux engine with a real QPrinter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/TempDir.h"
 #include "platform/qt/QtPrintService.h"
 #include "protocol/Recorders.h"
+#include "PdfText.h"
 
 namespace {
 
@@ -51,6 +53,16 @@ TEST(PdfPrint, AReportThroughTheDriverHasItsPages) {
     // Page 1, a page advance, then REPORT DATE starts the third; the final
     // page advance adds no blank page.
     EXPECT_EQ(pageCount(readFileBytes(pdf)), 3);
+    if (const auto text = pdfText(pdf)) {
+        std::vector<std::string> pages;
+        size_t start = 0;
+        for (size_t ff; (ff = text->find('\f', start)) != std::string::npos; start = ff + 1)
+            pages.push_back(pageLines(text->substr(start, ff - start)));
+        EXPECT_EQ(pages, (std::vector<std::string>{"REPORT DATE 12/12/26\nPAGE ONE\n", "SECOND PAGE\n",
+                                                   "REPORT DATE 13/12/26\nTHIRD\n"}));
+    } else {
+        std::printf("pdftotext is not installed (poppler-utils): the report's text is not checked\n");
+    }
 }
 
 TEST(PdfPrint, LineHeightFollowsTheFont) {
