@@ -98,8 +98,7 @@ void TAux::closeAux(int port) {
         log(" aux file is invalid - close not possible!!");
     }
     p.spoolFile = nullptr;
-    if (currentPort_ == port) endOperation();
-    currentPort_ = -1;
+    endOperation();  // no operation is current after a close
     if (!wasOpen) {
         globals_.showInfoMessage("Unable to print..");
         log("Unable to print..");
