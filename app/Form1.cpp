@@ -25,6 +25,7 @@
 #include <fstream>
 
 #include "app/KeyinEdit.h"
+#include "app/Preform.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
 #include "core/IniFile.h"
@@ -41,6 +42,8 @@
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtKeyboard.h"
+#include "platform/qt/QtPrintService.h"
+#include "platform/qt/QtSerialPort.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtTimer.h"
 #include "platform/qt/SystemClock.h"
@@ -261,13 +264,30 @@ void TForm1::readConfiguration() {
         protocol_ = std::make_unique<TVT100>(this, *globals_);
         showStatus("VT100 Protocol loaded");
     } else {
-        auto engine = std::make_unique<TDIVuze>(this, *globals_);
+        // The aux ports read Korvid.ini and spool into print/ of the same
+        // base folder as the rest of the program.
+        TAuxFiles auxFiles;
+        auxFiles.baseFolder = baseFolder_;
+        auto engine = std::make_unique<TDIVuze>(this, *globals_, auxFiles);
         engine->setShell(services_.shell ? services_.shell : shell_.get());
         // The smart keyin fields are edited in the box over the terminal.
         TKeyin& keyin = engine->keyin();
         keyin.setBox(keyinEdit_);
         keyin.setTimerFactory(services_.timers ? services_.timers : ownTimers_.get());
         keyin.setClock(clock_);
+        if (!services_.printService && !printService_) {
+            printService_ = std::make_unique<QtPrintService>(this, codePage_);
+            const std::string iniPath = path;
+            printService_->previewer = [this, iniPath](const std::string& fileName) {
+                TPreform preview(this, codePage_);
+                preview.load(fileName, iniPath);
+                preview.exec();
+                return true;
+            };
+        }
+        if (!services_.serialPort && !serialPort_) serialPort_ = std::make_unique<QtSerialPort>();
+        engine->setAuxServices(services_.printService ? services_.printService : printService_.get(),
+                               services_.serialPort ? services_.serialPort : serialPort_.get());
         protocol_ = std::move(engine);
         showStatus("VX+ Protocol loaded");
     }

@@ -23,6 +23,10 @@ class Clipboard;
 class Clock;
 class CodePage;
 class InstanceLock;
+class PrintService;
+class QtPrintService;
+class QtSerialPort;
+class SerialPort;
 class Keyboard;
 class QAction;
 class QKeyEvent;
@@ -54,6 +58,8 @@ struct TForm1Services {
     InstanceLock* instanceLock = nullptr;
     Shell* shell = nullptr;  // starts programs for the host
     Clock* clock = nullptr;  // ticks and the local time (trace log, keyin timers)
+    PrintService* printService = nullptr;  // the aux ports' printers; null: the system's
+    SerialPort* serialPort = nullptr;      // the aux ports' serial device; null: the system's
     // A message box; yesNo asks Yes or No, otherwise it has an OK button.
     std::function<BoxResult(const std::string& text, const std::string& caption, BoxIcon icon,
                             bool yesNo)>
@@ -198,6 +204,9 @@ private:
     int cellHeight_ = 16, cellWidth_ = 8;
     bool active_ = false;
     std::unique_ptr<TGlobals> globals_;
+    // The aux ports' printers and serial device outlive the engine that uses them.
+    std::unique_ptr<QtPrintService> printService_;
+    std::unique_ptr<QtSerialPort> serialPort_;
     std::unique_ptr<TCustomProtocol> protocol_;
 
     std::unique_ptr<TStringTable> language_;

@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kReplyCapacity = 2 + 45 * 132 * 4;
 }  // namespace
 
-TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g) : TZizede(ownerWindow, g) {
+TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g, TAuxFiles auxFiles) : TZizede(ownerWindow, g) {
     logger.AddLn("Constructing DIVuze protocol object..");
     cmd_ = cmdBuffer.get();
     macros_ = std::make_unique<TMacros>(g);
@@ -27,6 +27,11 @@ TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g) : TZizede(ownerWindow
     keyinEvents_ = nullEvents_.get();
     keyin_ = std::make_unique<TKeyin>(g, *escreen_, ownerWindow);
     keyin_->beep = [this] { soundBeep(); };
+    aux_ = std::make_unique<TAux>(g, std::move(auxFiles));
+    // A serial device in keyin mode types as the operator would.
+    aux_->typeKey = [this](uint8_t ch) {
+        if (owner) owner->postCharacter(ch);
+    };
     escreen_->setSize(25, 80);
     // The mode defprotocol restores, from the configuration file as it is
     // now (start-up builds the engine before it reads its own copy).
@@ -37,6 +42,7 @@ TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g) : TZizede(ownerWindow
 }
 
 TDIVuze::~TDIVuze() {
+    aux_.reset();
     keyin_.reset();
     macros_.reset();
 }
@@ -47,6 +53,11 @@ void TDIVuze::setKeyinEvents(KeyinEvents* events) {
 }
 
 bool TDIVuze::keyinActive() const { return keyin_->isActive(); }
+
+void TDIVuze::setAuxServices(PrintService* printService, SerialPort* serialPort) {
+    aux_->setPrintService(printService);
+    aux_->setSerialPort(serialPort);
+}
 
 std::string TDIVuze::protocolID() const { return "VX+"; }
 
@@ -60,11 +71,13 @@ int TDIVuze::processBuffer() {
     while (cmd.remaining() > 0) {
         cmd.mark();
         cmd.getch(b);
-        if (auxWriteLeft_ > 0) {
-            // The byte belongs to the aux port being written.
-            --auxWriteLeft_;
+        const int auxState = aux_->OpInProgress(b);
+        if (auxState == TAux::AUX_DONE) {
+            // The last byte of an aux write: the write's reply goes out.
+            sendAuxReturn();
             continue;
         }
+        if (auxState == TAux::AUX_WRITING) continue;  // the byte is the port's
         if (processChar(b) != INCOMPLETE) continue;
         cmd.reset();
         const int32_t waiting = cmd.remaining();
@@ -289,6 +302,13 @@ void TDIVuze::sendReplyBuffer() {
     reply(reply_.data(), static_cast<int>(reply_.size()));
 }
 
+void TDIVuze::sendAuxReturn() {
+    reply_.clear();
+    aux_->getAuxReturn(reply_);
+    reply_[0] = globals.replyLeadIn;
+    reply(reply_.data(), static_cast<int>(reply_.size()));
+}
+
 void TDIVuze::setMode(uint8_t newMode) {
     mode_ = newMode == ITC ? ITC : LMR;
     globals.replyLeadIn = leadIn();
@@ -313,9 +333,9 @@ void TDIVuze::setConnection(HostLink* link) {
 void TDIVuze::handleDumbKeyin(uint32_t& key, TShiftState shift) {
     constexpr uint32_t VK_CANCEL = 3, VK_HOME = 36, VK_F11 = 122;
     if (key == VK_CANCEL) {
-        // Ctrl+Break: cancels an aux operation in progress (none can be, as
-        // no aux engine is attached) or sends a break to the host.
-        sendBreak();
+        // Ctrl+Break: cancels an aux operation in progress (its reply tells
+        // the host) or else sends a break to the host.
+        if (!aux_->abortOp()) sendBreak();
         globals.showInfoMessage("Sent break");
         key = 0;
         return;

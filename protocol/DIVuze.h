@@ -9,10 +9,9 @@
 // in DIVuze.cpp; the screen and window commands in DIVuzeScreenCmds.cpp;
 // the keyin, macro, aux, mode and locale commands in DIVuzeControlCmds.cpp.
 //
-// The smart keyin engine TKeyin is owned here and takes the keyin commands.
-// The aux engine is not attached yet: its commands are read whole with all
-// their parameters (the bytes written to an aux port included) and then
-// ignored, so the stream stays in step.
+// The smart keyin engine TKeyin takes the keyin commands; every host byte
+// is first offered to the aux engine TAux, which takes the data of a write
+// to an aux port.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "auxports/Aux.h"
 #include "protocol/Zizede.h"
 
 class KeyinEvents;
+class PrintService;
+class SerialPort;
 class Shell;
 class TKeyin;
 class TMacros;
@@ -51,7 +53,9 @@ public:
     static constexpr int AuxNameLimit = 20;
     static constexpr int MaxAuxPort = 16;
 
-    TDIVuze(MainWindowPort* owner, TGlobals& globals);
+    // auxFiles: where the aux engine finds Korvid.ini and the print folder
+    // and writes its log.
+    TDIVuze(MainWindowPort* owner, TGlobals& globals, TAuxFiles auxFiles = {});
     ~TDIVuze() override;
 
     // ---- TCustomProtocol operations ---------------------------------------
@@ -78,6 +82,8 @@ public:
     void setShell(Shell* shell) { shell_ = shell; }
     // The IPC link's keyin notifications (null: nobody is told).
     void setKeyinEvents(KeyinEvents* events);
+    // The printers and the serial device of the aux ports (either may be null).
+    void setAuxServices(PrintService* printService, SerialPort* serialPort);
 
     // ---- state, for the window, the dialogs and tests -----------------------
     uint8_t mode() const { return mode_; }
@@ -87,6 +93,7 @@ public:
     bool keyinActive() const;
     TMacros& macros() { return *macros_; }
     TKeyin& keyin() { return *keyin_; }
+    TAux& aux() { return *aux_; }
     uint8_t leadIn() const { return mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN; }
 
 private:
@@ -108,6 +115,7 @@ private:
     void reply(const uint8_t* bytes, int length) { sendToHost(bytes, length); }
     void acknowledge(uint8_t code);  // code, 0x14
     void sendReplyBuffer();          // reply_ + 0x14
+    void sendAuxReturn();            // the aux engine's reply, with the lead-in
     void setMode(uint8_t mode);
 
     // ---- screen and window commands (DIVuzeScreenCmds.cpp) -------------------
@@ -195,8 +203,7 @@ private:
     // The buffer commands are read from: the command buffer, or a macro's
     // buffer while it replays.
     TCmdBuffer* cmd_ = nullptr;
-    // Bytes of an aux port write still to come (no aux engine attached).
-    int32_t auxWriteLeft_ = 0;
+    std::unique_ptr<TAux> aux_;
     // Reply buffer, sized once for the largest page image.
     std::vector<uint8_t> reply_;
 };

@@ -2,10 +2,8 @@
 // macros, aux ports, protocol and SQL modes, terminal identification,
 // local programs, locale, name/value pairs and caps lock.
 //
-// The smart keyin commands go to TKeyin. The aux commands are read whole,
-// with every parameter the aux engine takes, and then left alone until that
-// engine is attached; what the protocol itself decides (field placement, the
-// refusal of a bad aux port) is done here.
+// The smart keyin commands go to TKeyin and the aux commands to TAux; what
+// the protocol itself decides (field placement) is done here.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -215,19 +213,30 @@ uint8_t TDIVuze::configauxport() {
         acknowledge(0xF1);
         return DONE;
     }
+    uint8_t name[AuxNameLimit];
+    int kept = 0;
     if (n != 255) {
-        // Every announced name byte is consumed; the aux engine keeps the
-        // first AuxNameLimit of them.
+        // Every announced name byte is consumed; the first AuxNameLimit of
+        // them are kept.
         uint8_t b;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             if (!readByte(b)) return INCOMPLETE;
+            if (kept < AuxNameLimit) name[kept++] = b;
+        }
     }
-    // The aux engine configures the port and answers its status here.
+    // Port 16 passes the check above and is refused by the aux engine.
+    const uint8_t status = aux_->config(port, setting1, setting2, flag != 0 ? 1 : 0,
+                                        n == 255 ? 255 : kept, name);
+    acknowledge(status);
     return DONE;
 }
 
 uint8_t TDIVuze::sendauxnames() {
     trace(5, "TDIVuze::sendauxnames - sending aux port names to host");
+    reply_.clear();
+    reply_.push_back(globals.replyLeadIn);
+    aux_->getAuxNames(reply_);
+    sendReplyBuffer();
     return DONE;
 }
 
@@ -235,6 +244,8 @@ uint8_t TDIVuze::readauxport() {
     uint8_t port, high, low;
     if (!readByte(port) || !readByte(high) || !readByte(low)) return INCOMPLETE;
     trace(5, "TDIVuze::readauxport");
+    // The reply comes from the aux engine once the device has sent the bytes.
+    aux_->readAux(port, (high << 8) | low);
     return DONE;
 }
 
@@ -243,14 +254,17 @@ uint8_t TDIVuze::writeauxport() {
     if (!readByte(port) || !readByte(high) || !readByte(low)) return INCOMPLETE;
     trace(5, "TDIVuze::writeauxport");
     // The data bytes that follow belong to the port, not to the screen.
-    auxWriteLeft_ = (high << 8) | low;
+    const int length = (high << 8) | low;
+    aux_->writeAux(port, length);
+    if (length == 0) sendAuxReturn();
     return DONE;
 }
 
 uint8_t TDIVuze::auxkeyin() {
-    uint8_t b;
-    if (!readByte(b)) return INCOMPLETE;
+    uint8_t port;
+    if (!readByte(port)) return INCOMPLETE;
     trace(5, "TDIVuze::auxkeyin");
+    aux_->keyorAuxin(port);
     return DONE;
 }
 
@@ -258,6 +272,7 @@ uint8_t TDIVuze::resetaux() {
     uint8_t port;
     if (!readByte(port)) return INCOMPLETE;
     trace(5, "TDIVuze::resetaux");
+    aux_->reset(port);
     return DONE;
 }
 

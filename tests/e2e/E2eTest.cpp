@@ -30,6 +30,7 @@ struct Outcome {
     std::string hostOutput;  // stdout and stderr of vxhost
     std::string korvidOutput;
     std::string traceLog;    // VX32.log when the program wrote one
+    std::vector<std::string> files;  // the files asked for, from the base folder
 };
 
 std::string readAll(const QString& path) {
@@ -120,8 +121,9 @@ void stop(QProcess& process) {
 }
 
 // Plays the script against the program.
+// collect: files of the base folder (also the working folder) to keep.
 Outcome play(const std::string& script, const std::vector<std::string>& korvidArgs = {},
-             const std::string& ini = {}) {
+             const std::string& ini = {}, const std::vector<std::string>& collect = {}) {
     Outcome outcome;
     QTemporaryDir home;
     if (!home.isValid()) {
@@ -154,6 +156,8 @@ Outcome play(const std::string& script, const std::vector<std::string>& korvidAr
     stop(korvid);
     outcome.korvidOutput += korvid.readAll().toStdString();
     outcome.traceLog = readAll(home.filePath(QStringLiteral("VX32.log")));
+    for (const auto& name : collect)
+        outcome.files.push_back(readAll(home.filePath(QString::fromStdString(name))));
     return outcome;
 }
 
@@ -238,6 +242,20 @@ TEST(EndToEnd, TraceLogHasTheBannerAndDumpsOfWhatCrossedTheWire) {
     const std::string reply("\xFC\x00\x01\x12\x14", 5);
     EXPECT_NE(log.find("\r\nSent 5 bytes\r\n" + dumpLine(reply)), std::string::npos)
         << "no header line and dump of the reply in\n" << log;
+}
+
+TEST(EndToEnd, AuxPortReportsArePrintedIntoAPdfAndSpooled) {
+    const std::string aux =
+        "[Aux]\r\ncount=2\r\nconfigdialog=0\r\nName0=REPORT\r\nUsePrePrintSetup0=1\r\n"
+        "printtofile0=1\r\nprinttofilepath0=out.pdf\r\nName1=LABEL\r\n";
+    const Outcome outcome = play("aux.vx", {}, aux,
+                                 {"out1.pdf", "print/REPORT.txt", "print/LABEL.txt", "Auxport.log"});
+    ASSERT_EQ(outcome.hostExit, 0) << report(outcome);
+    const std::string& pdf = outcome.files[0];
+    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u) << "no out1.pdf\n" << report(outcome);
+    EXPECT_EQ(outcome.files[1], std::string("REPORT DATE 1\r\nLINE 2\xFC%\r\n\fPAGE TWO   X\r\n\f"));
+    EXPECT_EQ(outcome.files[2], "ABCD");
+    EXPECT_NE(outcome.files[3].find("Print complete.."), std::string::npos) << outcome.files[3];
 }
 
 TEST(EndToEnd, DemoApplicationDrawsItsMenuAndFindsItOnTheScreen) {

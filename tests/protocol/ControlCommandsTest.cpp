@@ -125,7 +125,7 @@ TEST(ModeCommands, ProtocolModes) {
     RecordingWindow window;
     TGlobals globals(&window);
     globals.iniPath = ini;
-    TDIVuze itcDefault(&window, globals);
+    TDIVuze itcDefault(&window, globals, harnessAuxFiles());
     std::remove(ini.c_str());
     EXPECT_EQ(itcDefault.mode(), TDIVuze::LMR);  // the engine starts in LMR anyway
     const uint8_t def[] = {0x1E, 2};
@@ -270,25 +270,28 @@ TEST(EnvironmentCommands, CapsLock) {
 }
 
 TEST(KeyinAndAuxCommands, AreReadWholeSoTheStreamStaysInStep) {
-    struct Case { const char* name; B bytes; };
+    // The harness's aux engine has no ports configured: opens are refused.
+    struct Case { const char* name; B bytes; const char* reply; };
     const Case cases[] = {
-        {"smartkeyin", B{L, 0x41, 5, 10, 8, 0, 0, 0, 30} + "XXXX" + B{0}},
-        {"extendedKeyin", B{L, 0x5B, 5, 10, 8, 20, 0, 0, 0, 30} + "" + B{0}},
-        {"fkeymask", B{L, 0x44, 1, 2, 3, 4}},
-        {"keystretch", B{L, 0x4C, 1}},
-        {"securitytimeout", B{L, 0x5E, 9}},
-        {"f2ftimerstart", B{L, 0x52, 1}},
-        {"f2ftimerstop", B{L, 0x53}},
-        {"f2fdumptimes", B{L, 0x54}},
-        {"configauxport", B{L, 0x45, 1, 2, 3, 1, 4} + "PRN1"},
-        {"configauxport 255", B{L, 0x45, 1, 2, 3, 1, 255}},
-        {"sendauxnames", B{L, 0x46}},
-        {"readauxport", B{L, 0x47, 1, 0, 10}},
-        {"writeauxport", B{L, 0x48, 1, 0, 5} + B{L, 0x21, 9, 9, 'q'}},
-        {"writeauxport 0", B{L, 0x48, 1, 0, 0}},
-        {"auxkeyin", B{L, 0x49, 'k'}},
-        {"resetaux", B{L, 0x4A, 1}},
-        {"nameValue", B{L, 0x5D} + "key=value" + B{0}},
+        {"smartkeyin", B{L, 0x41, 5, 10, 8, 0, 0, 0, 30} + "XXXX" + B{0}, ""},
+        {"extendedKeyin", B{L, 0x5B, 5, 10, 8, 20, 0, 0, 0, 30} + "" + B{0}, ""},
+        {"fkeymask", B{L, 0x44, 1, 2, 3, 4}, ""},
+        {"keystretch", B{L, 0x4C, 1}, ""},
+        {"securitytimeout", B{L, 0x5E, 9}, ""},
+        {"f2ftimerstart", B{L, 0x52, 1}, ""},
+        {"f2ftimerstop", B{L, 0x53}, ""},
+        // f2fdumptimes answers its three totals, all zero while the
+        // field-to-field timer has never run.
+        {"f2fdumptimes", B{L, 0x54}, "F0 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 14"},
+        {"configauxport", B{L, 0x45, 1, 2, 3, 1, 4} + "PRN1", "F1 14"},
+        {"configauxport 255", B{L, 0x45, 1, 2, 3, 1, 255}, "F1 14"},
+        {"sendauxnames", B{L, 0x46}, "FC 14"},
+        {"readauxport", B{L, 0x47, 1, 0, 10}, ""},
+        {"writeauxport", B{L, 0x48, 1, 0, 5} + B{L, 0x21, 9, 9, 'q'}, "FC 00 00 05 14"},
+        {"writeauxport 0", B{L, 0x48, 1, 0, 0}, "FC 00 00 00 14"},
+        {"auxkeyin", B{L, 0x49, 'k'}, ""},
+        {"resetaux", B{L, 0x4A, 1}, ""},
+        {"nameValue", B{L, 0x5D} + "key=value" + B{0}, ""},
     };
     for (const auto& c : cases) {
         Harness h;
@@ -298,15 +301,11 @@ TEST(KeyinAndAuxCommands, AreReadWholeSoTheStreamStaysInStep) {
             split.feed(stream.substr(0, cut));
             split.feed(stream.substr(cut));
             EXPECT_EQ(split.text(0), "after") << c.name << " cut at " << cut;
+            EXPECT_EQ(hex(split.sent()), c.reply) << c.name << " cut at " << cut;
         }
         h.feed(stream);
         EXPECT_EQ(h.text(0), "after") << c.name;
-        // Of these, only f2fdumptimes answers: its three totals, all zero
-        // while the field-to-field timer has never run.
-        const std::string answer = std::string(c.name) == "f2fdumptimes"
-                                       ? "\xF0" + std::string(24, '0') + "\x14"
-                                       : std::string();
-        EXPECT_EQ(h.sent(), answer) << c.name;
+        EXPECT_EQ(hex(h.sent()), c.reply) << c.name;
     }
 }
 

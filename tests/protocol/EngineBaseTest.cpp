@@ -2,12 +2,23 @@
 // the VT100 engine.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "Harness.h"
 #include "protocol/VT100.h"
 #include "protocol/Zizede.h"
 #include "screen/VT100Screen.h"
 
 namespace {
+
+// The VX+ engine gets the harnesses' aux folder, the others need none.
+template <typename Engine>
+Engine makeEngine(MainWindowPort* window, TGlobals& globals) {
+    if constexpr (std::is_same_v<Engine, TDIVuze>)
+        return Engine(window, globals, harnessAuxFiles());
+    else
+        return Engine(window, globals);
+}
 
 template <typename Engine>
 struct Fixture {
@@ -30,7 +41,7 @@ struct Fixture {
     RecordingWindow window;
     RecordingLink link;
     TGlobals globals{&window};
-    Engine engine{&window, globals};
+    Engine engine = makeEngine<Engine>(&window, globals);
     int beeps = 0;
 };
 
@@ -151,7 +162,7 @@ TEST(VT100Engine, WrapScrollAndIgnoredBytes) {
 
 TEST(Headless, EnginesWorkWithoutWindowOrConnection) {
     TGlobals globals;  // no main window: no translation table, no panels
-    TDIVuze engine(nullptr, globals);
+    TDIVuze engine(nullptr, globals, harnessAuxFiles());
     const std::string stream = B{0xFC, 0x5F, 1, 0xFC, 0x55, 0xFC, 0x56, 0xFC, 0x4B} + "prog" +
                                B{0, 0x1E, 8} + "de_de" + B{0, 0xFC, 0x21, 3, 3} + "text" +
                                B{0xFC, 0x22, 0xFC, 0x2C, 10, 2, 14, 20, 0x1E, 5};

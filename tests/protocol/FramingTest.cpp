@@ -77,7 +77,7 @@ TEST(Framing, TextPassesTheTranslationTable) {
     window.texts[12001] = "ab";
     window.texts[12002] = "xy";
     TGlobals globals(&window);
-    TDIVuze engine(&window, globals);
+    TDIVuze engine(&window, globals, harnessAuxFiles());
     const uint8_t bytes[] = {'y', 'x', 'c', 0x1B};
     engine.dataAvailable(bytes, 4);
     const uint8_t* row = engine.escreen().rowChars(0, 0);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -76,9 +78,33 @@ inline std::string stateDump(const TEScreen& s) {
     return out;
 }
 
+// The aux engine's folder for the harnesses of a test program (no
+// Korvid.ini, an empty print folder, the aux log), removed at exit, so
+// that the operator's own configuration plays no part.
+struct HarnessFolder {
+    HarnessFolder() {
+        std::random_device rd;
+        path = (std::filesystem::temp_directory_path() / ("korvid_harness_" + std::to_string(rd()))).string();
+        std::filesystem::create_directories(path + "/print");
+    }
+    ~HarnessFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+inline TAuxFiles harnessAuxFiles() {
+    static HarnessFolder folder;
+    return TAuxFiles{folder.path, folder.path + "/Auxport.log"};
+}
+
 class Harness {
 public:
-    Harness() {
+    Harness() { attach(); }
+    // An aux engine on a folder of the test's own.
+    explicit Harness(TAuxFiles auxFiles) : engine{&window, globals, std::move(auxFiles)} { attach(); }
+
+    void attach() {
         globals.connection = &link;
         engine.setConnection(&link);
         engine.setShell(&shell);
@@ -113,6 +139,6 @@ public:
     RecordingLink link;
     FakeShell shell;
     TGlobals globals{&window};
-    TDIVuze engine{&window, globals};
+    TDIVuze engine{&window, globals, harnessAuxFiles()};
     int beeps = 0;
 };

@@ -51,7 +51,7 @@ public:
     void setConnectCaption(const std::string&) override {}
     void setMenuCaptions() override { ++menuReloads; }
     void dataArrived() override {}
-    void postCharacter(uint8_t) override {}
+    void postCharacter(uint8_t ch) override { postedChars.push_back(static_cast<char>(ch)); }
     void postKeyDown(uint32_t, bool, bool) override {}
     void minimizeWindow() override {}
     void restoreWindow() override {}
@@ -71,4 +71,5 @@ public:
     int configRuns = 0;
     bool languageAvailable = true;
     std::vector<std::string> languageLoads;
+    std::string postedChars;
 };

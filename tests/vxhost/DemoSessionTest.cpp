@@ -69,7 +69,7 @@ TEST(DemoSession, RecordsTheMenuAsAMacroWhenTheTerminalDoesNotHoldIt) {
     ASSERT_NE(end, Bytes::npos);
     // Framed box with a shadow and colour tags inside the recording.
     const Bytes layout = out.substr(0, end);
-    EXPECT_TRUE(contains(layout, vx.displaybox(5, 18, 16, 62, 0x70, 0x17, 7)));
+    EXPECT_TRUE(contains(layout, vx.displaybox(4, 18, 17, 62, 0x70, 0x17, 7)));
     EXPECT_TRUE(contains(layout, Bytes("\xFC\x33\x74\x70" "1\0", 6)));
     // After it: the cursor at the prompt, the status line, the read-back.
     const Bytes after = out.substr(end);
@@ -110,7 +110,7 @@ TEST(DemoSession, ChecksItsScreenReadBackAndReportsOnTheStatusLine) {
     EXPECT_NE(ok.statusText().find("| reading the screen back"), std::string::npos)
         << ok.statusText();
     answerReadBack(ok, again);
-    EXPECT_NE(ok.statusText().find("check OK  | screen read back: 12 rows, cursor, as drawn"),
+    EXPECT_NE(ok.statusText().find("check OK  | screen read back: 13 rows, cursor, as drawn"),
               std::string::npos)
         << ok.statusText();
 
@@ -186,8 +186,39 @@ TEST(DemoSession, DrawsTheMenuPlainlyWhenTheTerminalNeverAnswersTheMacro) {
         EXPECT_FALSE(contains(out, Bytes("\xFC\x2B", 2))) << "drawn before 10 s, at " << second;
         out += demo.tick("12:00:" + std::to_string(second));
     }
-    EXPECT_TRUE(contains(out, VxWriter().displaybox(5, 18, 16, 62, 0x70, 0x17, 7)));
+    EXPECT_TRUE(contains(out, VxWriter().displaybox(4, 18, 17, 62, 0x70, 0x17, 7)));
     EXPECT_FALSE(contains(out, Bytes("\xFC\x3E", 2)));
     EXPECT_NE(demo.statusText().find("12:00:19"), std::string::npos);
     EXPECT_NE(demo.statusText().find("no reply to exemacro: plain menu"), std::string::npos);
+}
+
+TEST(DemoSession, PrintsAReportOnAuxPortZero) {
+    DemoSession demo;
+    demo.start("DIVUZE");
+    answerReadBack(demo, demo.receive(kNak));
+    demo.tick("10:30:00");
+    const Bytes out = demo.receive("7");
+    const Bytes open = Bytes("\xFC\x45\x00\x00\x00\x01\x04", 7) + "DEMO";
+    ASSERT_EQ(out.rfind(open, 0), 0u);
+    // The write announces exactly the report's bytes, and the close follows them.
+    const size_t write = out.find(Bytes("\xFC\x48\x00", 3), open.size());
+    ASSERT_EQ(write, open.size());
+    const size_t length = (uint8_t(out[write + 3]) << 8) | uint8_t(out[write + 4]);
+    const Bytes data = out.substr(write + 5, length);
+    EXPECT_EQ(data.rfind("1REPORT DATE 10:30:00", 0), 0u);
+    EXPECT_TRUE(contains(data, Bytes("\r1REPORT DATE 10:30:00", 22)));  // page 2
+    EXPECT_TRUE(contains(data, Bytes("\x08-\x3C", 3)));                  // a compressed run
+    EXPECT_EQ(data.back(), '1');
+    EXPECT_EQ(out.substr(write + 5 + length, 7), Bytes("\xFC\x45\x00\xFF\xFF\x01\xFF", 7));
+    EXPECT_EQ(demo.receive("7"), "");  // one report at a time
+    demo.receive(kAck);
+    demo.receive(Bytes("\xFC\x00\x00", 3) + char(length) + "\x14");
+    EXPECT_TRUE(contains(demo.statusText(), "report of " + std::to_string(length) + " bytes written"))
+        << demo.statusText();
+    demo.receive(kAck);
+    EXPECT_TRUE(contains(demo.statusText(), "report closed")) << demo.statusText();
+    // A terminal without the port says so.
+    demo.receive("7");
+    demo.receive(kNak);
+    EXPECT_TRUE(contains(demo.statusText(), "aux port 0 refused")) << demo.statusText();
 }

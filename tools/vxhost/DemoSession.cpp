@@ -44,6 +44,7 @@ constexpr MenuItem kMenuItems[] = {
     {'4', "Redraw the menu from its macro"},
     {'5', "Trip through ITC mode and back"},
     {'6', "Order entry: fields kept locally"},
+    {'7', "Print a report on aux port 0"},
     {'Q', "Drop the line"},
 };
 
@@ -56,6 +57,7 @@ const char* const kHelpLines[] = {
     "4  redraw the menu by replaying the macro MAINMENU",
     "5  switch to ITC mode (ESC lead-in), check, back to LMR",
     "6  an order form: the terminal edits each field itself",
+    "7  print a two-page report on aux port 0 ([Aux] Name0)",
     "Q  the host drops the line",
     "",
     "The status line shows the time, the terminal type the",
@@ -96,9 +98,9 @@ Bytes DemoSession::menuLayout() {
     // The closing tag keeps the bar's colour to the last column; the next
     // row's own tag (from the page clear) ends it.
     out += colorText(1, 1, kTitle, kTitle, padded("  Korvid VX+ demo host", 78), true);
-    out += vx_.displaybox(5, 18, 16, 62, kMenu, kScreen, 7);  // shadow, double frame
-    out += colorText(6, 31, kMenuTitle, kMenu, "M A I N   M E N U", true);
-    int row = 8;
+    out += vx_.displaybox(4, 18, 17, 62, kMenu, kScreen, 7);  // shadow, double frame
+    out += colorText(5, 31, kMenuTitle, kMenu, "M A I N   M E N U", true);
+    int row = 7;
     for (const auto& item : kMenuItems) {
         out += colorText(row, 24, kHotKey, kMenu, std::string(1, item.key), true);
         out += text(row, 28, item.text, true);
@@ -218,6 +220,46 @@ Bytes DemoSession::itcTrip() {
     return out;
 }
 
+// A short line-printer report as a host writes it to an aux port: each
+// line starts with its carriage control ("1" new page, " " next line, "0"
+// one blank line first), runs of a character (0x08, character, count) and
+// of blanks (0x09, count) come compressed.
+Bytes DemoSession::reportData() const {
+    const std::string date = clock_;
+    Bytes r;
+    auto line = [&r](char control, const Bytes& text) { r += Bytes(1, control) + text + "\r"; };
+    const Bytes dashes = Bytes{0x08, '-', 60};
+    line('1', "REPORT DATE " + date + Bytes{0x09, 20} + "KORVID DEMO HOST    PAGE 1");
+    line(' ', dashes);
+    line(' ', "ITEM" + Bytes{0x09, 30} + "QUANTITY" + Bytes{0x09, 10} + "PRICE");
+    line(' ', dashes);
+    line(' ', "WIDGETS" + Bytes{0x09, 27} + "12" + Bytes{0x09, 16} + "3.50");
+    line(' ', "GADGETS" + Bytes{0x09, 28} + "4" + Bytes{0x09, 15} + "12.00");
+    line('0', "TOTAL" + Bytes{0x09, 29} + "16" + Bytes{0x09, 15} + "90.00");
+    line('1', "REPORT DATE " + date + Bytes{0x09, 20} + "KORVID DEMO HOST    PAGE 2");
+    line(' ', Bytes{0x08, '*', 40});
+    line(' ', "END OF REPORT");
+    r += "1";  // the last page advance
+    return r;
+}
+
+Bytes DemoSession::printReport() {
+    if (printPending_ > 0)
+        return {};
+    const Bytes data = reportData();
+    Bytes out = vx_.command(0x45, Bytes{0, 0, 0, 1, 4} + "DEMO");  // configauxport: open port 0
+    expected_.push_back({true, 0, VxMode::LMR, Purpose::PrintOpen});
+    out += vx_.command(0x48, Bytes{0, char(data.size() >> 8), char(data.size() & 0xFF)}) + data;
+    expected_.push_back({false, leadIn(vx_.mode()), vx_.mode(), Purpose::PrintWrite});
+    out += vx_.command(0x45, Bytes{0, char(0xFF), char(0xFF), 1, char(0xFF)});  // close: print it
+    // Closing waits for the operator's print dialog and the preview.
+    Expected close{true, 0, VxMode::LMR, Purpose::PrintClose};
+    close.ticksLeft = 600;
+    expected_.push_back(close);
+    printPending_ = 3;
+    return out + setMessage("printing a report on aux port 0");
+}
+
 Bytes DemoSession::statusLine() {
     // 78 characters: " 15:42:07 DIVUZE  check OK  | menu replayed from macro MAINMENU (2)"
     std::string text = " " + clock_ + " " + terminalType_ + "  " + checkResult_;
@@ -262,6 +304,12 @@ Bytes DemoSession::expire(const Expected& expected) {
         message_ = "no reply to winopen";
         return {};
     case Purpose::Field:
+        return {};
+    case Purpose::PrintOpen:
+    case Purpose::PrintWrite:
+    case Purpose::PrintClose:
+        --printPending_;
+        message_ = "no reply from aux port 0";
         return {};
     case Purpose::CheckLine:
     case Purpose::CheckCursor:
@@ -341,6 +389,26 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
                                                                        : "help window refused");
     case Purpose::Field:
         return fieldReply(raw);
+    case Purpose::PrintOpen:
+        --printPending_;
+        if (raw.empty() || uint8_t(raw[0]) != ACK_DONE)
+            return setMessage("aux port 0 refused: name it in Korvid.ini [Aux] Name0");
+        return {};
+    case Purpose::PrintWrite: {
+        --printPending_;
+        const Bytes values = unescapeReply(raw, expected.mode);
+        if (values.size() < 3)
+            return setMessage("aux write: short reply");
+        const int count = (uint8_t(values[1]) << 8) | uint8_t(values[2]);
+        return setMessage(uint8_t(values[0]) == 0xF5 ? "aux write cancelled by the operator"
+                                                     : "report of " + std::to_string(count) +
+                                                           " bytes written to aux port 0");
+    }
+    case Purpose::PrintClose:
+        --printPending_;
+        return setMessage(!raw.empty() && uint8_t(raw[0]) == ACK_DONE
+                              ? "report closed: Korvid prints it as Korvid.ini says"
+                              : "aux port 0 could not be closed");
     case Purpose::CheckLine: {
         const Bytes line = unescapeReply(raw, expected.mode);
         for (const auto& check : checks_) {
@@ -441,6 +509,8 @@ Bytes DemoSession::key(uint8_t ch) {
         return itcTrip();
     case '6':
         return orderForm();
+    case '7':
+        return printReport();
     case 'q':
     case 'Q':
         wantsClose_ = true;

@@ -7,10 +7,10 @@
 // terminal type it was told and the latest event; shows a second page of
 // colour tags and line graphics; opens a help window over the menu and closes
 // it; reads its own screen back and checks it; takes a trip through ITC
-// mode and back; and puts an order-entry form on the screen whose fields the
+// mode and back; puts an order-entry form on the screen whose fields the
 // terminal edits locally (smart keyin), one after the other, checking and
-// echoing each value that comes back. The operator's keys choose what
-// happens next.
+// echoing each value that comes back; and prints a short report on aux
+// port 0. The operator's keys choose what happens next.
 #pragma once
 
 #include <array>
@@ -55,7 +55,7 @@ public:
     const std::vector<Check>& checks() const { return checks_; }
 
     static constexpr const char* kMenuMacro = "MAINMENU";
-    static constexpr int kPromptRow = 15;
+    static constexpr int kPromptRow = 16;
     static constexpr int kPromptColumn = 38;
 
     // The order-entry form: its fields, in the order they are filled in.
@@ -75,7 +75,10 @@ public:
 
 private:
     enum class View { Menu, SecondPage, Help, Order, OrderDone };
-    enum class Purpose { MenuMacro, HelpWindow, CheckLine, CheckCursor, ItcMode, ItcLine, LmrMode, Field };
+    enum class Purpose {
+        MenuMacro, HelpWindow, CheckLine, CheckCursor, ItcMode, ItcLine, LmrMode, Field,
+        PrintOpen, PrintWrite, PrintClose
+    };
     struct Expected {
         bool ack;       // 0xF0/0xF1 0x14; otherwise lead-in, data, 0x14
         uint8_t lead;   // first byte of a data reply
@@ -99,6 +102,8 @@ private:
     Bytes helpWindow();
     Bytes readBack();
     Bytes itcTrip();
+    Bytes printReport();
+    Bytes reportData() const;
     Bytes statusLine();
     // The order-entry form (DemoOrder.cpp).
     Bytes orderForm();
@@ -135,6 +140,7 @@ private:
     std::vector<std::string> checkFailures_;
     int itcPending_ = 0;
     std::vector<std::string> itcFailures_;
+    int printPending_ = 0;
 
     int orderField_ = -1;
     std::array<std::string, kOrderFields> orderValues_;

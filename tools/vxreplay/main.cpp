@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,12 +174,28 @@ int main(int argc, char** argv) {
         globals.logger().traceOn(true);
         globals.logger().settraceLevel(o.traceLevel);
     }
+    // A replay prints nothing and touches neither the operator's Korvid.ini
+    // nor the print folder: the aux ports work in a scratch folder with no
+    // ports configured, removed at the end.
+    struct ScratchFolder {
+        ScratchFolder() {
+            std::random_device rd;
+            path = (std::filesystem::temp_directory_path() / ("vxreplay_" + std::to_string(rd()))).string();
+            std::error_code ec;
+            std::filesystem::create_directories(path + "/print", ec);
+        }
+        ~ScratchFolder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+        std::string path;
+    } scratch;
     std::unique_ptr<TCustomProtocol> engine;
     TDIVuze* vx = nullptr;
     if (o.vt100) {
         engine = std::make_unique<TVT100>(nullptr, globals);
     } else {
-        auto divuze = std::make_unique<TDIVuze>(nullptr, globals);
+        auto divuze = std::make_unique<TDIVuze>(nullptr, globals, TAuxFiles{scratch.path, scratch.path + "/Auxport.log"});
         vx = divuze.get();
         engine = std::move(divuze);
     }

@@ -1,0 +1,75 @@
+// TPreform: see Preform.h.
+#include "app/Preform.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/IniFile.h"
+#include "platform/CodePage.h"
+
+TPreform::TPreform(QWidget* owner, const CodePage* codePage) : QDialog(owner), codePage_(codePage) {
+    setWindowTitle(QStringLiteral("Print Preview form"));
+    setWindowFlag(Qt::Tool, true);
+    setSizeGripEnabled(true);
+    resize(720, 540);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    BitBtn1->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    auto* panel = new QHBoxLayout;
+    panel->addStretch();
+    panel->addWidget(BitBtn1);
+    panel->addWidget(CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Memo1, 1);
+    layout->addLayout(panel);
+}
+
+void TPreform::load(const std::string& fileName, const std::string& iniPath) {
+    QFont font = Memo1->font();
+    std::error_code ec;
+    if (std::filesystem::exists(iniPath, ec)) {
+        IniFile ini(iniPath);
+        font.setPointSize(ini.readInteger("Aux", "fontsize", 10));
+        font.setFamily(QString::fromStdString(ini.readString("Aux", "fontname", "Lucidia Console")));
+    }
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::TypeWriter);
+    Memo1->setFont(font);
+
+    fileName_ = fileName;
+    QStringList lines;
+    if (std::FILE* f = std::fopen(fileName.c_str(), "rb")) {
+        // Pieces of at most 511 bytes, as a 512-byte line buffer reads them.
+        std::string piece;
+        int c = 0;
+        while (c != EOF) {
+            piece.clear();
+            while (piece.size() < 511 && (c = std::fgetc(f)) != EOF) {
+                piece.push_back(static_cast<char>(c));
+                if (c == '\n') break;
+            }
+            if (piece.empty()) break;
+            std::string shown;
+            for (char ch : piece)
+                if (ch != '\f' && ch != '\r' && ch != '\n') shown.push_back(ch);
+            lines << (codePage_ ? QString::fromStdString(codePage_->toUtf8(codePage_->ansiCodePage(), shown))
+                                : QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
+        }
+        std::fclose(f);
+    }
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    setWindowTitle(QStringLiteral("Tarragon Plus Print Preview - ") + QString::fromLocal8Bit(fileName.c_str()));
+}

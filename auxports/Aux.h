@@ -1,0 +1,178 @@
+// TAux: the aux port engine. The host treats the terminal as having up to
+// 16 numbered aux ports (printers, a print file, serial devices) named in
+// Korvid.ini. It opens a port, writes print data to it and closes it; the
+// data passes the carriage-control decoder into a spool file in the print
+// folder, which closing previews, prints through the printer driver, sends
+// raw to the spooler or moves to a file the operator chose. The host may
+// also read bytes from a serial device, or let a serial device (a scanner)
+// type into the terminal. "Auxport.log" records every port operation.
+//
+// Knows the printers only as PrintService, the serial device only as
+// SerialPort, and the keyboard only as the typeKey callback; all three may
+// be absent (nothing is printed, no device opens, nothing is typed).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "auxports/AuxPort.h"
+#include "platform/PrintService.h"
+
+class IniFile;
+class SerialPort;
+class TGlobals;
+class TLogger;
+
+// Where the aux engine keeps its files.
+struct TAuxFiles {
+    // Holds Korvid.ini and the print folder; empty: korvidBaseFolder().
+    std::string baseFolder;
+    // The aux log, replaced at each start.
+    std::string logPath = "Auxport.log";
+};
+
+class TAux {
+public:
+    static constexpr int PortCount = 16;
+    static constexpr int ReadBufferSize = 8192;
+    static constexpr size_t HostConfigLimit = 254;
+    static constexpr const char* OutDefaultName = "OUT DEFAULT";
+
+    // Answers of OpInProgress for one host byte.
+    enum OpResult : int {
+        NOT_AUX = 0,     // no aux operation: the byte is host data
+        AUX_WRITING = 1, // the byte belongs to the port being written
+        AUX_READING = 2, // a serial read is pending: the byte is host data
+        AUX_DONE = 3,    // the byte ended the write: send getAuxReturn
+    };
+
+    TAux(TGlobals& globals, TAuxFiles files = {});
+    ~TAux();
+    TAux(const TAux&) = delete;
+    TAux& operator=(const TAux&) = delete;
+
+    // The printers and the serial device; either may be null.
+    void setPrintService(PrintService* printService) { print_ = printService; }
+    void setSerialPort(SerialPort* serialPort);
+    // Keyin mode: each byte from the serial device, as if typed.
+    std::function<void(uint8_t)> typeKey;
+
+    // ---- what the host's commands ask --------------------------------------
+    // configauxport: opens a port for output, or (option bytes and length
+    // all 0xFF) closes and prints it. Returns 0xF0 done or 0xF1 refused.
+    uint8_t config(int port, uint8_t option1, uint8_t option2, uint8_t flag, int length,
+                   const uint8_t* data);
+    // Appends each configured name and a NUL to out (reloading the table
+    // first); returns the bytes appended plus one.
+    int getAuxNames(std::vector<uint8_t>& out);
+    // writeauxport: the next length host bytes are the port's data.
+    void writeAux(int port, int length);
+    // readauxport: the next length bytes from the port's serial device are
+    // sent to the host as soon as they have all arrived.
+    void readAux(int port, int length);
+    // auxkeyin: the port's serial device types into the terminal.
+    void keyorAuxin(int port);
+    // resetaux: closes the port's spool file unprinted and ends any operation.
+    void reset(int port);
+    // Every host byte, before anything else looks at it (OpResult).
+    int OpInProgress(uint8_t b);
+    // The reply of the operation just completed: a placeholder lead-in,
+    // status, the count (escaped), 0x14. Ends the operation; returns the
+    // number of bytes appended to out.
+    int getAuxReturn(std::vector<uint8_t>& out);
+    // Ctrl+Break: true when an aux operation was in progress (it is
+    // cancelled and the break is not sent to the host).
+    bool abortOp();
+
+    // ---- the protocol configuration dialog and the preview ---------------------
+    void initAuxNames();
+    PrinterFont getPortFont(int port) const;
+    void setPortFont(int port, const PrinterFont& font);
+
+    // ---- state ----------------------------------------------------------------------
+    int currentPort() const { return currentPort_; }
+    const TAuxPort& port(int n) const { return ports_[static_cast<size_t>(n)]; }
+    const std::vector<std::string>& portNames() const { return names_; }
+    bool keyinMode() const { return keyinMode_; }
+    bool cancelled() const { return cancel_; }
+    bool previewOn() const { return preview_; }
+    bool configDialogOn() const { return configDialog_; }
+    bool defaultPrinterOn() const { return defaultPrinter_; }
+    int cleanupDays() const { return cleanupDays_; }
+    const std::string& printFolder() const { return printFolder_; }
+    const std::string& iniPath() const { return iniPath_; }
+
+private:
+    // What closing a port did with its spool file.
+    enum class Outcome { Delivered, Cancelled, NothingDone, Kept };
+
+    // ---- decoder (AuxDecoder.cpp) -------------------------------------------------
+    bool output(uint8_t b);
+    uint8_t decode(uint8_t b);
+    void carriageControl(TAuxPort& port, int code);
+    void spool(TAuxPort& port, uint8_t b);
+
+    // ---- ports (Aux.cpp) ------------------------------------------------------------
+    bool openAux(int port);
+    bool openPort(int port);
+    void loadPortSettings(int port);
+    void cleanupPrintFiles();
+    void onSerialData();
+    bool readPending() const;
+    void completeRead();
+    void closeSerial();
+    void endOperation();
+    TAuxPort* current();
+
+    // ---- closing and printing (AuxPrint.cpp) ------------------------------------------
+    void closeAux(int port);
+    Outcome printPort(int port, TAuxPort& p, bool outDefault);
+    bool print(int port, TAuxPort& p, const std::string& fileName, bool outDefault);
+    bool raw_print(TAuxPort& p, const std::string& fileName);
+    // Moves the port's spool file to destination or a numbered variant of
+    // it, or prints it into that file when it names a PDF file;
+    // destination becomes the file written.
+    Outcome printToFile(int port, TAuxPort& p, std::string& destination, bool ask, bool outDefault);
+    void savePrinterSettings(int port);
+    bool printFailed(const std::string& text);
+
+    void trace(int level, const std::string& text) const;
+    void tracef(int level, const char* format, ...) const
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+    void log(const std::string& text);
+    std::string text(int id) const;
+    std::string portName(int port) const;
+
+    TGlobals& globals_;
+    TLogger& logger_;
+    std::unique_ptr<TLogger> auxLog_;
+    PrintService* print_ = nullptr;
+    SerialPort* serial_ = nullptr;
+    std::string baseFolder_, printFolder_, iniPath_;
+
+    std::vector<std::string> names_;
+    TAuxPort ports_[PortCount];
+    // Takes the data of a write to a port number the engine does not have,
+    // so that the host stream stays in step.
+    TAuxPort discard_;
+    int currentPort_ = -1;
+    bool preview_ = false;
+    bool configDialog_ = true;
+    bool defaultPrinter_ = true;
+    int cleanupDays_ = 5;
+    bool firstPageAdvance_ = false;
+    bool keyinMode_ = false;
+    bool cancel_ = false;
+    std::vector<uint8_t> readBuffer_;
+    // The line-start repeat of NEW_LINE3 and NEW_LINE2, shared by all ports
+    // (only one write is current at a time).
+    uint8_t lineRepeatChar_ = ' ';
+    uint8_t lineRepeatCount_ = 0;
+};

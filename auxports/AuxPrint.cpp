@@ -1,0 +1,437 @@
+// TAux: closing a port and putting its spool file where Korvid.ini says:
+// the preview, the print dialog, the default or the preset printer, raw
+// jobs to the spooler, or a file the operator chose.
+//
+// Whatever fails (printer, spooler, file), the host's report is not lost:
+// the failure is traced, written to the aux log and shown, and the spool
+// file stays in the print folder, also for the "OUT DEFAULT" port.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "auxports/Aux.h"
+#include "core/Globals.h"
+#include "core/IniFile.h"
+#include "core/Logger.h"
+#include "core/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kAuxSection = "Aux";
+constexpr int kPieceSize = 511;  // a 512-byte line buffer and its terminator
+constexpr int kLeftMargin = 20;
+constexpr uint8_t CR = 0x0D, LF = 0x0A, FF = 0x0C;
+
+std::string key(const char* name, int port) { return name + std::to_string(port); }
+
+// One line of the spool file, as a 512-byte line buffer reads it: up to and
+// including LF, at most 511 bytes. False at the end of the file.
+bool readPiece(std::FILE* f, std::string& piece) {
+    piece.clear();
+    int c;
+    while (piece.size() < static_cast<size_t>(kPieceSize) && (c = std::fgetc(f)) != EOF) {
+        piece.push_back(static_cast<char>(c));
+        if (c == LF) break;
+    }
+    return !piece.empty();
+}
+
+bool isPdf(const std::string& path) {
+    const std::string extension = fs::path(path).extension().string();
+    return extension.size() == 4 && sameTextIgnoringCase(extension, ".pdf");
+}
+
+bool removeFile(const std::string& path) {
+    std::error_code ec;
+    const fs::perms perms = fs::status(path, ec).permissions();
+    if (!ec && (perms & fs::perms::owner_write) == fs::perms::none)
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+    return fs::remove(path, ec);
+}
+
+// Moves a file, copying it when a rename cannot cross file systems.
+bool moveFile(const std::string& from, const std::string& to, std::string& error) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) return true;
+    std::error_code copyError;
+    if (fs::copy_file(from, to, fs::copy_options::none, copyError)) {
+        fs::remove(from, copyError);
+        return true;
+    }
+    error = (copyError ? copyError : ec).message();
+    return false;
+}
+}  // namespace
+
+bool TAux::printFailed(const std::string& what) {
+    trace(2, what);
+    log(what);
+    globals_.showErrorMessage(what);
+    return false;
+}
+
+// ---- closing ----------------------------------------------------------------------------
+
+void TAux::closeAux(int port) {
+    trace(3, "Entering TAux::closeAux");
+    log("closing auxport..");
+    TAuxPort& p = ports_[port];
+    const bool outDefault = portName(port) == OutDefaultName;
+    // The print file's last page advance loses its CR LF and keeps its FF.
+    if (outDefault && p.spoolFile && p.lastPageAdvance >= 0) {
+        std::fseek(p.spoolFile, static_cast<long>(p.lastPageAdvance), SEEK_SET);
+        std::fwrite("  ", 1, 2, p.spoolFile);
+    }
+    const bool wasOpen = p.spoolFile != nullptr;
+    if (wasOpen) {
+        const bool closeFailed = std::fclose(p.spoolFile) != 0;
+        log(closeFailed ? "error in fclose!!" : "aux file closed");
+        if (closeFailed) {
+            trace(2, "TAux::closeAux - closing " + p.spoolFileName + " failed");
+            globals_.showErrorMessage("The print data in " + p.spoolFileName + " may be incomplete");
+        }
+    } else {
+        log(" aux file is invalid - close not possible!!");
+    }
+    p.spoolFile = nullptr;
+    endOperation();  // no operation is current after a close
+    if (!wasOpen) {
+        globals_.showInfoMessage("Unable to print..");
+        log("Unable to print..");
+        return;
+    }
+
+    globals_.showInfoMessage("Printing...");
+    if (preview_) {
+        if (!print_ || !print_->preview(p.spoolFileName)) {
+            trace(7, "TAux::closeAux - could not construct preview form");
+            log("could not construct preview form");
+        }
+    }
+    const Outcome outcome = printPort(port, p, outDefault);
+    if (outcome == Outcome::Kept) {
+        log("print data kept in " + p.spoolFileName);
+        return;
+    }
+    globals_.showInfoMessage("Print complete..");
+    auxLog_->Add("Print complete..");
+    if (outDefault) {
+        auxLog_->Add(" deleting file " + p.spoolFileName);
+        removeFile(p.spoolFileName);
+    }
+    auxLog_->AddLn(" ");
+}
+
+TAux::Outcome TAux::printPort(int port, TAuxPort& p, bool outDefault) {
+    const std::string& spool = p.spoolFileName;
+    if (!print_) {
+        printFailed("TAux::closeAux - no printing on this system, " + spool + " kept");
+        return Outcome::Kept;
+    }
+    auto printIt = [&]() {
+        const bool ok = p.rawPrint ? raw_print(p, spool) : print(port, p, spool, outDefault);
+        return ok ? Outcome::Delivered : Outcome::Kept;
+    };
+
+    if (!p.usePresetSetup) {
+        print_->setCopies(p.copies);
+        if (configDialog_) {
+            trace(7, "TAux::closeAux starting print dialog..");
+            log("starting print dialog..");
+            IniFile ini(iniPath_);
+            print_->setCopies(ini.readInteger(kAuxSection, key("Number of Copies", port), 1));
+            const bool toFile = ini.readBool(kAuxSection, key("printtofile", port), false);
+            const PrintDialogChoice choice = print_->printDialog(toFile);
+            if (!choice.accepted) return Outcome::Cancelled;
+            if (choice.printToFile) {
+                const auto chosen = print_->saveDialog("Print to File:", p.printToFilePath);
+                if (!chosen) return Outcome::Cancelled;
+                std::string written = *chosen;
+                const Outcome moved = printToFile(port, p, written, true, outDefault);
+                if (moved != Outcome::Delivered) return moved;
+                p.printToFilePath = written;
+                ini.writeBool(kAuxSection, key("printtofile", port), true);
+                ini.writeString(kAuxSection, key("printtofilepath", port), p.printToFilePath);
+                return Outcome::Delivered;
+            }
+            ini.writeBool(kAuxSection, key("printtofile", port), false);
+            ini.writeInteger(kAuxSection, key("selectedprinter", port), choice.printerIndex);
+            p.selectedPrinter = choice.printerIndex;
+            const PrinterDeviceMode mode = print_->deviceMode();
+            p.height = mode.pageHeight;
+            p.width = mode.pageWidth;
+            return printIt();
+        }
+        if (defaultPrinter_) {
+            trace(7, "TAux::closeAux printing to default printer..");
+            log("printing to default printer..");
+            if (!print_->selectDefaultPrinter()) {
+                printFailed("TAux::closeAux - there is no default printer, " + spool + " kept");
+                return Outcome::Kept;
+            }
+            return printIt();
+        }
+        return Outcome::NothingDone;
+    }
+
+    trace(7, "TAux::closeAux printing to preset printer..");
+    if (!p.printToFile) {
+        const std::vector<std::string> printers = print_->printers();
+        const auto found = std::find(printers.begin(), printers.end(), p.deviceName);
+        if (found != printers.end()) print_->selectPrinter(static_cast<int>(found - printers.begin()));
+        print_->setCopies(p.copies);
+        return printIt();
+    }
+    if (p.printToFilePath.empty()) return Outcome::NothingDone;
+    std::string destination = p.printToFilePath;
+    return printToFile(port, p, destination, false, outDefault);
+}
+
+// ---- a spool file to a file of the operator's ----------------------------------------------
+
+TAux::Outcome TAux::printToFile(int port, TAuxPort& p, std::string& destination, bool ask, bool outDefault) {
+    const std::string& spoolFile = p.spoolFileName;
+    std::string target = destination;
+    std::error_code ec;
+    if (ask && fs::exists(target, ec)) {
+        if (!print_->askYesNo(text(3011), text(3012))) {
+            log("print to file declined, " + spoolFile + " kept");
+            return Outcome::Kept;
+        }
+        removeFile(target);
+    } else {
+        // A numbered name that does not exist yet: report1.txt, report2.txt, ...
+        const fs::path path(destination);
+        const fs::path stem = path.parent_path() / path.stem();
+        const std::string extension = path.extension().string();
+        for (int k = 1;; ++k) {
+            target = stem.string() + std::to_string(k) + extension;
+            if (!fs::exists(target, ec)) break;
+        }
+    }
+    if (isPdf(target)) {
+        // A PDF file: the report is printed into it through the driver, as
+        // it would be on paper; the spool file stays as after printing.
+        print_->setPdfOutput(target);
+        const bool printed = print(port, p, spoolFile, outDefault);
+        print_->setPdfOutput("");
+        if (!printed) return Outcome::Kept;
+        log("print data printed to " + target);
+        destination = target;
+        return Outcome::Delivered;
+    }
+    std::string error;
+    if (!moveFile(spoolFile, target, error)) {
+        printFailed("TAux::printToFile - " + spoolFile + " could not be moved to " + target + ": " + error);
+        return Outcome::Kept;
+    }
+    log("print data moved to " + target);
+    destination = target;
+    return Outcome::Delivered;
+}
+
+// ---- through the printer driver -------------------------------------------------------------
+
+void TAux::savePrinterSettings(int port) {
+    const PrinterDeviceMode m = print_->deviceMode();
+    IniFile ini(iniPath_);
+    ini.writeInteger(kAuxSection, key("PageHeight", port), m.pageHeight);
+    ini.writeInteger(kAuxSection, key("PageWidth", port), m.pageWidth);
+    ini.writeInteger(kAuxSection, key("PaperBin", port), m.paperBin);
+    ini.writeInteger(kAuxSection, key("Orientation", port), m.orientation);
+    ini.writeInteger(kAuxSection, key("PaperSize", port), m.paperSize);
+    ini.writeInteger(kAuxSection, key("TTOption", port), m.ttOption);
+    ini.writeInteger(kAuxSection, key("Collate", port), m.collate);
+    ini.writeInteger(kAuxSection, key("DriverVersion", port), m.driverVersion);
+    ini.writeInteger(kAuxSection, key("SpecVersion", port), m.specVersion);
+    ini.writeString(kAuxSection, key("FormName", port), m.formName);
+    ini.writeString(kAuxSection, key("DeviceName", port), m.deviceName);
+}
+
+bool TAux::print(int port, TAuxPort& p, const std::string& fileName, bool outDefault) {
+    trace(7, "Entering TAux::print");
+    savePrinterSettings(port);
+    const int lineHeight = print_->textHeight(p.font, "W");
+    int page = 1, line = 1;
+    bool firstReportDate = true;
+    enum class Eject { None, Before, After } eject = Eject::None;
+
+    trace(6, "in TAux::print opening file " + fileName);
+    if (outDefault) trace(6, "in TAux::printing FCTB data");
+    log("in print function..");
+    std::FILE* f = std::fopen(fileName.c_str(), "rb");
+    if (!f) {
+        const std::string error = std::strerror(errno);
+        trace(2, "TAux::print - cannot open " + fileName + ": " + error);
+        log("cannot open " + fileName + ": " + error);
+        print_->inform(text(3013) + fileName, text(3014));
+        return false;
+    }
+    if (!print_->beginDocument(fileName, p.font)) {
+        std::fclose(f);
+        const std::string error = print_->lastError();
+        printFailed("TAux::print - " + error);
+        print_->inform(error, text(3015));
+        return false;
+    }
+    // A page break waits until there is something to put on the new page,
+    // so that a report ending in a form feed gives no blank last page.
+    bool breakPending = false;
+    bool ok = true;
+    std::string piece;
+    while (ok && readPiece(f, piece)) {
+        std::string hexText;
+        size_t cut = std::string::npos;
+        // A line between two form feeds (the print file's last page) starts
+        // a page and ends it: neither break is lost.
+        bool leadingBreak = false, trailingBreak = false;
+        const size_t length = piece.size();
+        for (size_t i = 0; i < length && i < piece.size(); ++i) {
+            const uint8_t c = static_cast<uint8_t>(piece[i]);
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%2.2X ", c);
+            hexText += hex;
+            if (c == FF && i == 0) {
+                piece.erase(0, 1);
+                if (line == 1 || (line == 2 && page == 1)) {
+                    trace(6, "TAux::print - stripping leading formfeed from FCTB doc");
+                    eject = Eject::None;
+                } else {
+                    trace(6, "TAux::print - leading formfeed in doc");
+                    eject = Eject::Before;
+                    leadingBreak = true;
+                }
+            } else if (c == FF) {
+                cut = std::min(cut, i);
+                trace(6, "TAux::print - trailing formfeed in doc");
+                trailingBreak = true;
+                if (!leadingBreak) eject = Eject::After;
+            } else if (c == CR || c == LF) {
+                cut = std::min(cut, i);
+                tracef(6, "TAux::print - removed CR or LF from doc at pos %zu", i);
+            }
+        }
+        trace(7, hexText);
+        const std::string lineText = piece.substr(0, std::min(cut, piece.size()));
+
+        if (lineText.compare(0, 11, "REPORT DATE") == 0) {
+            if (firstReportDate) {
+                firstReportDate = false;
+            } else if (eject == Eject::None && line > 1) {
+                trace(6, "Taux::print - REPORT DATE string found - ejecting page");
+                eject = Eject::Before;
+            }
+        }
+        if (eject == Eject::Before) {
+            trace(6, "TAux::print - ejecting new page before line in doc");
+            breakPending = true;
+            line = 1;
+            ++page;
+            eject = Eject::None;
+        }
+        const int y = lineHeight * line;
+        tracef(6, "printing page %d line %d in doc - at %d %d - %s", page, line, kLeftMargin, y,
+               lineText.c_str());
+        trace(6, "----------------------------------------");
+        if (!lineText.empty()) {
+            if (breakPending) ok = print_->newPage();
+            breakPending = false;
+            ok = ok && print_->textOut(kLeftMargin, y, lineText);
+        }
+        ++line;
+        if (p.linesPerPage != 0 && p.linesPerPage < line) eject = Eject::Before;
+        if (eject == Eject::After || (leadingBreak && trailingBreak)) {
+            trace(6, "TAux::print - ejecting new page after line in doc");
+            breakPending = true;
+            line = 1;
+            ++page;
+            eject = Eject::None;
+        }
+    }
+    std::fclose(f);
+    if (!ok || !print_->endDocument()) {
+        const std::string error = print_->lastError();
+        if (!ok) print_->abortDocument();
+        printFailed("TAux::print - " + error);
+        print_->inform(error, text(3015));
+        return false;
+    }
+    return true;
+}
+
+// ---- raw to the spooler -----------------------------------------------------------------------
+
+bool TAux::raw_print(TAuxPort& p, const std::string& fileName) {
+    (void)p;
+    const std::vector<std::string> printers = print_->printers();
+    const int index = print_->printerIndex();
+    const std::string printer =
+        index >= 0 && static_cast<size_t>(index) < printers.size() ? printers[static_cast<size_t>(index)] : "";
+    if (!print_->rawOpen(printer))
+        return printFailed("raw_print - printer " + printer + " cannot be opened: " + print_->lastError());
+    trace(7, "Entering TAux::raw_print");
+    log("printing in raw_print");
+    bool ok = true;
+    const int copies = std::max(1, print_->copies());
+    for (int copy = 0; copy < copies && ok; ++copy) {
+        if (!print_->rawStartDocument("VXP output", "RAW")) {
+            trace(7, "raw_print - StartDocPrinter call failed");
+            ok = printFailed("raw_print - StartDocPrinter call failed: " + print_->lastError());
+            break;
+        }
+        if (!print_->rawStartPage()) {
+            trace(7, "raw_print - StartPagePrinter call failed");
+            print_->rawEndDocument();
+            ok = printFailed("raw_print - StartPagePrinter call failed: " + print_->lastError());
+            break;
+        }
+        std::FILE* f = std::fopen(fileName.c_str(), "rb");
+        if (!f) {
+            print_->rawEndPage();
+            print_->rawEndDocument();
+            ok = printFailed("raw_print - cannot open " + fileName + ": " + std::strerror(errno));
+            break;
+        }
+        // Every byte goes out as it stands: printer languages carry NULs.
+        long bytesRead = 0, bytesWritten = 0;
+        uint8_t chunk[kPieceSize];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+            bytesRead += static_cast<long>(n);
+            int written = 0;
+            if (!print_->rawWrite(chunk, static_cast<int>(n), written)) {
+                trace(7, "raw_print - WritePrinter call failed");
+                print_->rawEndPage();
+                print_->rawEndDocument();
+                ok = printFailed("raw_print - WritePrinter call failed: " + print_->lastError());
+                break;
+            }
+            bytesWritten += written;
+        }
+        std::fclose(f);
+        if (!ok) break;
+        if (!print_->rawEndPage()) {
+            trace(7, "raw_print - EndPagePrinter call failed");
+            print_->rawEndDocument();
+            ok = printFailed("raw_print - EndPagePrinter call failed: " + print_->lastError());
+            break;
+        }
+        if (!print_->rawEndDocument()) {
+            trace(7, "raw_print - EndDocPrinter call failed");
+            ok = printFailed("raw_print - EndDocPrinter call failed: " + print_->lastError());
+            break;
+        }
+        if (bytesWritten != bytesRead) {
+            trace(7, "raw_print byte count incorrect");
+            ok = printFailed("raw_print byte count incorrect: " + std::to_string(bytesWritten) + " of " +
+                             std::to_string(bytesRead) + " bytes printed");
+        }
+    }
+    print_->rawClose();
+    trace(7, "Exiting raw_print");
+    return ok;
+}

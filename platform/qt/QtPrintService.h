@@ -1,0 +1,78 @@
+// QtPrintService: PrintService over QPrinter (the printers, documents drawn
+// through the driver, PDF files), QPrintDialog, QFileDialog and QMessageBox;
+// raw jobs go to the spooler through CUPS, in the "raw" format, so that the
+// printer gets the host's bytes exactly as they were sent.
+//
+// The preview window belongs to the application: it is given as a
+// callback. Text bytes are in the ANSI code page and converted for drawing
+// through the CodePage given (Latin-1 without one).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/PrintService.h"
+
+class CodePage;
+class QPainter;
+class QPrinter;
+class QString;
+class QWidget;
+
+class QtPrintService final : public PrintService {
+public:
+    // parent: the window the dialogs belong to (may be null).
+    explicit QtPrintService(QWidget* parent = nullptr, const CodePage* codePage = nullptr);
+    ~QtPrintService() override;
+    QtPrintService(const QtPrintService&) = delete;
+    QtPrintService& operator=(const QtPrintService&) = delete;
+
+    // Shows a spool file modally; false when no window could be made.
+    std::function<bool(const std::string& fileName)> previewer;
+
+
+    std::vector<std::string> printers() override;
+    int printerIndex() override;
+    void selectPrinter(int index) override;
+    bool selectDefaultPrinter() override;
+    int copies() override;
+    void setCopies(int copies) override;
+    PrinterDeviceMode deviceMode() override;
+
+    bool preview(const std::string& fileName) override;
+    PrintDialogChoice printDialog(bool printToFile) override;
+    std::optional<std::string> saveDialog(const std::string& title, const std::string& startPath) override;
+    bool askYesNo(const std::string& text, const std::string& caption) override;
+    void inform(const std::string& text, const std::string& caption) override;
+
+    void setPdfOutput(const std::string& path) override;
+    bool beginDocument(const std::string& title, const PrinterFont& font) override;
+    int textHeight(const PrinterFont& font, const std::string& text) override;
+    bool textOut(int x, int y, const std::string& text) override;
+    bool newPage() override;
+    bool endDocument() override;
+    void abortDocument() override;
+
+    bool rawOpen(const std::string& printer) override;
+    bool rawStartDocument(const std::string& name, const std::string& dataType) override;
+    bool rawStartPage() override;
+    bool rawWrite(const uint8_t* bytes, int count, int& written) override;
+    bool rawEndPage() override;
+    bool rawEndDocument() override;
+    void rawClose() override;
+
+    std::string lastError() override { return error_; }
+
+private:
+    QString unicode(const std::string& bytes) const;
+    bool fail(const std::string& error);
+
+    QWidget* parent_;
+    const CodePage* codePage_;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+    std::string error_;
+    std::string rawPrinter_;
+    int rawJob_ = 0;
+};

@@ -1,0 +1,465 @@
+// Closing a port: every way its spool file can go (preview, print dialog,
+// default and preset printers, files, raw jobs), what the driver is asked to
+// draw, and that nothing the host wrote is lost when printing fails.
+#include "AuxFixture.h"
+
+namespace {
+
+class CloseTest : public AuxTest {
+protected:
+    // A port "PRN" (0) and the print file port (1), with the aux options.
+    void setUpPorts(const std::string& configdialog, const std::string& defaultprinter,
+                    const std::string& preview = "0") {
+        ports({"PRN", "OUT DEFAULT"});
+        set("configdialog", configdialog);
+        set("defaultprinter", defaultprinter);
+        set("preview", preview);
+    }
+    // Opens the port, writes one job, closes it.
+    void job(int port, const std::string& data) {
+        ASSERT_EQ(open(port), 0xF0);
+        spoolName = aux->port(port).spoolFileName;
+        write(port, data);
+        ASSERT_EQ(close(port), 0xF0);
+    }
+    bool called(const std::string& call) {
+        return std::find(printer.calls.begin(), printer.calls.end(), call) != printer.calls.end();
+    }
+    std::string spoolName;
+};
+
+}  // namespace
+
+TEST_F(CloseTest, NeverOpenedPrintsNothing) {
+    setUpPorts("1", "1");
+    start();
+    EXPECT_EQ(close(0), 0xF0);
+    EXPECT_EQ(window.messages.back(), "I:Unable to print..");
+    EXPECT_TRUE(printer.calls.empty());
+    const std::string log = auxLog();
+    EXPECT_NE(log.find("closing auxport..\r\n aux file is invalid - close not possible!!\r\nUnable to print..\r\n"),
+              std::string::npos);
+}
+
+TEST_F(CloseTest, DefaultPrinter) {
+    setUpPorts("0", "1");
+    printer.defaultPrinter = 1;
+    start();
+    job(0, "1REPORT\r LINE 2\r1");
+    EXPECT_EQ(printer.calls.front(), "selectDefaultPrinter");
+    ASSERT_EQ(printer.documents.size(), 1u);
+    EXPECT_EQ(printer.documents[0].printer, "Labels");
+    EXPECT_EQ(printer.documents[0].title, spoolName);
+    EXPECT_EQ(printer.documents[0].font, (PrinterFont{"Lucidia Console", 8}));
+    EXPECT_TRUE(printer.documents[0].ended);
+    // Lines at the left margin, one line height apart; the final page
+    // advance leaves no blank page.
+    ASSERT_EQ(printer.documents[0].pages.size(), 1u);
+    const auto& lines = printer.documents[0].pages[0];
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].x, 20);
+    EXPECT_EQ(lines[0].y, 10);
+    EXPECT_EQ(lines[0].text, "REPORT");
+    EXPECT_EQ(lines[1].y, 20);
+    EXPECT_EQ(lines[1].text, "LINE 2");
+    EXPECT_EQ(window.messages.back(), "I:Print complete..");
+    EXPECT_TRUE(inPrint("PRN.txt"));  // other ports' spool files stay
+    const std::string log = auxLog();
+    EXPECT_NE(log.find("aux file closed\r\n"), std::string::npos);
+    EXPECT_NE(log.find("printing to default printer..\r\n"), std::string::npos);
+    EXPECT_NE(log.find("in print function..\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Print complete.. \r\n"), std::string::npos);
+    // The printer's settings are kept for the port.
+    EXPECT_EQ(ini().readString("Aux", "DeviceName0", "missing"), "");
+    EXPECT_EQ(ini().readInteger("Aux", "PageHeight0", -1), 0);
+}
+
+TEST_F(CloseTest, PreviewComesFirstAndItsFailureIsOnlyLogged) {
+    setUpPorts("0", "1", "1");
+    start();
+    job(0, "1A");
+    ASSERT_EQ(printer.previews.size(), 1u);
+    EXPECT_EQ(printer.previews[0], spoolName);
+    EXPECT_EQ(printer.calls[0], "preview");
+    EXPECT_EQ(printer.documents.size(), 1u);
+    printer.previewResult = false;
+    job(0, "1B");
+    EXPECT_NE(auxLog().find("could not construct preview form"), std::string::npos);
+    EXPECT_EQ(printer.documents.size(), 2u);  // printed all the same
+}
+
+TEST_F(CloseTest, NoDialogNoDefaultPrinterPrintsNothingButCompletes) {
+    setUpPorts("0", "0");
+    start();
+    job(0, "1A");
+    EXPECT_TRUE(printer.documents.empty());
+    EXPECT_TRUE(printer.rawJobs.empty());
+    EXPECT_EQ(window.messages.back(), "I:Print complete..");
+}
+
+TEST_F(CloseTest, PrintDialogPrints) {
+    setUpPorts("1", "0");
+    ini().writeInteger("Aux", "Number of Copies0", 2);
+    ini().writeBool("Aux", "printtofile0", false);
+    printer.dialogChoice = {true, false, 1};
+    printer.mode.pageHeight = 2970;
+    printer.mode.pageWidth = 2100;
+    start();
+    job(0, "1A");
+    EXPECT_EQ(printer.copiesAtDialog, std::vector<int>{2});
+    EXPECT_EQ(printer.dialogPrintToFile, std::vector<bool>{false});
+    ASSERT_EQ(printer.documents.size(), 1u);
+    EXPECT_EQ(printer.documents[0].printer, "Labels");
+    EXPECT_EQ(ini().readInteger("Aux", "selectedprinter0", -5), 1);
+    EXPECT_FALSE(ini().readBool("Aux", "printtofile0", true));
+    EXPECT_EQ(aux->port(0).height, 2970);
+    EXPECT_EQ(aux->port(0).width, 2100);
+    EXPECT_EQ(ini().readInteger("Aux", "PageHeight0", 0), 2970);
+    EXPECT_NE(auxLog().find("starting print dialog..\r\n"), std::string::npos);
+}
+
+TEST_F(CloseTest, PrintDialogCancelled) {
+    setUpPorts("1", "1");
+    printer.dialogChoice.accepted = false;
+    start();
+    job(0, "1A");
+    EXPECT_TRUE(printer.documents.empty());
+    EXPECT_TRUE(inPrint("PRN.txt"));
+    EXPECT_EQ(window.messages.back(), "I:Print complete..");
+}
+
+TEST_F(CloseTest, PrintDialogToFile) {
+    setUpPorts("1", "0");
+    ini().writeBool("Aux", "printtofile0", true);
+    ini().writeString("Aux", "printtofilepath0", dir.file("start.txt"));
+    printer.dialogChoice = {true, true, 0};
+    printer.saveAnswer = dir.file("report.txt");
+    start();
+    job(0, "1DATA");
+    EXPECT_EQ(printer.dialogPrintToFile, std::vector<bool>{true});
+    EXPECT_TRUE(called("saveDialog Print to File: " + dir.file("start.txt")));
+    // A free name is still numbered.
+    EXPECT_EQ(readFileBytes(dir.file("report1.txt")), "DATA");
+    EXPECT_FALSE(inPrint("PRN.txt"));
+    EXPECT_EQ(aux->port(0).printToFilePath, dir.file("report1.txt"));
+    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), dir.file("report1.txt"));
+    EXPECT_TRUE(ini().readBool("Aux", "printtofile0", false));
+    EXPECT_TRUE(printer.documents.empty());
+}
+
+TEST_F(CloseTest, PrintDialogToAnExistingFile) {
+    setUpPorts("1", "0");
+    printer.dialogChoice = {true, true, 0};
+    printer.saveAnswer = dir.file("report.txt");
+    writeFileBytes(dir.file("report.txt"), "old");
+    start();
+    printer.yesNoAnswer = false;  // No: the spool file stays
+    job(0, "1FIRST");
+    EXPECT_EQ(printer.messages.back(), "Replace File: Replace?");
+    EXPECT_EQ(readFileBytes(dir.file("report.txt")), "old");
+    EXPECT_EQ(printFile("PRN.txt"), "FIRST");
+    printer.yesNoAnswer = true;  // Yes: replaced
+    job(0, "1SECOND");
+    EXPECT_EQ(readFileBytes(dir.file("report.txt")), "SECOND");
+    EXPECT_FALSE(inPrint("PRN0.txt"));
+}
+
+TEST_F(CloseTest, SaveDialogCancelled) {
+    setUpPorts("1", "0");
+    printer.dialogChoice = {true, true, 0};
+    start();
+    job(0, "1A");
+    EXPECT_TRUE(inPrint("PRN.txt"));
+    EXPECT_TRUE(printer.documents.empty());
+}
+
+TEST_F(CloseTest, PresetPrinterByName) {
+    setUpPorts("1", "1");
+    ini().writeBool("Aux", "UsePrePrintSetup0", true);
+    ini().writeString("Aux", "devicename0", "Labels");
+    ini().writeInteger("Aux", "Number of Copies0", 4);
+    start();
+    job(0, "1A");
+    EXPECT_FALSE(called("printDialog"));
+    EXPECT_TRUE(called("selectPrinter 1"));
+    EXPECT_EQ(printer.copyCount, 4);
+    ASSERT_EQ(printer.documents.size(), 1u);
+    EXPECT_EQ(printer.documents[0].printer, "Labels");
+    // A name that is not installed keeps the printer selected.
+    ini().writeString("Aux", "devicename0", "Gone");
+    aux->initAuxNames();
+    printer.calls.clear();
+    job(0, "1B");
+    EXPECT_FALSE(called("selectPrinter 1"));
+    EXPECT_EQ(printer.documents.back().printer, "Labels");
+}
+
+TEST_F(CloseTest, PresetPrintToFileIsNumberedAndNeverReplaces) {
+    setUpPorts("1", "1");
+    ini().writeBool("Aux", "UsePrePrintSetup0", true);
+    ini().writeBool("Aux", "printtofile0", true);
+    ini().writeString("Aux", "printtofilepath0", dir.file("out.log"));
+    writeFileBytes(dir.file("out1.log"), "taken");
+    start();
+    job(0, "1ONE");
+    job(0, "1TWO");
+    EXPECT_EQ(readFileBytes(dir.file("out1.log")), "taken");
+    EXPECT_EQ(readFileBytes(dir.file("out2.log")), "ONE");
+    EXPECT_EQ(readFileBytes(dir.file("out3.log")), "TWO");
+    EXPECT_TRUE(printer.messages.empty());  // never asked
+}
+
+TEST_F(CloseTest, FileMoveFailureKeepsTheSpoolFile) {
+    setUpPorts("1", "1");
+    ini().writeBool("Aux", "UsePrePrintSetup0", true);
+    ini().writeBool("Aux", "printtofile0", true);
+    ini().writeString("Aux", "printtofilepath0", dir.file("no/such/folder/out.txt"));
+    start();
+    job(0, "1KEEP");
+    EXPECT_EQ(printFile("PRN.txt"), "KEEP");
+    EXPECT_EQ(window.messages.back().rfind("E:TAux::printToFile - ", 0), 0u);
+    EXPECT_NE(auxLog().find("print data kept in "), std::string::npos);
+}
+
+TEST_F(CloseTest, RawPrintSendsEveryByteIncludingNuls) {
+    setUpPorts("0", "1");
+    ini().writeBool("Aux", "RawPrint0", true);
+    printer.copyCount = 1;
+    start();
+    std::string data = "1";
+    std::string expected;
+    for (int i = 0; i < 1500; ++i) {
+        const char c = static_cast<char>(i % 7 == 0 ? 0 : 'A' + i % 26);
+        if (c == 8 || c == 9 || c == 13) continue;
+        data += c;
+        expected += c;
+    }
+    job(0, data);
+    ASSERT_EQ(printer.rawJobs.size(), 1u);
+    EXPECT_EQ(printer.rawJobs[0], expected);
+    EXPECT_EQ(printer.rawPrinters, std::vector<std::string>{"Office"});
+    EXPECT_TRUE(called("rawStartDocument VXP output RAW"));
+    EXPECT_EQ(printer.calls.back(), "rawClose");
+    EXPECT_TRUE(printer.documents.empty());
+    EXPECT_NE(auxLog().find("printing in raw_print"), std::string::npos);
+}
+
+TEST_F(CloseTest, RawPrintOncePerCopy) {
+    setUpPorts("1", "0");
+    ini().writeBool("Aux", "RawPrint0", true);
+    printer.dialogCopies = 3;
+    start();
+    job(0, "1XY");
+    EXPECT_EQ(printer.rawJobs, (std::vector<std::string>{"XY", "XY", "XY"}));
+}
+
+TEST_F(CloseTest, RawPrintFailuresKeepTheReport) {
+    struct Case { const char* failing; int shortWrite; const char* traceLine; };
+    const Case cases[] = {
+        {"rawOpen", 0, nullptr},
+        {"rawStartDocument", 0, "raw_print - StartDocPrinter call failed"},
+        {"rawStartPage", 0, "raw_print - StartPagePrinter call failed"},
+        {"rawWrite", 0, "raw_print - WritePrinter call failed"},
+        {"rawEndPage", 0, "raw_print - EndPagePrinter call failed"},
+        {"rawEndDocument", 0, "raw_print - EndDocPrinter call failed"},
+        {"", 1, "raw_print byte count incorrect"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        TempDir own;
+        std::filesystem::create_directories(own.path() / "print");
+        IniFile f(own.file("Korvid.ini"));
+        f.writeInteger("Aux", "count", 2);
+        f.writeString("Aux", "Name0", "PRN");
+        f.writeString("Aux", "Name1", "OUT DEFAULT");
+        f.writeBool("Aux", "configdialog", false);
+        f.writeBool("Aux", "RawPrint0", true);
+        f.writeBool("Aux", "RawPrint1", true);
+        FakePrintService failing;
+        failing.failing = c.failing;
+        failing.shortWrite = c.shortWrite;
+        globals.logger().Open(own.file("VX32.log"));
+        globals.logger().traceOn(true);
+        globals.logger().settraceLevel(7);
+        TAux engine(globals, TAuxFiles{own.path().string(), own.file("Auxport.log")});
+        engine.setPrintService(&failing);
+        for (int port : {0, 1}) {
+            ASSERT_EQ(engine.config(port, 0, 0, 0, 1, reinterpret_cast<const uint8_t*>("x")), 0xF0);
+            const std::string spool = engine.port(port).spoolFileName;
+            engine.writeAux(port, 4);
+            for (char ch : std::string("1ABC")) engine.OpInProgress(static_cast<uint8_t>(ch));
+            std::vector<uint8_t> reply;
+            engine.getAuxReturn(reply);
+            window.messages.clear();
+            EXPECT_EQ(engine.config(port, 0xFF, 0xFF, 0, 0xFF, nullptr), 0xF0);
+            // The report stays, also the print file port's; no "Print complete..".
+            EXPECT_EQ(readFileBytes(spool), "ABC") << port;
+            ASSERT_FALSE(window.messages.empty());
+            EXPECT_EQ(window.messages.back().rfind("E:", 0), 0u) << window.messages.back();
+        }
+        if (c.traceLine) {
+            EXPECT_NE(readFileBytes(own.file("VX32.log")).find(c.traceLine), std::string::npos);
+        }
+        EXPECT_NE(readFileBytes(own.file("Auxport.log")).find("print data kept in "), std::string::npos);
+        globals.logger().Close();
+    }
+}
+
+TEST_F(CloseTest, DriverFailuresKeepTheReport) {
+    for (const char* failing : {"beginDocument", "textOut", "newPage", "endDocument"}) {
+        SCOPED_TRACE(failing);
+        setUpPorts("0", "1");
+        printer = FakePrintService{};
+        printer.failing = failing;
+        start();
+        job(1, "1REPORT DATE\r REPORT DATE");
+        EXPECT_EQ(printFile("OUT DEFAULT.txt"), "REPORT DATE\r\nREPORT DATE");
+        EXPECT_EQ(printer.messages.back(), "Printing: printer error");
+        EXPECT_EQ(window.messages.back(), "E:TAux::print - printer error");
+        aux.reset();
+    }
+}
+
+TEST_F(CloseTest, UnreadableSpoolFileIsShown) {
+    setUpPorts("0", "1");
+    start();
+    ASSERT_EQ(open(0), 0xF0);
+    std::filesystem::remove(aux->port(0).spoolFileName);
+    ASSERT_EQ(close(0), 0xF0);
+    EXPECT_EQ(printer.messages.back().rfind("Print Error: Cannot open ", 0), 0u);
+    EXPECT_TRUE(printer.documents.empty());
+}
+
+TEST_F(CloseTest, OutDefaultBlanksItsLastPageAdvanceAndIsDeleted) {
+    setUpPorts("0", "1");
+    start();
+    traceAt(6);
+    job(1, "1PAGE 1\r1PAGE 2\r1");
+    EXPECT_FALSE(inPrint("OUT DEFAULT.txt"));
+    EXPECT_NE(auxLog().find("Print complete.. deleting file " + spoolName + " \r\n"), std::string::npos);
+    // The form feed opening the second line of page 1 is taken as the
+    // print file's own leading one.
+    EXPECT_EQ(printer.pageTexts(), (std::vector<std::string>{"PAGE 1\nPAGE 2  \n"}));
+    EXPECT_NE(traceLog().find("in TAux::printing FCTB data"), std::string::npos);
+}
+
+TEST_F(CloseTest, OutDefaultWithoutAPageAdvanceKeepsItsFirstBytes) {
+    setUpPorts("0", "0");  // nothing printed: the file can be looked at before deletion
+    start();
+    ASSERT_EQ(open(1), 0xF0);
+    write(1, "1ABCD");
+    const std::string spool = aux->port(1).spoolFileName;
+    // Keep a copy of what the close would print.
+    printer.previewResult = true;
+    set("preview", "1");
+    aux->initAuxNames();
+    std::string previewed;
+    struct Peek : FakePrintService {
+        std::string* seen;
+        bool preview(const std::string& name) override {
+            *seen = readFileBytes(name);
+            return true;
+        }
+    } peek;
+    peek.seen = &previewed;
+    aux->setPrintService(&peek);
+    ASSERT_EQ(close(1), 0xF0);
+    EXPECT_EQ(previewed, "ABCD");
+}
+
+TEST_F(CloseTest, Pagination) {
+    struct Case {
+        const char* name;
+        std::string data;  // host data after the job's first control
+        int linesPerPage;
+        std::vector<std::string> pages;
+    };
+    std::string sixtyOne;
+    for (int i = 1; i <= 61; ++i) sixtyOne += "L" + std::to_string(i) + (i < 61 ? "\r " : "");
+    std::string sixtyPage1, sixtyPage2 = "L61\n";
+    for (int i = 1; i <= 60; ++i) sixtyPage1 += "L" + std::to_string(i) + "\n";
+    const Case cases[] = {
+        {"a form feed starting the document gives no blank first page", "\fA\r B", 0, {"A\nB\n"}},
+        {"a page advance", "A\r B\r1C", 0, {"A\nB\n", "C\n"}},
+        {"REPORT DATE starts a page except the first time",
+         "REPORT DATE 1\r X\r REPORT DATE 2\r Y", 0, {"REPORT DATE 1\nX\n", "REPORT DATE 2\nY\n"}},
+        {"REPORT DATE after a page advance starts one page only",
+         "A\r B\r1REPORT DATE 1\r X\r1REPORT DATE 2\r Z", 0,
+         {"A\nB\n", "REPORT DATE 1\nX\n", "REPORT DATE 2\nZ\n"}},
+        {"lines per page", sixtyOne, 60, {sixtyPage1, sixtyPage2}},
+        {"a long line is printed in pieces", std::string(600, 'w'), 0,
+         {std::string(511, 'w') + "\n" + std::string(89, 'w') + "\n"}},
+        {"a form feed inside a line ends it and the page", "AB\fCD\r E", 0, {"AB\n", "E\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpPorts("0", "1");
+        ini().writeInteger("Aux", "LinesPerPage0", c.linesPerPage);
+        printer = FakePrintService{};
+        start();
+        job(0, "1" + c.data);
+        EXPECT_EQ(printer.pageTexts(), c.pages);
+        aux.reset();
+    }
+}
+
+TEST_F(CloseTest, PrintTraces) {
+    setUpPorts("0", "1");
+    start();
+    traceAt(7);
+    job(0, "1A\r B\r1C\r REPORT DATE\r REPORT DATE");
+    const std::string log = traceLog();
+    for (const char* line :
+         {"Entering TAux::closeAux", "TAux::closeAux printing to default printer..", "Entering TAux::print",
+          "in TAux::print opening file ", "TAux::print - removed CR or LF from doc at pos 1",
+          "TAux::print - leading formfeed in doc", "TAux::print - ejecting new page before line in doc",
+          "Taux::print - REPORT DATE string found - ejecting page", "printing page 1 line 1 in doc - at 20 10 - A",
+          "----------------------------------------", "41 0D 0A "})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(CloseTest, PresetPdfFileIsPrintedThroughTheDriver) {
+    setUpPorts("1", "1");
+    ini().writeBool("Aux", "UsePrePrintSetup0", true);
+    ini().writeBool("Aux", "printtofile0", true);
+    ini().writeBool("Aux", "RawPrint0", true);  // a PDF is always drawn, never raw
+    ini().writeString("Aux", "printtofilepath0", dir.file("reports.pdf"));
+    start();
+    job(0, "1ONE");
+    job(0, "1TWO");
+    ASSERT_EQ(printer.documents.size(), 2u);
+    EXPECT_EQ(printer.documents[0].pdf, dir.file("reports1.pdf"));
+    EXPECT_EQ(printer.documents[1].pdf, dir.file("reports1.pdf"));  // the fake writes no file
+    EXPECT_EQ(printer.pageTexts(), std::vector<std::string>{"TWO\n"});
+    EXPECT_TRUE(printer.rawJobs.empty());
+    EXPECT_EQ(printer.pdfOutput, "");  // back to the printer afterwards
+    EXPECT_TRUE(inPrint("PRN.txt"));
+    EXPECT_NE(auxLog().find("print data printed to " + dir.file("reports1.pdf")), std::string::npos);
+}
+
+TEST_F(CloseTest, PdfChosenInTheSaveDialog) {
+    setUpPorts("1", "0");
+    printer.dialogChoice = {true, true, 0};
+    printer.saveAnswer = dir.file("week.PDF");
+    writeFileBytes(dir.file("week.PDF"), "old");
+    start();
+    job(0, "1DATA");
+    EXPECT_EQ(printer.messages.back(), "Replace File: Replace?");
+    ASSERT_EQ(printer.documents.size(), 1u);
+    EXPECT_EQ(printer.documents[0].pdf, dir.file("week.PDF"));
+    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), dir.file("week.PDF"));
+    // A PDF that cannot be printed keeps the report.
+    printer.failing = "beginDocument";
+    job(0, "1MORE");
+    EXPECT_EQ(printFile("PRN0.txt"), "MORE");
+    EXPECT_EQ(window.messages.back(), "E:TAux::print - printer error");
+}
+
+TEST_F(CloseTest, ALineBetweenTwoFormFeedsHasAPageOfItsOwn) {
+    // The print file's last page of one line: its CR LF are blanked, so the
+    // line carries the page's leading and trailing form feeds.
+    setUpPorts("0", "1");
+    start();
+    job(1, "1FIRST\r LINE\r1LAST\r1");
+    EXPECT_EQ(printer.pageTexts(), (std::vector<std::string>{"FIRST\nLINE\n", "LAST  \n"}));
+}
