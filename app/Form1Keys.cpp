@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFontDialog>
 #include <QAction>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -25,12 +26,16 @@
 #include "app/ProtocolConfigForm.h"
 #include "app/KeyMap.h"
 #include "app/TerminalArea.h"
+#include "auxports/Aux.h"
 #include "core/Globals.h"
+#include "core/IniFile.h"
 #include "core/CmdBuffer.h"
 #include "core/Logger.h"
 #include "link/Connection.h"
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
+#include "platform/PrintService.h"
+#include "platform/qt/QtPrintService.h"
 #include "protocol/CustomProtocol.h"
 #include "protocol/DIVuze.h"
 #include "screen/EScreen.h"
@@ -272,6 +277,29 @@ void TForm1::runProtocolConfig() {
     services.message = [this](const QString& text, const QString& caption) {
         box(ansi(text), ansi(caption), BoxIcon::Information);
     };
+    TAux& aux = engine->aux();
+    services.auxNamesChanged = [&aux] { aux.initAuxNames(); };
+    PrintService* printing = services_.printService;
+    if (!printing) printing = printService_.get();
+    if (printing) {
+        services.hasPrinter = [printing] { return !printing->printers().empty(); };
+        // A port's printer font: fixed-pitch faces, kept with the port.
+        services.choosePortFont = [this, &aux](int port) {
+            const PrinterFont current = aux.getPortFont(port);
+            bool ok = false;
+            const QFont chosen = QFontDialog::getFont(
+                &ok, QFont(QString::fromStdString(current.name), current.size), this, QString(),
+                QFontDialog::MonospacedFonts);
+            if (!ok) return false;
+            PrinterFont font{chosen.family().toStdString(), chosen.pointSize() > 0 ? chosen.pointSize() : current.size};
+            aux.setPortFont(port, font);
+            IniChanges changes;
+            changes.writeString("Aux", "Fontname" + std::to_string(port), font.name);
+            changes.writeInteger("Aux", "Fontsize" + std::to_string(port), font.size);
+            IniFile(globals_->iniPath).apply(changes);
+            return true;
+        };
+    }
     TprotocolConfigForm dialog(globals_->iniPath, std::move(services), this);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.exec();

@@ -24,6 +24,8 @@
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
 #include "core/IniFile.h"
+#include "auxports/Aux.h"
+#include "fakes/FakePrintService.h"
 #include "macros/Macros.h"
 #include "protocol/DIVuze.h"
 #include "screen/EScreen.h"
@@ -244,4 +246,25 @@ TEST(ProtocolConfigFromTheWindow, EditProtocolConfigOpensTheDialogAndApplyRepain
     EXPECT_TRUE(shown);
     EXPECT_EQ(engine->escreen().activePalette()[10], 0x00EB00u);
     EXPECT_EQ(IniFile((s.base / "Korvid.ini").string()).readInteger("custom", "brightness", 0), 80);
+}
+
+TEST(ProtocolConfigFromTheWindow, WithAPrinterThePrintOptionsWorkAndOkReloadsThePortTable) {
+    AppSession s;
+    FakePrintService printing;
+    TForm1Services services = s.services();
+    services.printService = &printing;
+    s.form = std::make_unique<TForm1>(QStringList{}, services);
+    auto* engine = dynamic_cast<TDIVuze*>(s.form->protocol());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(engine->aux().portNames().empty());
+    AppSession::whenModal([](QWidget* w) {
+        auto* d = qobject_cast<TprotocolConfigForm*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->PrintPreview->isEnabled());
+        d->AuxEdit->setText("LABELS");
+        d->AddAuxBtn->click();
+        d->OKBtn->click();
+    });
+    s.form->ProtocolConfig1Click();
+    EXPECT_EQ(engine->aux().portNames(), std::vector<std::string>{"LABELS"});
 }
