@@ -88,7 +88,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
         ownClock_ = std::make_unique<SystemClock>();
         clock_ = ownClock_.get();
     }
-    if (!services_.sockets) ownSockets_ = std::make_unique<QtAsyncSocketFactory>();
+    if (!services_.sockets || !services_.ipcSockets) ownSockets_ = std::make_unique<QtAsyncSocketFactory>();
     if (!services_.timers) ownTimers_ = std::make_unique<QtTimerFactory>();
     baseFolder_ = services_.baseFolder.empty() ? korvidBaseFolder() : services_.baseFolder;
     instanceLock_ = services_.instanceLock;
@@ -260,7 +260,8 @@ void TForm1::readConfiguration() {
         protocol_ = std::make_unique<TVT100>(this, *globals_);
         showStatus("VT100 Protocol loaded");
     } else {
-        auto engine = std::make_unique<TDIVuze>(this, *globals_);
+        auto engine = std::make_unique<TDIVuze>(this, *globals_,
+                                                services_.ipcSockets ? services_.ipcSockets : ownSockets_.get());
         engine->setShell(services_.shell ? services_.shell : shell_.get());
         protocol_ = std::move(engine);
         showStatus("VX+ Protocol loaded");
@@ -592,6 +593,11 @@ void TForm1::bringToFront() {
     activateWindow();
 }
 void TForm1::hideWindow() { hide(); }
+
+bool TForm1::controlHasFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus != terminal_ && isAncestorOf(focus);
+}
 
 // ---------------------------------------------------------------------------
 // Shutdown

@@ -5,8 +5,10 @@
 
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
+#include "core/HostLink.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
+#include "ipc/IPC.h"
 #include "macros/Macros.h"
 #include "platform/MainWindowPort.h"
 #include "screen/EScreen.h"
@@ -17,10 +19,12 @@ namespace {
 constexpr size_t kReplyCapacity = 2 + 45 * 132 * 4;
 }  // namespace
 
-TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g) : TZizede(ownerWindow, g) {
+TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g, AsyncSocketFactory* sockets)
+    : TZizede(ownerWindow, g) {
     logger.AddLn("Constructing DIVuze protocol object..");
     cmd_ = cmdBuffer.get();
     macros_ = std::make_unique<TMacros>(g);
+    if (sockets) ipc_ = std::make_unique<TIPC>(*escreen_, g, *sockets);
     escreen_->setSize(25, 80);
     // The mode defprotocol restores, from the configuration file as it is
     // now (start-up builds the engine before it reads its own copy).
@@ -30,7 +34,10 @@ TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g) : TZizede(ownerWindow
     reply_.reserve(kReplyCapacity);
 }
 
-TDIVuze::~TDIVuze() { macros_.reset(); }
+TDIVuze::~TDIVuze() {
+    macros_.reset();
+    ipc_.reset();
+}
 
 std::string TDIVuze::protocolID() const { return "VX+"; }
 
@@ -287,11 +294,14 @@ void TDIVuze::configure() {
 
 void TDIVuze::setConnection(HostLink* link) {
     connection = link;
-    // The IPC link, once attached, is told the connection's host name here.
-    if (link)
+    // The IPC link answers getHost with the connection's host name.
+    if (link) {
+        if (ipc_) ipc_->setHostName(link->hostName());
         trace(5, "in TDIVuze::setConnection - set connection and informed IPC");
-    else
+    } else {
+        if (ipc_) ipc_->setHostName("no connection object");
         trace(5, "in TDIVuze::setConnection - no connection object!! ");
+    }
 }
 
 void TDIVuze::handleDumbKeyin(uint32_t& key, TShiftState shift) {

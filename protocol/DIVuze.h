@@ -9,6 +9,10 @@
 // in DIVuze.cpp; the screen and window commands in DIVuzeScreenCmds.cpp;
 // the keyin, macro, aux, mode and locale commands in DIVuzeControlCmds.cpp.
 //
+// The engine owns the IPC link, which other programs use to read the
+// screen and post keys; it tells the link of keyin fields, named values and
+// the host name.
+//
 // The smart keyin engine and the aux engine are not attached yet: their
 // commands are read whole with all their parameters (the bytes written to
 // an aux port included) and then ignored, so the stream stays in step.
@@ -22,7 +26,9 @@
 
 #include "protocol/Zizede.h"
 
+class AsyncSocketFactory;
 class Shell;
+class TIPC;
 class TMacros;
 
 class TDIVuze : public TZizede {
@@ -48,7 +54,9 @@ public:
     static constexpr int AuxNameLimit = 20;
     static constexpr int MaxAuxPort = 16;
 
-    TDIVuze(MainWindowPort* owner, TGlobals& globals);
+    // sockets: where the IPC link gets its sockets; without it (headless
+    // replay, most tests) the engine has no IPC link.
+    TDIVuze(MainWindowPort* owner, TGlobals& globals, AsyncSocketFactory* sockets = nullptr);
     ~TDIVuze() override;
 
     // ---- TCustomProtocol operations ---------------------------------------
@@ -80,6 +88,7 @@ public:
     bool extendedKeyin() const { return extendedKeyin_ != 0; }
     bool keyinActive() const { return keyinActive_; }
     TMacros& macros() { return *macros_; }
+    TIPC* ipc() { return ipc_.get(); }
     uint8_t leadIn() const { return mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN; }
 
 private:
@@ -177,6 +186,7 @@ private:
     uint8_t sqlMode_ = 0;
     uint8_t extendedKeyin_ = 0;
     std::unique_ptr<TMacros> macros_;
+    std::unique_ptr<TIPC> ipc_;
     TCmdBuffer* macroBuffer_ = nullptr;
     uint8_t mode_ = LMR;
     uint8_t defaultMode_ = LMR;

@@ -1,6 +1,7 @@
 // TDIVuze: the VX+ commands that do not draw: smart keyin and its options,
 // macros, aux ports, protocol and SQL modes, terminal identification,
-// local programs, locale, name/value pairs and caps lock.
+// local programs, locale, name/value pairs (recorded by the IPC link) and
+// caps lock.
 //
 // The smart keyin and aux commands are read whole, with every parameter
 // their engines take, and then left alone until those engines are attached;
@@ -15,6 +16,7 @@
 #include "core/Logger.h"
 #include "core/StringTable.h"
 #include "core/Text.h"
+#include "ipc/IPC.h"
 #include "macros/Macros.h"
 #include "platform/MainWindowPort.h"
 #include "platform/Shell.h"
@@ -67,6 +69,7 @@ uint8_t TDIVuze::smartkeyin() {
     globals.cursorColumn = column;
     globals.cursorRow = row;
     globals.keyinFieldLength = fieldLength;
+    if (ipc_) ipc_->fireKeyinEvent();
     // The smart keyin engine takes the field from here once it is attached;
     // until then the field is not opened and the screen is left as it is.
     extendedKeyin_ = 0;
@@ -328,7 +331,7 @@ uint8_t TDIVuze::nameValue() {
     std::string_view text;
     if (!readString(text, NameValueLimit)) return INCOMPLETE;
     trace(5, "TDIVuze::nameValue");
-    // The IPC link records the pair once it is attached.
+    if (ipc_) ipc_->recordNameValue(text);
     return DONE;
 }
 
@@ -390,7 +393,10 @@ uint8_t TDIVuze::setlocale() {
     }
     const std::string previous = globals.currentLocale;
     globals.currentLocale = upperCase(name);
-    if (owner && owner->reloadLanguage(globals.currentLocale)) return DONE;
+    if (owner && owner->reloadLanguage(globals.currentLocale)) {
+        if (ipc_) ipc_->refreshTexts();
+        return DONE;
+    }
     // The texts in use stay those of the previous locale, and so does the
     // locale the host is told about.
     globals.currentLocale = previous;
