@@ -120,6 +120,9 @@ TEST_F(Ctl, WrongUsageConnectsToNothing) {
         {"--timeout", "soon", "wait-text", "x"},
         {"--count", "0", "events"},
         {"--frobnicate", "status"},
+        {"--keys", "x", "status"},
+        {"events", "--keys", "a^F1^CR"},
+        {"events", "--keys", std::string(78, 'k')},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.empty() ? "(nothing)" : args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -200,6 +203,17 @@ TEST_F(Ctl, EventsAreLinesInOrder) {
     const CtlResult r = ctl({"events", "--count", "3"});
     EXPECT_EQ(r.exit, ctl::Done) << r.err;
     EXPECT_EQ(r.out, "keyin\nvalue CUSTOMER=ACME\nresponse \\xFC\\x0DOK\\x14\n");
+}
+
+TEST_F(Ctl, EventsOfKeysTypedOnceListening) {
+    // The host records a value when the typed keys reach it.
+    transport.onSend = [&] {
+        if (link.window.keys.size() == 3) link.ipc->recordNameValue("STATUS=done");
+    };
+    const CtlResult r = ctl({"events", "--keys", "go^CR", "--count", "1"});
+    EXPECT_EQ(r.exit, ctl::Done) << r.err;
+    EXPECT_EQ(r.out, "value STATUS=done\n");
+    EXPECT_EQ(link.window.keys, (std::vector<std::string>{"char g", "char o", "char #13"}));
 }
 
 TEST_F(Ctl, EventsUntilTheLinkEnds) {

@@ -38,6 +38,7 @@ public:
         }
         sent.push_back(bytes);
         client_->deliver(bytes);
+        if (onSend) onSend();
         return true;
     }
 
@@ -74,6 +75,7 @@ public:
     std::vector<std::pair<std::string, int>> opens;
     std::vector<std::vector<uint8_t>> sent;
     std::function<void()> onOpen;
+    std::function<void()> onSend;
     std::function<void()> onSleep;
 
 private:

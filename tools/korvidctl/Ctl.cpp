@@ -185,6 +185,23 @@ bool readScreen(Link& link, int page, std::vector<std::string>& rows) {
 
 int pageOf(const Options& o) { return o.page < 0 ? DisplayedPage : o.page; }
 
+// The PostKeyin request for keys typed as TEXT: the link takes the keys
+// between "(" and ")", and a "^" names one special key with the rest.
+bool keysRequest(const std::string& text, std::vector<uint8_t>& request, std::string& error) {
+    const std::string keys = "(" + text + ")";
+    if (!fitsText(keys)) {
+        error = "the text is too long (at most 77 characters)";
+        return false;
+    }
+    const std::size_t caret = text.find('^');
+    if (caret != std::string::npos && text.find('^', caret + 1) != std::string::npos) {
+        error = "only one ^NAME, at the end of the text";
+        return false;
+    }
+    request = textRequest(PostKeyin, keys);
+    return true;
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -207,9 +224,12 @@ std::string usageText() {
            "  wait-text TEXT [--timeout S] [--page P]\n"
            "                               wait until TEXT is on the page (default 30 s), then\n"
            "                               print \"ROW COL\" where it starts\n"
-           "  events [--count N]           print each event as a line until interrupted:\n"
-           "                               \"keyin\", \"value NAME=VALUE\", \"response TEXT\"\n"
-           "                               (other bytes than printable ASCII as \\xHH)\n"
+           "  events [--count N] [--keys TEXT]\n"
+           "                               print each event as a line until interrupted (or N\n"
+           "                               events): \"keyin\", \"value NAME=VALUE\", \"response\n"
+           "                               TEXT\" (bytes other than printable ASCII as \\xHH);\n"
+           "                               --keys types TEXT (as keys does) once listening, so\n"
+           "                               that no event it causes is missed\n"
            "\n"
            "Exit codes: 0 done; 1 no link (nothing listens, the link closed, no reply);\n"
            "2 wrong usage; 3 no such value; 4 wait-text timed out.\n";
@@ -260,6 +280,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             o.page = static_cast<int>(n);
+        } else if (a == "--keys") {
+            o.haveKeys = true;
+            o.keys = v;
         } else if (a == "--count") {
             if (!parseInt(v, 1, 1000000000L, n)) {
                 error = "--count takes a positive number, not " + v;
@@ -297,8 +320,10 @@ int run(const std::vector<std::string>& args, Transport& transport, std::ostream
     // Check the whole command line before connecting.
     long page = 0, row = 0, column = 0, count = 0;
     std::vector<uint8_t> request;
+    if (o.haveKeys && command != "events") return usage("--keys goes with events");
     if (command == "status" || command == "host" || command == "events") {
         if (argc != 0) return usage(command + " takes no arguments");
+        if (o.haveKeys && !keysRequest(o.keys, request, error)) return usage("--keys: " + error);
     } else if (command == "text") {
         if (argc != 4 || !parseInt(a[0], 0, 3, page) || !parseInt(a[1], 0, 254, row) ||
             !parseInt(a[2], 0, 254, column) || !parseInt(a[3], 0, MaxText, count))
@@ -308,12 +333,7 @@ int run(const std::vector<std::string>& args, Transport& transport, std::ostream
         if (argc == 1) o.page = static_cast<int>(page);
     } else if (command == "keys") {
         if (argc != 1) return usage("keys takes one TEXT");
-        const std::string keys = "(" + a[0] + ")";
-        if (!fitsText(keys)) return usage("keys: the text is too long (at most 77 characters)");
-        const std::size_t caret = a[0].find('^');
-        if (caret != std::string::npos && a[0].find('^', caret + 1) != std::string::npos)
-            return usage("keys: only one ^NAME, at the end of the text");
-        request = textRequest(PostKeyin, keys);
+        if (!keysRequest(a[0], request, error)) return usage("keys: " + error);
     } else if (command == "value") {
         if (argc != 1 || a[0].empty() || !fitsText(a[0])) return usage("value takes one NAME of 1 to 79 characters");
         request = textRequest(GetNamedValue, a[0]);
@@ -379,6 +399,7 @@ int run(const std::vector<std::string>& args, Transport& transport, std::ostream
             transport.sleepMs(PollIntervalMs);
         }
     } else if (command == "events") {
+        if (o.haveKeys && !link.send(request)) return NoLink;
         for (long seen = 0; o.count < 0 || seen < o.count; ++seen) {
             Event e;
             if (!link.event(e)) return NoLink;

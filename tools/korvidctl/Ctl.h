@@ -45,6 +45,8 @@ struct Options {
     double timeoutSeconds = 30;  // wait-text
     int page = -1;               // -1: the page the operator sees
     long count = -1;             // events: stop after this many (-1: never)
+    bool haveKeys = false;       // events: type these keys once connected
+    std::string keys;
     bool help = false;
     std::vector<std::string> words;  // the command and its arguments
 };
