@@ -92,6 +92,16 @@ TEST_F(Ctl, KeysArePostedAsTyped) {
     EXPECT_EQ(link.window.keys, (std::vector<std::string>{"char a", "char )", "char b"}));
 }
 
+TEST_F(Ctl, EveryKeyNameOfKorvidIsTaken) {
+    for (const TKeyName& entry : keyNames) {
+        SCOPED_TRACE(entry.name);
+        link.window.keys.clear();
+        const CtlResult r = ctl({"keys", std::string("x^") + entry.name});
+        EXPECT_EQ(r.exit, ctl::Done) << r.err;
+        EXPECT_EQ(link.window.keys.size(), 2u);
+    }
+}
+
 TEST_F(Ctl, WindowCommands) {
     for (const char* what : {"minimize", "restore", "front", "hide"}) EXPECT_EQ(ctl({"window", what}).exit, ctl::Done);
     EXPECT_EQ(link.window.windowCalls, (std::vector<std::string>{"minimize", "restore", "front", "hide"}));
@@ -110,6 +120,9 @@ TEST_F(Ctl, WrongUsageConnectsToNothing) {
         {"keys"},
         {"keys", std::string(78, 'k')},
         {"keys", "^F1^CR"},
+        {"keys", "a^CRb"},
+        {"keys", "^cr"},
+        {"keys", "^"},
         {"value"},
         {"value", std::string(80, 'n')},
         {"window", "maximize"},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <ostream>
 
 #include "CtlRecords.h"
@@ -196,6 +197,17 @@ bool keysRequest(const std::string& text, std::vector<uint8_t>& request, std::st
     const std::size_t caret = text.find('^');
     if (caret != std::string::npos && text.find('^', caret + 1) != std::string::npos) {
         error = "only one ^NAME, at the end of the text";
+        return false;
+    }
+    // Korvid ignores a name it does not know; say so here instead.
+    static const char* const kNames[] = {"CR",   "F1",   "F2",   "F3",   "F4",   "F5",   "F6",  "F7",  "F8",
+                                         "F9",   "F10",  "F11",  "F12",  "SF1",  "SF2",  "SF3", "SF4", "SF5",
+                                         "SF6",  "SF7",  "SF8",  "SF9",  "SF10", "SF11", "SF12", "P",  "HOME",
+                                         "END",  "RA",   "LA",   "UA",   "DA",   "PU",   "PD"};
+    if (caret != std::string::npos &&
+        std::none_of(std::begin(kNames), std::end(kNames),
+                     [&](const char* name) { return text.compare(caret + 1, std::string::npos, name) == 0; })) {
+        error = "no key is named ^" + text.substr(caret + 1) + " (the name ends the text)";
         return false;
     }
     request = textRequest(PostKeyin, keys);
