@@ -93,7 +93,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
         ownClock_ = std::make_unique<SystemClock>();
         clock_ = ownClock_.get();
     }
-    if (!services_.sockets) ownSockets_ = std::make_unique<QtAsyncSocketFactory>();
+    if (!services_.sockets || !services_.ipcSockets) ownSockets_ = std::make_unique<QtAsyncSocketFactory>();
     if (!services_.timers) ownTimers_ = std::make_unique<QtTimerFactory>();
     baseFolder_ = services_.baseFolder.empty() ? korvidBaseFolder() : services_.baseFolder;
     instanceLock_ = services_.instanceLock;
@@ -268,7 +268,8 @@ void TForm1::readConfiguration() {
         // base folder as the rest of the program.
         TAuxFiles auxFiles;
         auxFiles.baseFolder = baseFolder_;
-        auto engine = std::make_unique<TDIVuze>(this, *globals_, auxFiles);
+        auto engine = std::make_unique<TDIVuze>(this, *globals_, auxFiles,
+                                                services_.ipcSockets ? services_.ipcSockets : ownSockets_.get());
         engine->setShell(services_.shell ? services_.shell : shell_.get());
         // The smart keyin fields are edited in the box over the terminal.
         TKeyin& keyin = engine->keyin();
@@ -630,6 +631,11 @@ void TForm1::bringToFront() {
     activateWindow();
 }
 void TForm1::hideWindow() { hide(); }
+
+bool TForm1::controlHasFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus != terminal_ && isAncestorOf(focus);
+}
 
 // ---------------------------------------------------------------------------
 // Shutdown

@@ -54,6 +54,8 @@ struct TForm1Services {
     Keyboard* keyboard = nullptr;
     CodePage* codePage = nullptr;
     AsyncSocketFactory* sockets = nullptr;
+    // The IPC link's sockets (listening, and the connected program's).
+    AsyncSocketFactory* ipcSockets = nullptr;
     TimerFactory* timers = nullptr;
     InstanceLock* instanceLock = nullptr;
     Shell* shell = nullptr;  // starts programs for the host
@@ -104,6 +106,7 @@ public:
     void restoreWindow() override;
     void bringToFront() override;
     void hideWindow() override;
+    bool controlHasFocus() const override;
     void runProtocolConfig() override;
     bool reloadLanguage(const std::string& locale) override;
 

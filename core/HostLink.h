@@ -15,4 +15,7 @@ public:
     // secondKind false: IAC BRK; true: the single byte 0x1C.
     virtual int sendBreak(bool secondKind) = 0;
     virtual std::string lastErrorText() const = 0;
+    // The host the session is for (what IPC programs are told); empty when
+    // unknown.
+    virtual std::string hostName() const { return {}; }
 };

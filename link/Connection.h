@@ -56,6 +56,7 @@ public:
     // secondKind false: IAC BRK (255 243); true: the single byte 0x1C.
     int sendBreak(bool secondKind) override;
     std::string lastErrorText() const override;
+    std::string hostName() const override { return host_; }
 
     // Shows the connection texts again after a language change.
     void refreshTexts();

@@ -47,6 +47,10 @@ public:
     virtual void postCharacter(uint8_t ch) = 0;
     virtual void postKeyDown(uint32_t virtualKey, bool shift, bool ctrl) = 0;
 
+    // True while a control of the window (the smart keyin field's edit box)
+    // has the keyboard focus rather than the terminal area itself.
+    virtual bool controlHasFocus() const { return false; }
+
     // Window state asked for by the host or an IPC client.
     virtual void minimizeWindow() = 0;
     virtual void restoreWindow() = 0;

@@ -5,8 +5,10 @@
 
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
+#include "core/HostLink.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
+#include "ipc/IPC.h"
 #include "keyin/Keyin.h"
 #include "keyin/KeyinEvents.h"
 #include "macros/Macros.h"
@@ -19,14 +21,16 @@ namespace {
 constexpr size_t kReplyCapacity = 2 + 45 * 132 * 4;
 }  // namespace
 
-TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g, TAuxFiles auxFiles) : TZizede(ownerWindow, g) {
+TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g, TAuxFiles auxFiles, AsyncSocketFactory* sockets)
+    : TZizede(ownerWindow, g) {
     logger.AddLn("Constructing DIVuze protocol object..");
     cmd_ = cmdBuffer.get();
     macros_ = std::make_unique<TMacros>(g);
+    if (sockets) ipc_ = std::make_unique<TIPC>(*escreen_, g, *sockets);
     nullEvents_ = std::make_unique<TNullKeyinEvents>();
-    keyinEvents_ = nullEvents_.get();
     keyin_ = std::make_unique<TKeyin>(g, *escreen_, ownerWindow);
     keyin_->beep = [this] { soundBeep(); };
+    setKeyinEvents(ipc_.get());  // the link hears of fields and replies
     aux_ = std::make_unique<TAux>(g, std::move(auxFiles));
     // A serial device in keyin mode types as the operator would.
     aux_->typeKey = [this](uint8_t ch) {
@@ -45,6 +49,7 @@ TDIVuze::~TDIVuze() {
     aux_.reset();
     keyin_.reset();
     macros_.reset();
+    ipc_.reset();
 }
 
 void TDIVuze::setKeyinEvents(KeyinEvents* events) {
@@ -323,11 +328,14 @@ void TDIVuze::configure() {
 
 void TDIVuze::setConnection(HostLink* link) {
     connection = link;
-    // The IPC link, once attached, is told the connection's host name here.
-    if (link)
+    // The IPC link answers getHost with the connection's host name.
+    if (link) {
+        if (ipc_) ipc_->setHostName(link->hostName());
         trace(5, "in TDIVuze::setConnection - set connection and informed IPC");
-    else
+    } else {
+        if (ipc_) ipc_->setHostName("no connection object");
         trace(5, "in TDIVuze::setConnection - no connection object!! ");
+    }
 }
 
 void TDIVuze::handleDumbKeyin(uint32_t& key, TShiftState shift) {

@@ -11,7 +11,9 @@
 //
 // The smart keyin engine TKeyin takes the keyin commands; every host byte
 // is first offered to the aux engine TAux, which takes the data of a write
-// to an aux port.
+// to an aux port. The engine owns the IPC link, which other programs use to
+// read the screen and post keys; it tells the link of keyin fields, named
+// values and the host name.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +25,12 @@
 #include "auxports/Aux.h"
 #include "protocol/Zizede.h"
 
+class AsyncSocketFactory;
 class KeyinEvents;
 class PrintService;
 class SerialPort;
 class Shell;
+class TIPC;
 class TKeyin;
 class TMacros;
 
@@ -54,8 +58,10 @@ public:
     static constexpr int MaxAuxPort = 16;
 
     // auxFiles: where the aux engine finds Korvid.ini and the print folder
-    // and writes its log.
-    TDIVuze(MainWindowPort* owner, TGlobals& globals, TAuxFiles auxFiles = {});
+    // and writes its log. sockets: where the IPC link gets its sockets;
+    // without it (headless replay, most tests) the engine has no IPC link.
+    TDIVuze(MainWindowPort* owner, TGlobals& globals, TAuxFiles auxFiles = {},
+            AsyncSocketFactory* sockets = nullptr);
     ~TDIVuze() override;
 
     // ---- TCustomProtocol operations ---------------------------------------
@@ -94,6 +100,7 @@ public:
     TMacros& macros() { return *macros_; }
     TKeyin& keyin() { return *keyin_; }
     TAux& aux() { return *aux_; }
+    TIPC* ipc() { return ipc_.get(); }
     uint8_t leadIn() const { return mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN; }
 
 private:
@@ -192,6 +199,7 @@ private:
     uint8_t sqlMode_ = 0;
     uint8_t extendedKeyin_ = 0;
     std::unique_ptr<TMacros> macros_;
+    std::unique_ptr<TIPC> ipc_;
     std::unique_ptr<KeyinEvents> nullEvents_;
     KeyinEvents* keyinEvents_ = nullptr;
     std::unique_ptr<TKeyin> keyin_;

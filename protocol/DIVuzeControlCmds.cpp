@@ -1,6 +1,7 @@
 // TDIVuze: the VX+ commands that do not draw: smart keyin and its options,
 // macros, aux ports, protocol and SQL modes, terminal identification,
-// local programs, locale, name/value pairs and caps lock.
+// local programs, locale, name/value pairs (recorded by the IPC link) and
+// caps lock.
 //
 // The smart keyin commands go to TKeyin and the aux commands to TAux; what
 // the protocol itself decides (field placement) is done here.
@@ -13,6 +14,7 @@
 #include "core/Logger.h"
 #include "core/StringTable.h"
 #include "core/Text.h"
+#include "ipc/IPC.h"
 #include "keyin/Keyin.h"
 #include "keyin/KeyinEvents.h"
 #include "macros/Macros.h"
@@ -361,7 +363,7 @@ uint8_t TDIVuze::nameValue() {
     std::string_view text;
     if (!readString(text, NameValueLimit)) return INCOMPLETE;
     trace(5, "TDIVuze::nameValue");
-    // The IPC link records the pair once it is attached.
+    if (ipc_) ipc_->recordNameValue(text);
     return DONE;
 }
 
@@ -423,7 +425,10 @@ uint8_t TDIVuze::setlocale() {
     }
     const std::string previous = globals.currentLocale;
     globals.currentLocale = upperCase(name);
-    if (owner && owner->reloadLanguage(globals.currentLocale)) return DONE;
+    if (owner && owner->reloadLanguage(globals.currentLocale)) {
+        if (ipc_) ipc_->refreshTexts();
+        return DONE;
+    }
     // The texts in use stay those of the previous locale, and so does the
     // locale the host is told about.
     globals.currentLocale = previous;

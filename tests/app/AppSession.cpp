@@ -46,6 +46,7 @@ TForm1Services AppSession::services() {
     TForm1Services s;
     s.keyboard = &keyboard;
     s.clock = &clock;
+    s.ipcSockets = &ipcSockets;
     if (!realSockets) {
         s.sockets = &sockets;
         s.timers = &timers;

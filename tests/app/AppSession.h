@@ -49,6 +49,7 @@ public:
     FakeKeyboard keyboard;
     FakeClock clock;
     FakeAsyncSocketFactory sockets;
+    FakeAsyncSocketFactory ipcSockets;  // the IPC link's: app tests never listen
     FakeTimerFactory timers;
     bool realSockets = false;
     std::vector<std::string> languageFolders;

@@ -21,7 +21,9 @@ std::string readFile(const std::string& path) {
 class GlobalsLog : public ::testing::Test {
 protected:
     void SetUp() override {
-        path = ::testing::TempDir() + "globals_test.log";
+        // One file per test: ctest runs the tests of this fixture side by side.
+        path = ::testing::TempDir() + "globals_test_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
         globals.logger().Open(path);
         globals.logger().traceOn(true);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -286,3 +287,100 @@ TEST(EndToEnd, DemoApplicationDrawsItsMenuAndFindsItOnTheScreen) {
         << report(outcome);
     EXPECT_NE(outcome.hostOutput.find("screen check OK"), std::string::npos) << report(outcome);
 }
+
+#ifdef KORVIDCTL_PROGRAM
+namespace {
+
+struct CtlOutcome {
+    int exit = -1;
+    std::string out, err;
+};
+
+// Runs korvidctl to its end, as a script would.
+CtlOutcome korvidctl(QStringList args) {
+    QProcess process;
+    stopWithThisProgram(process);
+    process.start(QStringLiteral(KORVIDCTL_PROGRAM), args);
+    CtlOutcome o;
+    if (!process.waitForFinished(kScriptLimitMs)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "korvidctl " << args.join(' ').toStdString() << " did not finish";
+        return o;
+    }
+    o.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    o.out = process.readAllStandardOutput().toStdString();
+    o.err = process.readAllStandardError().toStdString();
+    return o;
+}
+
+// The port the program's IPC link listens on, from its trace log.
+QString ipcPort(const QTemporaryDir& home, QProcess& korvid) {
+    QElapsedTimer clock;
+    clock.start();
+    const std::string marker = "IPC waiting on port ";
+    while (korvid.state() == QProcess::Running && clock.elapsed() < 60000) {
+        const std::string log = readAll(home.filePath(QStringLiteral("VX32.log")));
+        const size_t at = log.find(marker);
+        const size_t end = at == std::string::npos ? at : log.find("\r\n", at);
+        if (end != std::string::npos)
+            return QString::fromStdString(log.substr(at + marker.size(), end - at - marker.size()));
+        QThread::msleep(50);
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(EndToEnd, AProgramReadsTheScreenAndTypesThroughKorvidctl) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess host;
+    const QByteArray port = startHost(
+        host, home, {QStringLiteral("--script"), QStringLiteral(E2E_SCRIPTS "/ipc.vx"), QStringLiteral("--verbose")});
+    ASSERT_FALSE(port.isEmpty());
+    QProcess korvid;
+    // A base port of this test's own; the link takes the next free one from there.
+    const int base = 30000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
+    startKorvid(korvid, home, port, {"-l"}, "ipcbaseport=" + std::to_string(base) + "\r\n");
+    const QString ipc = ipcPort(home, korvid);
+    ASSERT_FALSE(ipc.isEmpty()) << "the IPC link did not say its port";
+    EXPECT_GE(ipc.toInt(), base);
+
+    auto ctl = [&](QStringList args) { return korvidctl(QStringList{"--port", ipc} + args); };
+    CtlOutcome o = ctl({"wait-text", "ORDER ENTRY", "--timeout", "120"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "1 0\n");
+    o = ctl({"value", "ORDER"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "1234\n");
+    o = ctl({"value", "NOSUCH"});
+    EXPECT_EQ(o.exit, 3) << o.err;
+    o = ctl({"host"});
+    EXPECT_EQ(o.out, "127.0.0.1\n") << o.err;
+    o = ctl({"text", "0", "1", "0", "11"});
+    EXPECT_EQ(o.out, "ORDER ENTRY\n") << o.err;
+    o = ctl({"status"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out.rfind("row ", 0), 0u) << o.out;
+    o = ctl({"keys", "user1^CR"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    o = ctl({"wait-text", "Order accepted", "--timeout", "120"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "6 0\n");
+    o = ctl({"events", "--keys", "go^CR", "--count", "1"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "value STATUS=done\n");
+
+    QElapsedTimer clock;
+    clock.start();
+    Outcome outcome;
+    while (host.state() != QProcess::NotRunning && clock.elapsed() < kScriptLimitMs) host.waitForFinished(200);
+    outcome.hostOutput = host.readAll().toStdString();
+    outcome.hostExit = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    stop(host);
+    stop(korvid);
+    outcome.korvidOutput = korvid.readAll().toStdString();
+    EXPECT_EQ(outcome.hostExit, 0) << report(outcome);
+}
+#endif

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,12 +52,24 @@ public:
     void setConnectCaption(const std::string&) override {}
     void setMenuCaptions() override { ++menuReloads; }
     void dataArrived() override {}
-    void postCharacter(uint8_t ch) override { postedChars.push_back(static_cast<char>(ch)); }
-    void postKeyDown(uint32_t, bool, bool) override {}
-    void minimizeWindow() override {}
-    void restoreWindow() override {}
-    void bringToFront() override {}
-    void hideWindow() override {}
+    // Posted keys in order: "char a" (printable), "char #13", "keydown 0x74"
+    // with "+shift" or "+ctrl" when held; the characters also as one string.
+    void postCharacter(uint8_t ch) override {
+        postedChars.push_back(static_cast<char>(ch));
+        keys.push_back(ch > 32 && ch < 127 ? "char " + std::string(1, static_cast<char>(ch))
+                                            : "char #" + std::to_string(ch));
+    }
+    void postKeyDown(uint32_t virtualKey, bool shift, bool ctrl) override {
+        char text[32];
+        std::snprintf(text, sizeof text, "keydown 0x%02X%s%s", static_cast<unsigned>(virtualKey),
+                      shift ? "+shift" : "", ctrl ? "+ctrl" : "");
+        keys.push_back(text);
+    }
+    bool controlHasFocus() const override { return focusedControl; }
+    void minimizeWindow() override { windowCalls.push_back("minimize"); }
+    void restoreWindow() override { windowCalls.push_back("restore"); }
+    void bringToFront() override { windowCalls.push_back("front"); }
+    void hideWindow() override { windowCalls.push_back("hide"); }
     void runProtocolConfig() override { ++configRuns; }
     bool reloadLanguage(const std::string& locale) override {
         languageLoads.push_back(locale);
@@ -72,4 +85,7 @@ public:
     bool languageAvailable = true;
     std::vector<std::string> languageLoads;
     std::string postedChars;
+    std::vector<std::string> keys;
+    std::vector<std::string> windowCalls;
+    bool focusedControl = false;
 };

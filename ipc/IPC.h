@@ -1,0 +1,143 @@
+// TIPC: the link through which one local program at a time reads the
+// terminal (status, screen text, host name, named values the host stored),
+// posts keystrokes as if the operator typed them, moves the main window, and
+// hears of keyin fields and named values as they happen.
+//
+// Wire format: fixed-size byte records, text fields NUL-terminated, no
+// length prefix. A request (at most 85 bytes) is taken from one receive; a
+// reply is always 86 bytes and an event 162, zero-filled, each sent as one
+// block. See the offsets below.
+//
+// Listens on [default] ipcaddress (127.0.0.1 unless a site opens another
+// address on purpose) from [default] ipcbaseport upwards, taking the first
+// free port. While a program is connected nothing listens. Knows the
+// sockets only through AsyncSocket and the main window through the
+// globals' MainWindowPort.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keyin/KeyinEvents.h"
+
+class AsyncSocket;
+class AsyncSocketFactory;
+class TEScreen;
+class TGlobals;
+
+class TIPC : public KeyinEvents {
+public:
+    // Record sizes and layout.
+    static constexpr int RequestSize = 85;  // largest request taken in one receive
+    static constexpr int ReplySize = 86;
+    static constexpr int EventSize = 162;
+    static constexpr int TextSize = 80;     // a text field, its NUL included
+    static constexpr int MaxText = TextSize - 1;
+    // Request: 0 command, 1 page, 2 row, 3 column, 4 count, 5.. text.
+    static constexpr int RequestText = 5;
+    // Reply: 0 = 1, 1 type, 2 page, 3 row, 4 column, 5 field length, 6.. text.
+    static constexpr int ReplyText = 6;
+    // Event: 0 = 0, 1 type, 2.. name, 82.. value or text.
+    static constexpr int EventName = 2;
+    static constexpr int EventValue = 82;
+
+    enum Command : uint8_t {
+        Status = 0,
+        String = 1,
+        PostKeyin = 2,
+        GetNamedValue = 3,
+        GetHost = 4,
+        Minimize = 5,
+        Restore = 6,
+        BringToFront = 7,
+        Hide = 8,
+    };
+    enum ReplyType : uint8_t { StatusReply = 0, TextReply = 1, NamedValueReply = 2, HostReply = 3 };
+    enum EventType : uint8_t { KeyinStarted = 0, NamedValueRecorded = 1, KeyinResponse = 2 };
+
+    static constexpr int DefaultBasePort = 5555;
+    static constexpr const char* DefaultAddress = "127.0.0.1";
+    // Names the host may record; a new name beyond this is not recorded, so
+    // that no host can grow the list without bound.
+    static constexpr std::size_t MaxNameValues = 1024;
+
+    // Reads [default] ipcbaseport and ipcaddress, starts listening, counts
+    // this instance into [default] instancecount and shows that it waits.
+    TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets);
+    // Counts the instance out, ends a connection and stops listening.
+    ~TIPC();
+    TIPC(const TIPC&) = delete;
+    TIPC& operator=(const TIPC&) = delete;
+
+    // The host started a smart keyin field: event 0.
+    void fireKeyinEvent() override;
+    // The keyin engine sent a field's reply to the host: event 2 with those
+    // bytes as its text (the first 79, up to a NUL).
+    void fireKeyinResponseEvent(const uint8_t* bytes, int count) override;
+    void fireKeyinResponseEvent(std::string_view text);
+    // The host's nameValue command: "name=value" is recorded (a name seen
+    // before gets the new value) and announced as event 1. A text without
+    // a name or without a value is ignored.
+    void recordNameValue(std::string_view text);
+    // The host name that getHost answers; an empty name keeps the last one.
+    void setHostName(const std::string& name);
+    // Shows the link's status text again (after a language change).
+    void refreshTexts();
+
+    // ---- state, for the engine, the window and tests --------------------------
+    int port() const { return port_; }
+    const std::string& address() const { return address_; }
+    bool isListening() const;
+    bool isClientConnected() const;
+    const std::string& hostName() const { return hostName_; }
+    const std::vector<std::string>& nameValues() const { return nameValues_; }
+
+    // Records as they go on the wire, for the program's own tools and tests.
+    using Reply = std::array<uint8_t, ReplySize>;
+    using Event = std::array<uint8_t, EventSize>;
+    static Reply makeReply(ReplyType type, std::string_view text = {});
+    static Event makeEvent(EventType type, std::string_view name, std::string_view value);
+
+private:
+    void openSrv();
+    void closeSrv();
+    void closeClient();
+    void sendReply(const Reply& reply);
+    void fireEvent(const Event& event);
+    // Writes the whole record; false (with the error number) on failure.
+    bool sendAll(const uint8_t* bytes, int count, int& error);
+
+    // Socket notifications.
+    void sessionAvailable();
+    void dataAvailable(int event);
+    void clientClosed(int error);
+
+    // Request handlers; request holds count received bytes.
+    void handleRequest(const uint8_t* request, int count);
+    void sendStatus();
+    void sendString(const uint8_t* request);
+    void postKeyin(std::string_view text);
+    void getNamedValue(std::string_view name);
+    void getHost();
+
+    void showWaiting();
+    void trace(int level, std::string_view text) const;
+    void log(std::string_view text) const;
+    std::string loadStr(int id) const;
+
+    TEScreen& screen_;
+    TGlobals& globals_;
+    std::unique_ptr<AsyncSocket> server_;
+    std::unique_ptr<AsyncSocket> client_;
+    int port_ = DefaultBasePort;
+    std::string address_ = DefaultAddress;
+    std::string peer_;
+    std::string hostName_ = "no connection object";
+    std::vector<std::string> nameValues_;
+    bool destroying_ = false;
+};

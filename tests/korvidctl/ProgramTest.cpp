@@ -1,0 +1,171 @@
+// The korvidctl program against Korvid's IPC link on loopback sockets: the
+// link runs in this process on Qt's sockets and event loop, korvidctl as a
+// process of its own, as a script would start it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/Globals.h"
+#include "core/TempDir.h"
+#include "ipc/IPC.h"
+#include "platform/qt/QtAsyncSocket.h"
+#include "protocol/Recorders.h"
+#include "screen/EScreen.h"
+
+namespace {
+
+constexpr int kWaitMs = 30000;  // generous: the machine may be loaded; nothing here measures speed
+
+bool waitFor(const std::function<bool()>& cond) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!cond() && clock.elapsed() < kWaitMs) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return cond();
+}
+
+struct Outcome {
+    int exit = -1;
+    std::string out;
+};
+
+// Runs korvidctl while this process's event loop serves the link.
+Outcome korvidctl(const QStringList& args, const std::function<void()>& whileRunning = {}) {
+    QProcess process;
+    process.start(QStringLiteral(KORVIDCTL_PROGRAM), args);
+    Outcome o;
+    if (!waitFor([&] { return process.state() == QProcess::Running || process.state() == QProcess::NotRunning; }))
+        return o;
+    if (whileRunning) whileRunning();
+    if (!waitFor([&] { return process.state() == QProcess::NotRunning; })) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "korvidctl did not finish";
+        return o;
+    }
+    o.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    o.out = process.readAllStandardOutput().toStdString();
+    return o;
+}
+
+class Program : public ::testing::Test {
+protected:
+    Program() {
+        // The base port is taken by another program: the link takes a later one.
+        taken.listen(QHostAddress::LocalHost, 0);
+        basePort = taken.serverPort();
+        std::ofstream(dir.file("Korvid.ini")) << "[default]\nipcbaseport=" << basePort << "\n";
+        globals.iniPath = dir.file("Korvid.ini");
+        window.texts[2012] = "IPC waiting for a client on port ";
+        screen.setSize(25, 80);
+        const std::string text = "Balance: 42";
+        for (size_t i = 0; i < text.size(); ++i)
+            screen.setchar(3, 5 + static_cast<int>(i), static_cast<uint8_t>(text[i]));
+        globals.cursorRow = 3;
+        globals.cursorColumn = 16;
+        ipc = std::make_unique<TIPC>(screen, globals, sockets);
+        port = QString::number(ipc->port());
+    }
+
+    TempDir dir;
+    QTcpServer taken;
+    int basePort = 0;
+    RecordingWindow window;
+    TGlobals globals{&window};
+    TEScreen screen{globals};
+    QtAsyncSocketFactory sockets;
+    std::unique_ptr<TIPC> ipc;
+    QString port;
+};
+
+TEST_F(Program, TheLinkSkipsATakenBasePort) {
+    ASSERT_TRUE(taken.isListening());
+    EXPECT_TRUE(ipc->isListening());
+    EXPECT_GT(ipc->port(), basePort);
+    EXPECT_EQ(globals.ipcPort, ipc->port());
+    EXPECT_EQ(ipc->address(), "127.0.0.1");
+}
+
+TEST_F(Program, CommandsOneAfterAnother) {
+    const Outcome status = korvidctl({"--port", port, "status"});
+    EXPECT_EQ(status.exit, 0);
+    EXPECT_EQ(status.out, "row 3 column 16 field 0\n");
+    const Outcome text = korvidctl({"--port", port, "text", "0", "3", "5", "11"});
+    EXPECT_EQ(text.exit, 0);
+    EXPECT_EQ(text.out, "Balance: 42\n");
+    EXPECT_EQ(korvidctl({"--port", port, "keys", "ok^CR"}).exit, 0);
+    EXPECT_TRUE(waitFor([&] { return window.keys.size() == 3; }));
+    EXPECT_EQ(window.keys, (std::vector<std::string>{"char o", "char k", "char #13"}));
+    const Outcome wait = korvidctl({"--port", port, "wait-text", "Balance", "--timeout", "10"});
+    EXPECT_EQ(wait.exit, 0);
+    EXPECT_EQ(wait.out, "3 5\n");
+    EXPECT_EQ(korvidctl({"--port", port, "value", "NOSUCH"}).exit, 3);
+}
+
+TEST_F(Program, EventsArePrintedAsTheyHappen) {
+    const Outcome o = korvidctl({"--port", port, "events", "--count", "2"}, [&] {
+        ASSERT_TRUE(waitFor([&] { return ipc->isClientConnected(); }));
+        ipc->fireKeyinEvent();
+        ipc->recordNameValue("ORDER=1234");
+    });
+    EXPECT_EQ(o.exit, 0);
+    EXPECT_EQ(o.out, "keyin\nvalue ORDER=1234\n");
+}
+
+TEST_F(Program, OneProgramAtATime) {
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(ipc->port()));
+    ASSERT_TRUE(waitFor([&] { return ipc->isClientConnected(); }));
+    // Nothing listens while the first is connected.
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(ipc->port()));
+    EXPECT_TRUE(waitFor([&] { return second.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(second.error(), QAbstractSocket::ConnectionRefusedError);
+    // The first is still served.
+    QByteArray request(85, '\0');
+    request[0] = 4;
+    first.write(request);
+    ASSERT_TRUE(waitFor([&] { return first.bytesAvailable() >= 86; }));
+    const QByteArray reply = first.readAll();
+    EXPECT_EQ(reply.size(), 86);
+    EXPECT_EQ(reply.at(0), 1);
+    EXPECT_EQ(reply.at(1), 3);
+    // When it leaves, the next program is taken.
+    first.disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return ipc->isListening(); }));
+    EXPECT_EQ(korvidctl({"--port", port, "host"}).out, "no connection object\n");
+}
+
+TEST_F(Program, AProgramThatLeavesWhileEventsGoOutDoesNotStopTheLink) {
+    auto leaving = std::make_unique<QTcpSocket>();
+    leaving->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(ipc->port()));
+    ASSERT_TRUE(waitFor([&] { return ipc->isClientConnected(); }));
+    leaving->abort();
+    leaving.reset();
+    for (int i = 0; i < 50; ++i) ipc->recordNameValue("N=" + std::to_string(i));
+    ASSERT_TRUE(waitFor([&] { return ipc->isListening(); }));
+    EXPECT_EQ(korvidctl({"--port", port, "status"}).exit, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
