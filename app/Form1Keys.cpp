@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QAction>
 #include <QKeyEvent>
@@ -298,6 +299,14 @@ void TForm1::runProtocolConfig() {
             changes.writeInteger("Aux", "Fontsize" + std::to_string(port), font.size);
             IniFile(globals_->iniPath).apply(changes);
             return true;
+        };
+        services.reprint = [this, &aux](int port) {
+            const QString file = QFileDialog::getOpenFileName(
+                this, qs(loadStr(14027)), QString::fromStdString(aux.printFolder()), QStringLiteral("*.txt"));
+            if (!file.isEmpty()) aux.reprint(port, file.toLocal8Bit().toStdString());
+        };
+        services.presetPrintConfig = [&aux](int port, const std::string& name) {
+            return aux.presetPrintConfig(port, name);
         };
     }
     TprotocolConfigForm dialog(globals_->iniPath, std::move(services), this);

@@ -207,7 +207,7 @@ void TprotocolConfigForm::buildControls() {
     connect(PreSetConfig, &QCheckBox::clicked, this, [this](bool on) { PreSetConfigClick(on); });
     connect(PrintFontBtn, &QPushButton::clicked, this, [this] { PrintFontBtnClick(); });
     connect(PrintExistingBtn, &QPushButton::clicked, this, [this] {
-        if (services_.reprint) services_.reprint();
+        if (services_.reprint && selectedPort() >= 0) services_.reprint(selectedPort());
     });
     connect(DefaultKeysBtn, &QPushButton::clicked, this, [this] { DefaultKeysBtnClick(); });
     connect(macroSelectBox, &QComboBox::currentIndexChanged, this, [this](int i) { macroSelectBoxChange(i); });
@@ -294,10 +294,10 @@ std::string TprotocolConfigForm::selectedPortName() const {
 void TprotocolConfigForm::enablePortControls() {
     const bool selected = selectedPort() >= 0;
     DelAuxBtn->setEnabled(selected);
-    PreSetConfig->setEnabled(selected);
     RawPrint->setEnabled(selected);
     PrintFontBtn->setEnabled(selected && printing() && services_.choosePortFont);
     PrintExistingBtn->setEnabled(selected && printing() && services_.reprint);
+    PreSetConfig->setEnabled(selected && (printing() || !services_.presetPrintConfig));
     AddAuxBtn->setEnabled(AuxEdit->text().trimmed().size() > 2);
 }
 

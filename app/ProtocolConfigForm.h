@@ -48,7 +48,7 @@ public:
         // the operator confirmed). Empty: printing controls disabled.
         std::function<bool()> hasPrinter;
         std::function<bool(int port)> choosePortFont;
-        std::function<void()> reprint;
+        std::function<void(int port)> reprint;
         std::function<bool(int port, const std::string& name)> presetPrintConfig;
         // Shows a message to the operator (information or warning).
         std::function<void(const QString& text, const QString& caption)> message;

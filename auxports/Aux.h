@@ -92,6 +92,14 @@ public:
     void initAuxNames();
     PrinterFont getPortFont(int port) const;
     void setPortFont(int port, const PrinterFont& font);
+    // Re-Print: an existing spool file printed again as the port prints (the
+    // preview when it is on, the print dialog, raw or through the driver);
+    // the file itself stays. False when nothing was printed.
+    bool reprint(int port, const std::string& fileName);
+    // Preset Print Config: the print dialog for the port; on confirmation
+    // its choice (a printer with its copies and settings, or a file) is
+    // kept for the port's later jobs. False when the operator cancelled.
+    bool presetPrintConfig(int port, const std::string& portName);
 
     // ---- state ----------------------------------------------------------------------
     int currentPort() const { return currentPort_; }

@@ -193,6 +193,45 @@ TAux::Outcome TAux::printPort(int port, TAuxPort& p, bool outDefault) {
 
 // ---- a spool file to a file of the operator's ----------------------------------------------
 
+bool TAux::reprint(int port, const std::string& fileName) {
+    trace(3, "Entering TAux::reprint " + fileName);
+    if (port < 0 || port >= PortCount) return false;
+    if (!print_) return printFailed("TAux::reprint - no printing on this system");
+    TAuxPort& p = ports_[port];
+    log("re-printing " + fileName);
+    if (preview_ && !print_->preview(fileName)) log("could not construct preview form");
+    print_->setCopies(p.copies);
+    if (!print_->printDialog(false).accepted) return false;
+    const bool outDefault = portName(port) == OutDefaultName;
+    const bool printed = p.rawPrint ? raw_print(p, fileName) : print(port, p, fileName, outDefault);
+    if (printed) globals_.showInfoMessage("Print complete..");
+    return printed;
+}
+
+bool TAux::presetPrintConfig(int port, const std::string& portName) {
+    trace(3, "Entering TAux::presetPrintConfig");
+    if (port < 0 || port >= PortCount || !print_) return false;
+    IniFile ini(iniPath_);
+    print_->setCopies(ini.readInteger(kAuxSection, key("Number of Copies", port), 1));
+    const PrintDialogChoice choice = print_->printDialog(ini.readBool(kAuxSection, key("printtofile", port), false));
+    if (!choice.accepted) return false;
+    if (choice.printToFile) {
+        const std::string start =
+            ini.readString(kAuxSection, key("printtofilepath", port), ports_[port].printToFilePath);
+        const auto chosen = print_->saveDialog("Print to File Path for " + portName + ":", start);
+        if (!chosen) return false;
+        ini.writeBool(kAuxSection, key("printtofile", port), true);
+        ini.writeString(kAuxSection, key("printtofilepath", port), *chosen);
+        ports_[port].printToFilePath = *chosen;
+        return true;
+    }
+    ini.writeBool(kAuxSection, key("printtofile", port), false);
+    ini.writeInteger(kAuxSection, key("selectedprinter", port), choice.printerIndex);
+    ini.writeInteger(kAuxSection, key("Number of Copies", port), print_->copies());
+    savePrinterSettings(port);
+    return true;
+}
+
 TAux::Outcome TAux::printToFile(int port, TAuxPort& p, std::string& destination, bool ask, bool outDefault) {
     const std::string& spoolFile = p.spoolFileName;
     std::string target = destination;

@@ -463,3 +463,56 @@ TEST_F(CloseTest, ALineBetweenTwoFormFeedsHasAPageOfItsOwn) {
     job(1, "1FIRST\r LINE\r1LAST\r1");
     EXPECT_EQ(printer.pageTexts(), (std::vector<std::string>{"FIRST\nLINE\n", "LAST  \n"}));
 }
+
+// Re-Print from the protocol configuration: an old spool file printed again
+// as its port prints, and left where it is.
+TEST_F(CloseTest, ReprintPrintsAnOldSpoolFileAgainAndKeepsIt) {
+    setUpPorts("0", "1", "1");
+    ini().writeBool("Aux", "RawPrint1", true);
+    start();
+    const std::string old = (dir.path() / "print" / "PRN3.txt").string();
+    writeFileBytes(old, std::string("\f OLD REPORT\r\n", 15));
+    printer.dialogChoice = {true, false, 1};
+    EXPECT_TRUE(aux->reprint(0, old));
+    EXPECT_EQ(printer.previews, std::vector<std::string>{old});  // preview is on
+    ASSERT_EQ(printer.documents.size(), 1u);
+    EXPECT_EQ(printer.documents[0].printer, "Labels");
+    EXPECT_NE(printer.pageTexts().front().find("OLD REPORT"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(old));
+    // A raw port sends the bytes as they stand.
+    EXPECT_TRUE(aux->reprint(1, old));
+    ASSERT_EQ(printer.rawJobs.size(), 1u);
+    EXPECT_EQ(printer.rawJobs[0], std::string("\f OLD REPORT\r\n", 15));
+    // Cancelled at the print dialog: nothing printed.
+    printer.dialogChoice.accepted = false;
+    EXPECT_FALSE(aux->reprint(0, old));
+    EXPECT_EQ(printer.documents.size(), 1u);
+    EXPECT_FALSE(aux->reprint(99, old));
+}
+
+TEST_F(CloseTest, PresetPrintConfigKeepsThePrinterOrTheFileChosen) {
+    setUpPorts("0", "0");
+    start();
+    printer.dialogChoice = {true, false, 1};
+    printer.dialogCopies = 3;
+    printer.mode.pageHeight = 2970;
+    ASSERT_TRUE(aux->presetPrintConfig(0, "PRN"));
+    EXPECT_FALSE(ini().readBool("Aux", "printtofile0", true));
+    EXPECT_EQ(ini().readInteger("Aux", "selectedprinter0", -5), 1);
+    EXPECT_EQ(ini().readInteger("Aux", "Number of Copies0", 0), 3);
+    EXPECT_EQ(ini().readInteger("Aux", "PageHeight0", 0), 2970);
+
+    printer.dialogChoice = {true, true, 0};
+    printer.saveAnswer = dir.file("labels.txt");
+    ASSERT_TRUE(aux->presetPrintConfig(0, "PRN"));
+    EXPECT_TRUE(ini().readBool("Aux", "printtofile0", false));
+    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), dir.file("labels.txt"));
+    EXPECT_NE(printer.calls.back().find("saveDialog Print to File Path for PRN:"), std::string::npos);
+
+    // Cancelled: what was kept stays.
+    printer.saveAnswer.reset();
+    EXPECT_FALSE(aux->presetPrintConfig(0, "PRN"));
+    printer.dialogChoice.accepted = false;
+    EXPECT_FALSE(aux->presetPrintConfig(0, "PRN"));
+    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), dir.file("labels.txt"));
+}

@@ -3,6 +3,7 @@
 // blocks, and replaying them gives the same screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -41,7 +42,11 @@ class TraceReplay : public ::testing::TestWithParam<int> {};
 // Feeds the blocks through the engine with its trace on at the level
 // given and returns the trace.
 std::string traceOf(Harness& original, const std::vector<std::string>& session, int level) {
-    const std::string path = ::testing::TempDir() + "vx32_session_" + std::to_string(level) + ".log";
+    // A file of the test's own: ctest runs tests side by side.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "_" + test->name();
+    std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold slashes
+    const std::string path = ::testing::TempDir() + "vx32_" + name + "_" + std::to_string(level) + ".log";
     original.globals.logger().Open(path);
     original.globals.logger().traceOn(true);
     original.globals.logger().settraceLevel(level);

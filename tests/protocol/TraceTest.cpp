@@ -11,7 +11,9 @@
 namespace {
 
 std::string traceOf(const std::string& stream, int level) {
-    const std::string path = ::testing::TempDir() + "trace_test.log";
+    // A file of the test's own: ctest runs tests side by side.
+    const std::string path = ::testing::TempDir() + "trace_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     Harness h;
     h.globals.logger().Open(path);
     h.globals.logger().traceOn(true);
