@@ -209,7 +209,17 @@ void TForm3::HostNameChange(int index) { HostPort->setCurrentIndex(index); }
 void TForm3::AddHostBtnClick() {
     const QString host = HostName->currentText().trimmed();
     const QString port = HostPort->currentText().trimmed();
-    if (host.isEmpty()) return;
+    // A host the program could never reach is not added.
+    if (host.isEmpty() || host.contains(QLatin1Char(' '))) {
+        warn(QStringLiteral("Type the host's name (or address) before pressing Add; a host name has no blanks."));
+        return;
+    }
+    bool numeric = false;
+    const int number = port.toInt(&numeric);
+    if (!port.isEmpty() && (!numeric || number < 1 || number > 65535)) {
+        warn(QStringLiteral("The port must be a number from 1 to 65535 (23 when left empty)."));
+        return;
+    }
     HostPort->addItem(port.isEmpty() ? QStringLiteral("23") : port);
     HostName->addItem(host);
     HostName->setCurrentIndex(HostName->count() - 1);
@@ -293,11 +303,13 @@ void TForm3::OKBtnClick() {
     if (!IniFile(iniPath_).apply(changes)) {
         // The session takes the settings all the same; the operator is told
         // that they will not be there at the next start.
-        const QString text = QStringLiteral("The settings could not be saved to %1.\n"
-                                            "They apply to this session only.")
-                                 .arg(QString::fromStdString(iniPath_));
-        if (services_.warn) services_.warn(text);
-        else QMessageBox::warning(this, windowTitle(), text);
+        warn(QStringLiteral("The settings could not be saved to %1.\nThey apply to this session only.")
+                 .arg(QString::fromStdString(iniPath_)));
     }
     accept();
+}
+
+void TForm3::warn(const QString& text) {
+    if (services_.warn) services_.warn(text);
+    else QMessageBox::warning(this, windowTitle(), text);
 }

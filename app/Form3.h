@@ -80,6 +80,7 @@ private:
     void buildControls();
     void loadSettings();
     void setTexts();
+    void warn(const QString& text);
 
     std::string iniPath_;
     CanvasFont font_;

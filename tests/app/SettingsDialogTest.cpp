@@ -118,6 +118,30 @@ TEST_F(SettingsDialog, OnlyListEntriesAreSavedAndDeletedOnesLeaveNothing) {
     EXPECT_EQ(text().find("typed-only"), std::string::npos);
 }
 
+TEST_F(SettingsDialog, AHostThatCannotBeReachedIsNotAdded) {
+    given(kTwoHosts);
+    auto d = open();
+    const struct { const char* host; const char* port; bool added; } cases[] = {
+        {"", "23", false},          {"   ", "23", false},  {"two words", "23", false},
+        {"gamma", "0", false},      {"gamma", "65536", false}, {"gamma", "telnet", false},
+        {"gamma", "", true},        {"delta", "65535", true},
+    };
+    int count = d->HostName->count();
+    for (const auto& c : cases) {
+        warnings.clear();
+        d->HostName->setEditText(c.host);
+        d->HostPort->setEditText(c.port);
+        d->AddHostBtnClick();
+        EXPECT_EQ(d->HostName->count(), count + (c.added ? 1 : 0)) << c.host << " " << c.port;
+        EXPECT_EQ(warnings.size(), c.added ? 0u : 1u) << c.host << " " << c.port;
+        if (c.added) ++count;
+    }
+    EXPECT_EQ(d->HostPort->itemText(2), "23");  // an empty port is telnet's
+    d->OKBtnClick();
+    EXPECT_EQ(IniFile(ini).readInteger("hosts", "count", 0), 4);
+    EXPECT_EQ(text().find("65536"), std::string::npos);
+}
+
 TEST_F(SettingsDialog, DeletingTheOnlyHostEmptiesBothLists) {
     given("[hosts]\ncount=1\nhostname0=alpha\nhostport0=23\n");
     auto d = open();
