@@ -1,0 +1,228 @@
+// vxshot: a picture of the screen a captured host stream leaves. Feeds a
+// file of host bytes (or, with --log, the received-data dumps of a VX32.log
+// trace) through the VX+ engine with no window, as vxreplay does, and draws
+// the displayed page through the program's own painter on a Qt canvas, at
+// the font and brightness of a Korvid.ini, into a PNG file. Operators
+// attach it to fault reports; the manual's screen pictures are made with it
+// from streams kept in tools/vxshot/streams. Needs no display: it runs offscreen
+// unless QT_QPA_PLATFORM says otherwise.
+//
+//   vxshot [--log] [--ini FILE] [--block N] INPUT|- OUTPUT.png
+#include <QGuiApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "LogReader.h"
+#include "core/Globals.h"
+#include "core/HostLink.h"
+#include "core/IniFile.h"
+#include "platform/CodePage.h"
+#include "platform/qt/IconvCodePage.h"
+#include "platform/qt/QtCanvas.h"
+#include "protocol/DIVuze.h"
+#include "screen/EScreen.h"
+#include "screen/EScreenPainter.h"
+
+namespace {
+
+// The host end: the engine's replies go nowhere.
+class SilentLink : public HostLink {
+public:
+    bool isConnected() const override { return true; }
+    int sendData(const uint8_t*, int count) override { return count; }
+    int sendBreak(bool) override { return 2; }
+    std::string lastErrorText() const override { return ""; }
+};
+
+struct Options {
+    bool log = false;
+    int blockSize = 2048;
+    std::string ini;  // empty: the operator's Korvid.ini
+    std::string input;
+    std::string output;
+};
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: vxshot [options] INPUT OUTPUT.png\n"
+                 "  INPUT           host bytes as received (- reads standard input)\n"
+                 "  OUTPUT.png      the picture of the displayed page\n"
+                 "  --log           INPUT is a VX32.log trace: replay its received-data dumps\n"
+                 "  --ini FILE      take font and brightness from FILE (default: Korvid.ini\n"
+                 "                  of the base folder)\n"
+                 "  --block N       block size for host bytes (default 2048)\n");
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--log") {
+            o.log = true;
+        } else if (a == "--ini" || a == "--block") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "vxshot: %s needs a value\n", a.c_str());
+                return false;
+            }
+            const std::string v = argv[++i];
+            if (a == "--ini") {
+                o.ini = v;
+            } else {
+                o.blockSize = std::atoi(v.c_str());
+                if (o.blockSize < 1) {
+                    std::fprintf(stderr, "vxshot: --block must be at least 1\n");
+                    return false;
+                }
+            }
+        } else if (a == "-h" || a == "--help") {
+            return false;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            std::fprintf(stderr, "vxshot: unknown option %s\n", a.c_str());
+            return false;
+        } else if (o.input.empty()) {
+            o.input = a;
+        } else if (o.output.empty()) {
+            o.output = a;
+        } else {
+            std::fprintf(stderr, "vxshot: one input and one output file\n");
+            return false;
+        }
+    }
+    if (o.output.empty()) {
+        std::fprintf(stderr, "vxshot: an input and an output file are needed\n");
+        return false;
+    }
+    return true;
+}
+
+bool readInput(const std::string& name, std::string& data) {
+    if (name == "-") {
+        data.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    data = s.str();
+    return true;
+}
+
+// The screen font of a Korvid.ini, read as the program reads it.
+CanvasFont screenFont(const IniFile& ini) {
+    CanvasFont font;
+    font.color = static_cast<uint32_t>(ini.readInteger("default", "fontcolor", 65535));
+    font.face = ini.readString("default", "font", "Lucida Console");
+    font.pointSize = ini.readInteger("default", "fontsize", 12);
+    if (font.pointSize <= 0 || font.pointSize > 200) font.pointSize = 12;
+    font.bold = ini.readBool("default", "fontbold", false);
+    font.charset = ini.readInteger("default", "fontcharset", 255);
+    return font;
+}
+
+// The aux ports of a replay work in a scratch folder, removed at the end:
+// nothing is printed and the operator's print folder is not touched.
+struct ScratchFolder {
+    ScratchFolder() {
+        std::random_device rd;
+        path = (std::filesystem::temp_directory_path() / ("vxshot_" + std::to_string(rd()))).string();
+        std::error_code ec;
+        std::filesystem::create_directories(path + "/print", ec);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    Options o;
+    if (!parse(argc, argv, o)) {
+        usage();
+        return 2;
+    }
+    std::string data;
+    if (!readInput(o.input, data)) {
+        std::fprintf(stderr, "vxshot: cannot read %s\n", o.input.c_str());
+        return 1;
+    }
+
+    ScratchFolder scratch;
+    TGlobals globals;
+    // The screen reads its brightness from the configuration file; a file
+    // that does not exist gives the defaults.
+    globals.iniPath = o.ini.empty() ? korvidIniPath() : o.ini;
+    const IniFile ini(globals.iniPath);
+    IconvCodePage codePage;
+    globals.codePage = &codePage;
+    globals.oemCodePage = codePage.oemCodePage();
+    const CanvasFont font = screenFont(ini);
+    globals.terminalFont = font;
+    globals.screenCodePage = codePageOfCharset(font.charset, codePage.ansiCodePage());
+    // The cell is the "W" extent of the font, as in the window.
+    const QFontMetrics metrics(QtCanvas::qfontFor(font));
+    const int w = metrics.horizontalAdvance(QLatin1Char('W'));
+    globals.cellWidth = w > 0 ? w : 8;
+    globals.cellHeight = metrics.height() > 0 ? metrics.height() : 16;
+
+    SilentLink link;
+    globals.connection = &link;
+    TDIVuze engine(nullptr, globals, TAuxFiles{scratch.path, scratch.path + "/Auxport.log"});
+    engine.setConnection(&link);
+    auto play = [&engine](const std::string& block) {
+        engine.dataAvailable(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(block.size()));
+    };
+    if (o.log) {
+        ReceivedBlocks source(readReceivedDumps(data));
+        std::string block;
+        int blocks = 0;
+        while (source.next(engine.commandBuffer(), block)) {
+            play(block);
+            ++blocks;
+        }
+        if (blocks == 0) std::fprintf(stderr, "vxshot: no received data found in the trace\n");
+    } else {
+        for (size_t pos = 0; pos < data.size(); pos += static_cast<size_t>(o.blockSize))
+            play(data.substr(pos, static_cast<size_t>(o.blockSize)));
+    }
+
+    // The displayed page, drawn as the window draws it.
+    TEScreen& screen = engine.escreen();
+    const int width = screen.getColumns() * globals.cellWidth;
+    const int height = screen.getRows() * globals.cellHeight;
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    TScreenCanvasPainter painter;
+    screen.setPainter(&painter);
+    {
+        QPainter qpainter(&image);
+        QtCanvas canvas(&qpainter, &codePage);
+        canvas.setFont(font);
+        TPaintMessage message;
+        message.canvas = &canvas;
+        message.right = width;
+        message.bottom = height;
+        engine.paint(message);
+    }
+    screen.setPainter(nullptr);
+    if (!image.save(QString::fromLocal8Bit(o.output.c_str()), "PNG")) {
+        std::fprintf(stderr, "vxshot: cannot write %s\n", o.output.c_str());
+        return 1;
+    }
+    return 0;
+}
