@@ -543,7 +543,7 @@ QString TForm1::statusText() const { return statusLabel_->text(); }
 
 void TForm1::setMenuCaptions() {
     File1->setTitle(qs(loadStr(11011)));
-    bool connected = connection_ && connection_->isConnected();
+    bool connected = connection_ && (connection_->isConnected() || connection_->isReconnecting());
     Connect1->setText(qs(loadStr(connected ? 11004 : 11012)));
     Exit1->setText(qs(loadStr(11014)));
     Edit1->setTitle(qs(loadStr(11015)));

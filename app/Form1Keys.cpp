@@ -197,13 +197,18 @@ void TForm1::FormDeactivate() {
 // Menu items
 
 void TForm1::Connect1Click() {
-    if (!connection_->isConnected()) {
+    // While the connection keeps trying to reconnect, the item reads
+    // Disconnect and stops it.
+    if (!connection_->isConnected() && !connection_->isReconnecting()) {
         protocol_->resetKeyin();
         showStatus(loadStr(11003));
         connection_->connect(host_, port_);
         Connect1->setText(qs(loadStr(11013)));
     } else {
+        // The operator's Disconnect ends the session for good: no reconnect
+        // follows it, whatever the reconnect setting.
         connection_->close();
+        connection_->stopReconnecting();
         protocol_->resetKeyin();
         protocol_->resetScreenSize();
         showStatus(loadStr(11005));
@@ -378,7 +383,9 @@ void TForm1::handleMessage(int message) {
         resizeClient();
         break;
     case WM_RECONNECT:
-        if (!host_.empty() && !port_.empty()) {
+        // The operator may have stopped reconnecting since the message was
+        // posted; it then connects nothing.
+        if (!host_.empty() && !port_.empty() && connection_->reconnectDue()) {
             protocol_->resetScreenSize();
             connection_->connect(host_, port_);
         }
