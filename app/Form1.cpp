@@ -216,7 +216,7 @@ void TForm1::readConfiguration() {
     if (std::filesystem::exists(path, ec)) {
         std::ifstream probe(path);
         if (!probe || std::filesystem::is_directory(path, ec)) {
-            box(loadStr(3003), loadStr(3001), BoxIcon::Error);
+            box(loadStr(3003) + settingsFileText(), loadStr(3001), BoxIcon::Error);
             terminate_ = true;
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return;
@@ -464,6 +464,10 @@ const std::string& TForm1::languageFile() const {
     return language_ ? language_->path() : none;
 }
 
+std::string TForm1::settingsFileText() {
+    return "\r\n" + loadStr(11100) + (globals_ ? globals_->iniPath : baseFolder_ + "/Korvid.ini");
+}
+
 QString TForm1::qs(const std::string& text) const {
     return QString::fromStdString(codePage_->toUtf8(codePage_->ansiCodePage(), text));
 }
@@ -541,6 +545,8 @@ QString TForm1::panelText(int panel) const {
 
 QString TForm1::statusText() const { return statusLabel_->text(); }
 
+QString TForm1::statusToolTip() const { return statusLabel_->toolTip(); }
+
 void TForm1::setMenuCaptions() {
     File1->setTitle(qs(loadStr(11011)));
     bool connected = connection_ && (connection_->isConnected() || connection_->isReconnecting());
@@ -607,6 +613,8 @@ void TForm1::showMessage(const std::string& text, bool error) {
     }
     statusLabel_->setPalette(pal);
     statusLabel_->setText(qs(text));
+    // The panel is narrow; its tooltip holds the whole text.
+    statusLabel_->setToolTip(qs(text));
 }
 
 void TForm1::setPanelText(int panel, const std::string& text) {

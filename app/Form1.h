@@ -162,6 +162,7 @@ public:
     QAction* connectAction() const { return Connect1; }
     QString panelText(int panel) const;
     QString statusText() const;
+    QString statusToolTip() const;
     bool statusIsError() const { return statusError_; }
     const std::string& applicationTitle() const { return appTitle_; }
     const std::string& languageFile() const;
@@ -180,6 +181,8 @@ private:
     void toggleCapsLockOff();
     BoxResult box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo = false);
     std::vector<std::string> languageFolders() const;
+    // A line that names the configuration file, for the boxes about it.
+    std::string settingsFileText();
     QString qs(const std::string& text) const;  // ANSI bytes to a Qt string
     std::string ansi(const QString& text) const;  // and back
 

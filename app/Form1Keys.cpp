@@ -219,7 +219,8 @@ void TForm1::Connect1Click() {
 }
 
 void TForm1::showSettings() {
-    if (box(loadStr(11001), loadStr(11002), BoxIcon::Information, true) != BoxResult::Yes) return;
+    if (box(loadStr(11001) + settingsFileText(), loadStr(11002), BoxIcon::Information, true) != BoxResult::Yes)
+        return;
     TForm3::Services services;
     services.text = [this](int id) { return qs(loadStr(id)); };
     services.applyFont = [this](const CanvasFont& font) { setScreenFont(font); };
@@ -376,7 +377,7 @@ void TForm1::handleMessage(int message) {
         log.TraceTLn(6, "Caps OFF msg processed");
         break;
     case WM_INSTANCELIMIT:
-        box(loadStr(3005), loadStr(3004), BoxIcon::Information);
+        box(loadStr(3005) + settingsFileText(), loadStr(3004), BoxIcon::Information);
         Exit1Click();
         break;
     case WM_SCREENSIZE:

@@ -18,6 +18,26 @@ constexpr int kSessionClosed = 10006;   // + error
 constexpr int kConnectedTo = 10007;     // + host
 constexpr int kCaptionHost = 10010;     // caption: + host
 constexpr int kNotConnected = 11005;
+// What an error number means, in words, after the status text and ": ".
+constexpr int kNothingListening = 10100;  // + address + kPortWord + port
+constexpr int kPortWord = 10101;
+constexpr int kNoSuchHost = 10102;
+constexpr int kNameServerTryAgain = 10103;
+constexpr int kNameServerFailed = 10104;
+constexpr int kNoAnswerInTime = 10105;    // + address + kPortWord + port
+constexpr int kNoRoute = 10106;           // + address
+constexpr int kNetworkUnreachable = 10107;  // + address
+constexpr int kNetworkDown = 10108;
+constexpr int kResetByHost = 10109;       // + host
+constexpr int kAbortedHere = 10110;
+constexpr int kInvalidPort = 10111;       // + port
+constexpr int kAccessDenied = 10112;
+constexpr int kClosedByHost = 10113;      // + host
+constexpr int kClosedHere = 10114;
+constexpr int kAddressNotAvailable = 10115;  // + address
+constexpr int kNoBuffers = 10116;
+constexpr int kNotConnectedWords = 10117;
+constexpr int kUnexpectedError = 10118;
 constexpr int kNextAttempt = 10120;     // + seconds + kSeconds
 constexpr int kSeconds = 10121;
 
@@ -74,7 +94,9 @@ void TConnection::connect(const std::string& host, const std::string& port) {
     // The old session's end schedules no reconnect: this connect replaces it.
     if (telnet_->GetState() != AsyncSocket::State::Closed) {
         replacingSession_ = true;
+        closingHere_ = true;
         telnet_->Close();
+        closingHere_ = false;
         replacingSession_ = false;
     }
     // A reconnect that was waiting is overtaken by this connection; left
@@ -98,6 +120,34 @@ void TConnection::connect(const std::string& host, const std::string& port) {
         lookingUp_ = true;
         socket->dnsLookup(host_);
     }
+}
+
+std::string TConnection::errorWords(int error) {
+    const AsyncSocket* socket = telnet_->socket();
+    std::string address = socket ? socket->dnsResult() : std::string();
+    if (address.empty()) address = host_;
+    const std::string where = address + form_.loadStr(kPortWord) + port_;
+    std::string words;
+    switch (error) {
+    case 0: words = closingHere_ ? form_.loadStr(kClosedHere) : form_.loadStr(kClosedByHost) + host_; break;
+    case WsaError::ConnectionRefused: words = form_.loadStr(kNothingListening) + where; break;
+    case WsaError::HostNotFound: words = form_.loadStr(kNoSuchHost); break;
+    case WsaError::TryAgain: words = form_.loadStr(kNameServerTryAgain); break;
+    case WsaError::NoRecovery: words = form_.loadStr(kNameServerFailed); break;
+    case WsaError::TimedOut: words = form_.loadStr(kNoAnswerInTime) + where; break;
+    case WsaError::HostUnreachable: words = form_.loadStr(kNoRoute) + address; break;
+    case WsaError::NetworkUnreachable: words = form_.loadStr(kNetworkUnreachable) + address; break;
+    case WsaError::NetworkDown: words = form_.loadStr(kNetworkDown); break;
+    case WsaError::ConnectionReset: words = form_.loadStr(kResetByHost) + host_; break;
+    case WsaError::ConnectionAborted: words = form_.loadStr(kAbortedHere); break;
+    case WsaError::InvalidArgument: words = form_.loadStr(kInvalidPort) + port_; break;
+    case WsaError::AccessDenied: words = form_.loadStr(kAccessDenied); break;
+    case WsaError::AddressNotAvailable: words = form_.loadStr(kAddressNotAvailable) + address; break;
+    case WsaError::NoBuffers: words = form_.loadStr(kNoBuffers); break;
+    case WsaError::NotConnected: words = form_.loadStr(kNotConnectedWords); break;
+    default: words = form_.loadStr(kUnexpectedError); break;
+    }
+    return ": " + words;
 }
 
 void TConnection::stopReconnecting() {
@@ -144,7 +194,8 @@ void TConnection::lookupDone(int error) {
     const AsyncSocket* socket = telnet_->socket();
     addLn("  DNS Lookup complete - " + host_ + " = " + (socket ? socket->dnsResult() : std::string()));
     if (error != 0) {
-        const std::string message = form_.loadStr(kLookupFailed) + host_ + " = " + std::to_string(error);
+        const std::string message =
+            form_.loadStr(kLookupFailed) + host_ + " = " + std::to_string(error) + errorWords(error);
         if (retryAfterFailure(message)) return;
         form_.showError(message);
         form_.setConnectCaption("Connect");
@@ -160,7 +211,7 @@ void TConnection::lookupDone(int error) {
 
 void TConnection::sessionConnected(uint16_t error) {
     if (error != 0) {
-        const std::string message = form_.loadStr(kConnectFailed) + std::to_string(error);
+        const std::string message = form_.loadStr(kConnectFailed) + std::to_string(error) + errorWords(error);
         addLn("Connection to " + host_ + " failed Err=" + std::to_string(error));
         if (retryAfterFailure(message)) return;
         form_.showError(message);
@@ -188,6 +239,7 @@ void TConnection::sessionConnected(uint16_t error) {
 void TConnection::sessionClosed(uint16_t error) {
     std::string message = form_.loadStr(kSessionClosed) + std::to_string(error);
     if (error == 0) message += " : " + lastErrorText();
+    message += errorWords(error);
     if (telnet_->GetState() != AsyncSocket::State::Closed) telnet_->Close();
     if (!reconnect || replacingSession_) {
         form_.showError(message);
@@ -217,7 +269,12 @@ void TConnection::dataAvailable(const uint8_t* data, int count) {
 
 std::unique_ptr<TCmdBuffer> TConnection::received() { return std::move(received_); }
 
-void TConnection::close() { telnet_->Close(); }
+void TConnection::close() {
+    // The session-closed handling, run from inside Close, says who ended it.
+    closingHere_ = true;
+    telnet_->Close();
+    closingHere_ = false;
+}
 
 bool TConnection::isConnected() const { return telnet_ && telnet_->IsConnected(); }
 

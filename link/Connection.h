@@ -100,6 +100,9 @@ private:
     void sessionClosed(uint16_t error);
     void dataAvailable(const uint8_t* data, int count);
     void addLn(const std::string& text);
+    // ": " and what an error number means, in the operator's words, with
+    // the host, address and port it concerns.
+    std::string errorWords(int error);
     // After a failed attempt: schedules the next one when it was a
     // reconnect attempt; true when it did.
     bool retryAfterFailure(const std::string& message);
@@ -116,7 +119,8 @@ private:
     bool reconnectDue_ = false;   // the timer posted WM_RECONNECT; its connect is a reconnect attempt
     bool attemptIsReconnect_ = false;
     bool lookingUp_ = false;
-    bool replacingSession_ = false;  // connect() is closing the old session      // a lookup of ours is under way
+    bool replacingSession_ = false;  // connect() is closing the old session
+    bool closingHere_ = false;       // close() or connect() is ending the session      // a lookup of ours is under way
     int reconnectDelay_ = ReconnectDelayMs;
     int reconnectAttempts_ = 0;
 };

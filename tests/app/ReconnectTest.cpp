@@ -1,6 +1,6 @@
 // Reconnecting as the operator sees it: the connect item stops a
 // connection that keeps trying, and Disconnect is not followed by a
-// reconnect.
+// reconnect. The connection's errors in the operator's words.
 #include <QAction>
 
 #include <gtest/gtest.h>
@@ -83,6 +83,35 @@ TEST(ReconnectTest, AReconnectMessageAfterTheStopConnectsNothing) {
     o.f->Connect1Click();
     AppSession::pump();
     EXPECT_EQ(o.socket->lookups.size(), 1u);
+}
+
+TEST(ConnectionWordsTest, TheStatusSaysWhatHappenedAndWhere) {
+    struct Case {
+        const char* host;
+        bool atLookup;
+        int error;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", false, WsaError::ConnectionRefused,
+         "Connection failed, error 10061: nothing is listening on 127.0.0.1 port 23"},
+        {"nosuchhost.invalid", true, WsaError::HostNotFound,
+         "Host not found: nosuchhost.invalid = 11001: no such host name is known"},
+    };
+    for (const Case& c : cases) {
+        AppSession s;
+        TForm1& f = s.start({QString("-c") + c.host + ":23"});
+        FakeAsyncSocket* socket = s.sockets.created.front();
+        if (c.atLookup) {
+            socket->fireLookupDone(c.error);
+        } else {
+            socket->fireLookupDone(0);
+            socket->fireConnected(c.error);
+        }
+        EXPECT_EQ(f.statusText().toStdString(), c.status);
+        EXPECT_TRUE(f.statusIsError());
+        EXPECT_EQ(f.statusToolTip().toStdString(), c.status) << "the narrow panel's tooltip holds the whole text";
+    }
 }
 
 }  // namespace
