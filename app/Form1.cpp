@@ -505,6 +505,8 @@ void TForm1::buildMenus() {
         Edit1->addAction(QStringLiteral("Copy &Screen to Clipboard"), this, [this] { CopyScreentoClipboard1Click(); });
     // Ctrl+C alone is a key the host receives; with Shift it is the copy.
     CopyScreentoClipboard1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    Paste1 = Edit1->addAction(QStringLiteral("&Paste"), this, [this] { Paste1Click(); });
+    Paste1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     About1 = Help1->addAction(QStringLiteral("&About"), this, [this] { About1Click(); });
     Contents1 = Help1->addAction(QStringLiteral("C&ontents"), this, [this] { Contents1Click(); });
@@ -556,6 +558,7 @@ void TForm1::setMenuCaptions() {
     Config1->setText(qs(loadStr(11016)));
     ProtocolConfig1->setText(qs(loadStr(11017)));
     CopyScreentoClipboard1->setText(qs(loadStr(11018)));
+    Paste1->setText(qs(loadStr(11101)));
     Help1->setTitle(qs(loadStr(11019)));
     About1->setText(qs(loadStr(11020)));
     Contents1->setText(qs(loadStr(11021)));

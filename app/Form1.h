@@ -36,6 +36,7 @@ class QTimer;
 class Shell;
 class TConnection;
 class TCustomProtocol;
+class TEScreen;
 class TGlobals;
 class TScreenCanvasPainter;
 class TStringTable;
@@ -133,7 +134,14 @@ public:
     void Exit1Click();
     void showSettings();
     void ProtocolConfig1Click();
+    // Copies the operator's selection, or the whole page when nothing is
+    // selected.
     void CopyScreentoClipboard1Click();
+    // Sends the clipboard's text to the host as typed keys (asking first
+    // when it has more than PasteConfirmLines lines).
+    void Paste1Click();
+    void pasteText(const std::string& ansiText);
+    static constexpr int PasteConfirmLines = 3;
     void About1Click();
     void Contents1Click();
 
@@ -149,6 +157,9 @@ public:
     TConnection& connection() { return *connection_; }
     TCustomProtocol* protocol() { return protocol_.get(); }
     TTerminalArea* terminalArea() { return terminal_; }
+    // The VX+ screen model, null under another engine.
+    TEScreen* eScreen();
+    QAction* pasteAction() const { return Paste1; }
     // The smart keyin edit box (hidden while no field is open).
     TKeyinEdit* keyinEdit() { return keyinEdit_; }
     const std::string& host() const { return host_; }
@@ -240,6 +251,7 @@ private:
     QAction* ProtocolConfig1 = nullptr;
     QAction* N2 = nullptr;
     QAction* CopyScreentoClipboard1 = nullptr;
+    QAction* Paste1 = nullptr;
     QTimer* Timer1 = nullptr;
     std::vector<QLabel*> panels_;
     TTerminalArea* terminal_ = nullptr;

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Form1.h"
@@ -32,12 +33,14 @@
 #include "core/CmdBuffer.h"
 #include "core/Logger.h"
 #include "link/Connection.h"
+#include "platform/Clipboard.h"
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "platform/PrintService.h"
 #include "platform/qt/QtPrintService.h"
 #include "protocol/CustomProtocol.h"
 #include "protocol/DIVuze.h"
+#include "protocol/Zizede.h"
 #include "screen/EScreen.h"
 #include "screen/CustomScreen.h"
 
@@ -48,8 +51,13 @@ void TForm1::keyPressed(QKeyEvent* event) {
     // The window's own shortcuts (copying the screen) are no host's keys.
     // The desktop's shortcut handling usually takes them before they get
     // here; events sent straight to the terminal area come this way.
-    if (QKeySequence(event->keyCombination()) == CopyScreentoClipboard1->shortcut()) {
+    const QKeySequence pressed(event->keyCombination());
+    if (pressed == CopyScreentoClipboard1->shortcut()) {
         CopyScreentoClipboard1->trigger();
+        return;
+    }
+    if (Paste1->shortcuts().contains(pressed)) {
+        Paste1->trigger();
         return;
     }
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -311,7 +319,57 @@ void TForm1::runProtocolConfig() {
     dialog.exec();
 }
 
-void TForm1::CopyScreentoClipboard1Click() { protocol_->copyScreenToClipboard(); }
+TEScreen* TForm1::eScreen() {
+    auto* engine = dynamic_cast<TZizede*>(protocol_.get());
+    return engine ? &engine->escreen() : nullptr;
+}
+
+void TForm1::CopyScreentoClipboard1Click() {
+    const QRect selected = terminal_->selection();
+    TEScreen* screen = eScreen();
+    if (selected.isNull() || !screen) {
+        protocol_->copyScreenToClipboard();
+        return;
+    }
+    globals_->logger().TraceTLn(7, "copying the selection to the clipboard");
+    clipboard_->setUnicodeText(screen->screenText(selected.top(), selected.left(), selected.bottom(), selected.right()));
+}
+
+void TForm1::Paste1Click() { pasteText(clipboard_->text()); }
+
+void TForm1::pasteText(const std::string& ansiText) {
+    // Line ends become Enter; tabs stay; other control characters are no
+    // keys an operator types and are left out.
+    std::string keys;
+    for (std::size_t i = 0; i < ansiText.size(); ++i) {
+        const uint8_t c = static_cast<uint8_t>(ansiText[i]);
+        if (c == '\r' || c == '\n') {
+            keys += '\r';
+            if (c == '\r' && i + 1 < ansiText.size() && ansiText[i + 1] == '\n') ++i;
+        } else if (c >= 0x20 || c == '\t') {
+            keys += static_cast<char>(c);
+        }
+    }
+    if (keys.empty()) return;
+    int lines = static_cast<int>(std::count(keys.begin(), keys.end(), '\r'));
+    if (keys.back() != '\r') ++lines;
+    if (lines > PasteConfirmLines &&
+        box(loadStr(11102) + std::to_string(lines) + loadStr(11103), loadStr(11104), BoxIcon::Question, true) !=
+            BoxResult::Yes)
+        return;
+    globals_->logger().TraceTLn(5, "pasting " + std::to_string(keys.size()) + " keys");
+    // The same road as the keyboard: the open field takes them, otherwise
+    // each goes to the host translated, a 255 doubled. Not connected: one
+    // beep for the whole paste.
+    for (char c : keys) {
+        if (!connection_->isConnected() && !controlHasFocus()) {
+            keyboard_->beep();
+            showStatus(loadStr(11008));
+            return;
+        }
+        ScreenKeyPress(static_cast<uint8_t>(c));
+    }
+}
 
 void TForm1::About1Click() {
     QDialog about(this);
