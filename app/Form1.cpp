@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -302,6 +303,7 @@ void TForm1::readConfiguration() {
     countInstance();
     if (terminate_) return;
     ini.writeInteger("default", "instancecount", globals_->instanceNumber);
+    if (globals_->instanceNumber > 1) setCaption("Korvid VX+");
 
     // 11. Protocol modes.
     globals_->lmrProtocolMode = ini.readBool("Protocol", "LMRProtocolMode", true);
@@ -566,13 +568,64 @@ void TForm1::setMenuCaptions() {
 
 void TForm1::setScreenFont(const CanvasFont& font) {
     screenFont_ = font;
-    terminal_->setScreenFont(screenFont_);
-    globals_->terminalFont = screenFont_;
     globals_->screenCodePage = codePageOfCharset(screenFont_.charset, codePage_->ansiCodePage());
     resizeClient();
 }
 
+void TForm1::zoomFont(int step) {
+    zoom_ = step == 0 ? 0 : zoom_ + step;
+    zoom_ = std::clamp(zoom_, MinFontSize - screenFont_.pointSize, MaxFontSize - screenFont_.pointSize);
+    resizeClient();
+}
+
+QRect TForm1::availableArea() const {
+    if (services_.availableArea) return services_.availableArea();
+    QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    return shown ? shown->availableGeometry() : QRect();
+}
+
+void TForm1::fitScreenFont() {
+    CanvasFont font = screenFont_;
+    const int wanted = std::clamp(screenFont_.pointSize + zoom_, MinFontSize, MaxFontSize);
+    font.pointSize = wanted;
+    const QRect area = availableArea();
+    if (!area.isEmpty()) {
+        // Around the terminal: the menu bar, the status bar and the frame
+        // (its real size once shown; before that, room for a usual one).
+        QSize frame = frameGeometry().size() - size();
+        if (!isVisible() || frame.isEmpty()) frame = QSize(16, 40);
+        const int aroundWidth = frame.width();
+        const int aroundHeight = frame.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+        for (; font.pointSize > MinFontSize; --font.pointSize) {
+            const QFontMetrics m(QtCanvas::qfontFor(font));
+            if (globals_->columns * m.horizontalAdvance(QLatin1Char('W')) + aroundWidth <= area.width() &&
+                globals_->rows * m.height() + aroundHeight <= area.height())
+                break;
+        }
+    }
+    if (font.pointSize < wanted && !fitTold_) {
+        fitTold_ = true;
+        // Shown after what start-up or the host's command shows itself.
+        const std::string text = loadStr(11105) + std::to_string(font.pointSize) + loadStr(11106);
+        QTimer::singleShot(0, this, [this, text] { showStatus(text); });
+    }
+    drawnFont_ = font;
+    terminal_->setScreenFont(drawnFont_);
+    globals_->terminalFont = drawnFont_;
+}
+
+void TForm1::keepOnScreen() {
+    if (!isVisible()) return;
+    const QRect area = availableArea();
+    if (area.isEmpty()) return;
+    const QRect frame = frameGeometry();
+    const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.x() || y != frame.y()) move(x, y);
+}
+
 void TForm1::resizeClient() {
+    fitScreenFont();
     TCellSize cell = terminal_->textExtentW();
     cellWidth_ = cell.width > 0 ? cell.width : 8;
     cellHeight_ = cell.height > 0 ? cell.height : 16;
@@ -584,6 +637,7 @@ void TForm1::resizeClient() {
     globals_->frameWidth = frameGeometry().width() - width();
     globals_->frameHeight = frameGeometry().height() - height() + menuBar()->sizeHint().height();
     terminal_->update();
+    keepOnScreen();
 }
 
 void TForm1::showStatus(const std::string& text) {
@@ -625,7 +679,24 @@ void TForm1::setPanelText(int panel, const std::string& text) {
     panels_[panel]->setText(qs(text));
 }
 
-void TForm1::setCaption(const std::string& text) { setWindowTitle(qs(text)); }
+void TForm1::setCaption(const std::string& text) {
+    // With more than one Korvid running, the caption says which this is.
+    std::string caption = text;
+    if (globals_ && globals_->instanceNumber > 1) {
+        while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+        caption += " (" + loadStr(11107) + std::to_string(globals_->instanceNumber) + ")";
+    }
+    setWindowTitle(qs(caption));
+}
+
+QPoint TForm1::firstPosition(const QRect& area) const {
+    const int n = globals_ ? std::max(globals_->instanceNumber, 1) : 1;
+    const QSize frame = frameGeometry().size();
+    QPoint at = area.center() - QPoint(frame.width() / 2, frame.height() / 2) + (n - 1) * QPoint(32, 32);
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    return at;
+}
 
 void TForm1::setApplicationTitle(const std::string& text) {
     appTitle_ = text;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QStringList>
 
 #include <functional>
@@ -77,6 +78,8 @@ struct TForm1Services {
     std::string baseFolder;
     // The settings dialog's font chooser; empty: the toolkit's font dialog.
     std::function<bool(CanvasFont& font)> chooseFont;
+    // The screen's area available to windows; empty: the window's screen's.
+    std::function<QRect()> availableArea;
 };
 
 class TForm1 : public QMainWindow, public MainWindowPort {
@@ -110,6 +113,10 @@ public:
     bool controlHasFocus() const override;
     void runProtocolConfig() override;
     bool reloadLanguage(const std::string& locale) override;
+
+    // Where the window first shows in an area of the screen: centred, a
+    // later instance offset from the ones before it, never off the area.
+    QPoint firstPosition(const QRect& area) const;
 
     // ---- start-up ------------------------------------------------------------
     void processCommandLine(const QStringList& arguments);
@@ -165,6 +172,15 @@ public:
     const std::string& host() const { return host_; }
     const std::string& port() const { return port_; }
     const CanvasFont& screenFont() const { return screenFont_; }
+    // The font the terminal is drawn in: the configured font, zoomed for
+    // the session and made smaller where the window would not fit the
+    // screen otherwise.
+    const CanvasFont& drawnFont() const { return drawnFont_; }
+    // Zooms the screen font for this session: +1 or -1 point, 0 back to
+    // the configured size.
+    void zoomFont(int step);
+    static constexpr int MinFontSize = 6;
+    static constexpr int MaxFontSize = 72;
     int instanceLimit() const { return instanceLimit_; }
     bool isActive() const { return active_; }
     bool restoreOnLeave() const { return restoreOnLeave_; }
@@ -187,6 +203,11 @@ private:
     void readConfiguration();
     void countInstance();
     void resizeClient();
+    // Picks the drawn font: the largest size up to the wanted one with which
+    // the window fits the available area.
+    void fitScreenFont();
+    QRect availableArea() const;
+    void keepOnScreen();
     // The screen font the terminal is drawn in; the window takes its size.
     void setScreenFont(const CanvasFont& font);
     void toggleCapsLockOff();
@@ -230,6 +251,9 @@ private:
     bool loadingLanguage_ = false;
     bool languageTried_ = false;
     CanvasFont screenFont_;
+    CanvasFont drawnFont_;
+    int zoom_ = 0;            // points added to the configured size, this session
+    bool fitTold_ = false;    // the operator was told the font was made smaller
     int instanceLimit_ = 2;
     bool restoreOnLeave_ = true;
     bool terminate_ = false;

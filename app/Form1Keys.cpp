@@ -60,6 +60,20 @@ void TForm1::keyPressed(QKeyEvent* event) {
         Paste1->trigger();
         return;
     }
+    // Ctrl+Shift with plus, minus or 0 zooms the screen font for the
+    // session; no host receives these keys.
+    if ((event->modifiers() & Qt::ControlModifier) && (event->modifiers() & Qt::ShiftModifier) &&
+        !(event->modifiers() & Qt::AltModifier)) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: zoomFont(+1); return;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore: zoomFont(-1); return;
+        case Qt::Key_0:
+        case Qt::Key_ParenRight: zoomFont(0); return;
+        default: break;
+        }
+    }
     const Qt::KeyboardModifiers mods = event->modifiers();
     TShiftState shift;
     shift.shift = mods & Qt::ShiftModifier;
