@@ -625,6 +625,8 @@ void TForm1::keepOnScreen() {
 }
 
 void TForm1::resizeClient() {
+    // A new geometry or cell size leaves the selection's cells meaningless.
+    terminal_->clearSelection();
     fitScreenFont();
     TCellSize cell = terminal_->textExtentW();
     cellWidth_ = cell.width > 0 ? cell.width : 8;

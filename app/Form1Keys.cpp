@@ -233,6 +233,7 @@ void TForm1::Connect1Click() {
         connection_->stopReconnecting();
         protocol_->resetKeyin();
         protocol_->resetScreenSize();
+        terminal_->clearSelection();
         showStatus(loadStr(11005));
         Connect1->setText(qs(loadStr(11012)));
         toggleCapsLockOff();
@@ -460,6 +461,7 @@ void TForm1::handleMessage(int message) {
         // posted; it then connects nothing.
         if (!host_.empty() && !port_.empty() && connection_->reconnectDue()) {
             protocol_->resetScreenSize();
+            terminal_->clearSelection();
             connection_->connect(host_, port_);
         }
         toggleCapsLockOff();

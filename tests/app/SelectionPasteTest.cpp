@@ -104,6 +104,27 @@ TEST(SelectionTest, AClickClearsTheSelectionAndCopyTakesTheWholePage) {
     EXPECT_TRUE(clipboard().startsWith("hello world\nsecond line\n\n"));
 }
 
+TEST(SelectionTest, ANewGeometryOrTheEndOfTheSessionClearsTheSelection) {
+    Session c;
+    c.host(kTwoLines);
+    const std::function<void()> clearers[] = {
+        [&] {
+            c.form->globals().rows = 30;
+            c.form->handleMessage(MainWindowPort::WM_SCREENSIZE);
+        },
+        [&] { c.form->zoomFont(+1); },
+        [&] { c.form->Connect1Click(); },  // Disconnect: the screen goes back to 25 by 80
+    };
+    int n = 0;
+    for (const auto& clear : clearers) {
+        c.drag(0, 0, 4, 1);
+        ASSERT_FALSE(c.form->terminalArea()->selection().isNull()) << n;
+        clear();
+        EXPECT_TRUE(c.form->terminalArea()->selection().isNull()) << n;
+        ++n;
+    }
+}
+
 TEST(SelectionTest, ADoubleClickSelectsAWord) {
     Session c;
     c.host(kTwoLines);
