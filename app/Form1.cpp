@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -216,7 +217,7 @@ void TForm1::readConfiguration() {
     if (std::filesystem::exists(path, ec)) {
         std::ifstream probe(path);
         if (!probe || std::filesystem::is_directory(path, ec)) {
-            box(loadStr(3003), loadStr(3001), BoxIcon::Error);
+            box(loadStr(3003) + settingsFileText(), loadStr(3001), BoxIcon::Error);
             terminate_ = true;
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return;
@@ -302,6 +303,7 @@ void TForm1::readConfiguration() {
     countInstance();
     if (terminate_) return;
     ini.writeInteger("default", "instancecount", globals_->instanceNumber);
+    if (globals_->instanceNumber > 1) setCaption("Korvid VX+");
 
     // 11. Protocol modes.
     globals_->lmrProtocolMode = ini.readBool("Protocol", "LMRProtocolMode", true);
@@ -464,6 +466,10 @@ const std::string& TForm1::languageFile() const {
     return language_ ? language_->path() : none;
 }
 
+std::string TForm1::settingsFileText() {
+    return "\r\n" + loadStr(11100) + (globals_ ? globals_->iniPath : baseFolder_ + "/Korvid.ini");
+}
+
 QString TForm1::qs(const std::string& text) const {
     return QString::fromStdString(codePage_->toUtf8(codePage_->ansiCodePage(), text));
 }
@@ -501,6 +507,8 @@ void TForm1::buildMenus() {
         Edit1->addAction(QStringLiteral("Copy &Screen to Clipboard"), this, [this] { CopyScreentoClipboard1Click(); });
     // Ctrl+C alone is a key the host receives; with Shift it is the copy.
     CopyScreentoClipboard1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    Paste1 = Edit1->addAction(QStringLiteral("&Paste"), this, [this] { Paste1Click(); });
+    Paste1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     About1 = Help1->addAction(QStringLiteral("&About"), this, [this] { About1Click(); });
     Contents1 = Help1->addAction(QStringLiteral("C&ontents"), this, [this] { Contents1Click(); });
@@ -541,15 +549,18 @@ QString TForm1::panelText(int panel) const {
 
 QString TForm1::statusText() const { return statusLabel_->text(); }
 
+QString TForm1::statusToolTip() const { return statusLabel_->toolTip(); }
+
 void TForm1::setMenuCaptions() {
     File1->setTitle(qs(loadStr(11011)));
-    bool connected = connection_ && connection_->isConnected();
+    bool connected = connection_ && (connection_->isConnected() || connection_->isReconnecting());
     Connect1->setText(qs(loadStr(connected ? 11004 : 11012)));
     Exit1->setText(qs(loadStr(11014)));
     Edit1->setTitle(qs(loadStr(11015)));
     Config1->setText(qs(loadStr(11016)));
     ProtocolConfig1->setText(qs(loadStr(11017)));
     CopyScreentoClipboard1->setText(qs(loadStr(11018)));
+    Paste1->setText(qs(loadStr(11101)));
     Help1->setTitle(qs(loadStr(11019)));
     About1->setText(qs(loadStr(11020)));
     Contents1->setText(qs(loadStr(11021)));
@@ -557,13 +568,66 @@ void TForm1::setMenuCaptions() {
 
 void TForm1::setScreenFont(const CanvasFont& font) {
     screenFont_ = font;
-    terminal_->setScreenFont(screenFont_);
-    globals_->terminalFont = screenFont_;
     globals_->screenCodePage = codePageOfCharset(screenFont_.charset, codePage_->ansiCodePage());
     resizeClient();
 }
 
+void TForm1::zoomFont(int step) {
+    zoom_ = step == 0 ? 0 : zoom_ + step;
+    zoom_ = std::clamp(zoom_, MinFontSize - screenFont_.pointSize, MaxFontSize - screenFont_.pointSize);
+    resizeClient();
+}
+
+QRect TForm1::availableArea() const {
+    if (services_.availableArea) return services_.availableArea();
+    QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    return shown ? shown->availableGeometry() : QRect();
+}
+
+void TForm1::fitScreenFont() {
+    CanvasFont font = screenFont_;
+    const int wanted = std::clamp(screenFont_.pointSize + zoom_, MinFontSize, MaxFontSize);
+    font.pointSize = wanted;
+    const QRect area = availableArea();
+    if (!area.isEmpty()) {
+        // Around the terminal: the menu bar, the status bar and the frame
+        // (its real size once shown; before that, room for a usual one).
+        QSize frame = frameGeometry().size() - size();
+        if (!isVisible() || frame.isEmpty()) frame = QSize(16, 40);
+        const int aroundWidth = frame.width();
+        const int aroundHeight = frame.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+        for (; font.pointSize > MinFontSize; --font.pointSize) {
+            const QFontMetrics m(QtCanvas::qfontFor(font));
+            if (globals_->columns * m.horizontalAdvance(QLatin1Char('W')) + aroundWidth <= area.width() &&
+                globals_->rows * m.height() + aroundHeight <= area.height())
+                break;
+        }
+    }
+    if (font.pointSize < wanted && !fitTold_) {
+        fitTold_ = true;
+        // Shown after what start-up or the host's command shows itself.
+        const std::string text = loadStr(11105) + std::to_string(font.pointSize) + loadStr(11106);
+        QTimer::singleShot(0, this, [this, text] { showStatus(text); });
+    }
+    drawnFont_ = font;
+    terminal_->setScreenFont(drawnFont_);
+    globals_->terminalFont = drawnFont_;
+}
+
+void TForm1::keepOnScreen() {
+    if (!isVisible()) return;
+    const QRect area = availableArea();
+    if (area.isEmpty()) return;
+    const QRect frame = frameGeometry();
+    const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.x() || y != frame.y()) move(x, y);
+}
+
 void TForm1::resizeClient() {
+    // A new geometry or cell size leaves the selection's cells meaningless.
+    terminal_->clearSelection();
+    fitScreenFont();
     TCellSize cell = terminal_->textExtentW();
     cellWidth_ = cell.width > 0 ? cell.width : 8;
     cellHeight_ = cell.height > 0 ? cell.height : 16;
@@ -575,6 +639,7 @@ void TForm1::resizeClient() {
     globals_->frameWidth = frameGeometry().width() - width();
     globals_->frameHeight = frameGeometry().height() - height() + menuBar()->sizeHint().height();
     terminal_->update();
+    keepOnScreen();
 }
 
 void TForm1::showStatus(const std::string& text) {
@@ -607,6 +672,8 @@ void TForm1::showMessage(const std::string& text, bool error) {
     }
     statusLabel_->setPalette(pal);
     statusLabel_->setText(qs(text));
+    // The panel is narrow; its tooltip holds the whole text.
+    statusLabel_->setToolTip(qs(text));
 }
 
 void TForm1::setPanelText(int panel, const std::string& text) {
@@ -614,7 +681,24 @@ void TForm1::setPanelText(int panel, const std::string& text) {
     panels_[panel]->setText(qs(text));
 }
 
-void TForm1::setCaption(const std::string& text) { setWindowTitle(qs(text)); }
+void TForm1::setCaption(const std::string& text) {
+    // With more than one Korvid running, the caption says which this is.
+    std::string caption = text;
+    if (globals_ && globals_->instanceNumber > 1) {
+        while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+        caption += " (" + loadStr(11107) + std::to_string(globals_->instanceNumber) + ")";
+    }
+    setWindowTitle(qs(caption));
+}
+
+QPoint TForm1::firstPosition(const QRect& area) const {
+    const int n = globals_ ? std::max(globals_->instanceNumber, 1) : 1;
+    const QSize frame = frameGeometry().size();
+    QPoint at = area.center() - QPoint(frame.width() / 2, frame.height() / 2) + (n - 1) * QPoint(32, 32);
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    return at;
+}
 
 void TForm1::setApplicationTitle(const std::string& text) {
     appTitle_ = text;

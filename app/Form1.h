@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QStringList>
 
 #include <functional>
@@ -36,6 +37,7 @@ class QTimer;
 class Shell;
 class TConnection;
 class TCustomProtocol;
+class TEScreen;
 class TGlobals;
 class TScreenCanvasPainter;
 class TStringTable;
@@ -76,6 +78,8 @@ struct TForm1Services {
     std::string baseFolder;
     // The settings dialog's font chooser; empty: the toolkit's font dialog.
     std::function<bool(CanvasFont& font)> chooseFont;
+    // The screen's area available to windows; empty: the window's screen's.
+    std::function<QRect()> availableArea;
 };
 
 class TForm1 : public QMainWindow, public MainWindowPort {
@@ -110,6 +114,10 @@ public:
     void runProtocolConfig() override;
     bool reloadLanguage(const std::string& locale) override;
 
+    // Where the window first shows in an area of the screen: centred, a
+    // later instance offset from the ones before it, never off the area.
+    QPoint firstPosition(const QRect& area) const;
+
     // ---- start-up ------------------------------------------------------------
     void processCommandLine(const QStringList& arguments);
     // Loads the language file of a locale (empty: the program's own);
@@ -133,7 +141,14 @@ public:
     void Exit1Click();
     void showSettings();
     void ProtocolConfig1Click();
+    // Copies the operator's selection, or the whole page when nothing is
+    // selected.
     void CopyScreentoClipboard1Click();
+    // Sends the clipboard's text to the host as typed keys (asking first
+    // when it has more than PasteConfirmLines lines).
+    void Paste1Click();
+    void pasteText(const std::string& ansiText);
+    static constexpr int PasteConfirmLines = 3;
     void About1Click();
     void Contents1Click();
 
@@ -149,11 +164,23 @@ public:
     TConnection& connection() { return *connection_; }
     TCustomProtocol* protocol() { return protocol_.get(); }
     TTerminalArea* terminalArea() { return terminal_; }
+    // The VX+ screen model, null under another engine.
+    TEScreen* eScreen();
+    QAction* pasteAction() const { return Paste1; }
     // The smart keyin edit box (hidden while no field is open).
     TKeyinEdit* keyinEdit() { return keyinEdit_; }
     const std::string& host() const { return host_; }
     const std::string& port() const { return port_; }
     const CanvasFont& screenFont() const { return screenFont_; }
+    // The font the terminal is drawn in: the configured font, zoomed for
+    // the session and made smaller where the window would not fit the
+    // screen otherwise.
+    const CanvasFont& drawnFont() const { return drawnFont_; }
+    // Zooms the screen font for this session: +1 or -1 point, 0 back to
+    // the configured size.
+    void zoomFont(int step);
+    static constexpr int MinFontSize = 6;
+    static constexpr int MaxFontSize = 72;
     int instanceLimit() const { return instanceLimit_; }
     bool isActive() const { return active_; }
     bool restoreOnLeave() const { return restoreOnLeave_; }
@@ -162,6 +189,7 @@ public:
     QAction* connectAction() const { return Connect1; }
     QString panelText(int panel) const;
     QString statusText() const;
+    QString statusToolTip() const;
     bool statusIsError() const { return statusError_; }
     const std::string& applicationTitle() const { return appTitle_; }
     const std::string& languageFile() const;
@@ -175,11 +203,18 @@ private:
     void readConfiguration();
     void countInstance();
     void resizeClient();
+    // Picks the drawn font: the largest size up to the wanted one with which
+    // the window fits the available area.
+    void fitScreenFont();
+    QRect availableArea() const;
+    void keepOnScreen();
     // The screen font the terminal is drawn in; the window takes its size.
     void setScreenFont(const CanvasFont& font);
     void toggleCapsLockOff();
     BoxResult box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo = false);
     std::vector<std::string> languageFolders() const;
+    // A line that names the configuration file, for the boxes about it.
+    std::string settingsFileText();
     QString qs(const std::string& text) const;  // ANSI bytes to a Qt string
     std::string ansi(const QString& text) const;  // and back
 
@@ -216,6 +251,9 @@ private:
     bool loadingLanguage_ = false;
     bool languageTried_ = false;
     CanvasFont screenFont_;
+    CanvasFont drawnFont_;
+    int zoom_ = 0;            // points added to the configured size, this session
+    bool fitTold_ = false;    // the operator was told the font was made smaller
     int instanceLimit_ = 2;
     bool restoreOnLeave_ = true;
     bool terminate_ = false;
@@ -237,6 +275,7 @@ private:
     QAction* ProtocolConfig1 = nullptr;
     QAction* N2 = nullptr;
     QAction* CopyScreentoClipboard1 = nullptr;
+    QAction* Paste1 = nullptr;
     QTimer* Timer1 = nullptr;
     std::vector<QLabel*> panels_;
     TTerminalArea* terminal_ = nullptr;

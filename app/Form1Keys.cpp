@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Form1.h"
@@ -33,12 +34,14 @@
 #include "core/CmdBuffer.h"
 #include "core/Logger.h"
 #include "link/Connection.h"
+#include "platform/Clipboard.h"
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "platform/PrintService.h"
 #include "platform/qt/QtPrintService.h"
 #include "protocol/CustomProtocol.h"
 #include "protocol/DIVuze.h"
+#include "protocol/Zizede.h"
 #include "screen/EScreen.h"
 #include "screen/CustomScreen.h"
 
@@ -49,9 +52,28 @@ void TForm1::keyPressed(QKeyEvent* event) {
     // The window's own shortcuts (copying the screen) are no host's keys.
     // The desktop's shortcut handling usually takes them before they get
     // here; events sent straight to the terminal area come this way.
-    if (QKeySequence(event->keyCombination()) == CopyScreentoClipboard1->shortcut()) {
+    const QKeySequence pressed(event->keyCombination());
+    if (pressed == CopyScreentoClipboard1->shortcut()) {
         CopyScreentoClipboard1->trigger();
         return;
+    }
+    if (Paste1->shortcuts().contains(pressed)) {
+        Paste1->trigger();
+        return;
+    }
+    // Ctrl+Shift with plus, minus or 0 zooms the screen font for the
+    // session; no host receives these keys.
+    if ((event->modifiers() & Qt::ControlModifier) && (event->modifiers() & Qt::ShiftModifier) &&
+        !(event->modifiers() & Qt::AltModifier)) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: zoomFont(+1); return;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore: zoomFont(-1); return;
+        case Qt::Key_0:
+        case Qt::Key_ParenRight: zoomFont(0); return;
+        default: break;
+        }
     }
     const Qt::KeyboardModifiers mods = event->modifiers();
     TShiftState shift;
@@ -198,15 +220,21 @@ void TForm1::FormDeactivate() {
 // Menu items
 
 void TForm1::Connect1Click() {
-    if (!connection_->isConnected()) {
+    // While the connection keeps trying to reconnect, the item reads
+    // Disconnect and stops it.
+    if (!connection_->isConnected() && !connection_->isReconnecting()) {
         protocol_->resetKeyin();
         showStatus(loadStr(11003));
         connection_->connect(host_, port_);
         Connect1->setText(qs(loadStr(11013)));
     } else {
+        // The operator's Disconnect ends the session for good: no reconnect
+        // follows it, whatever the reconnect setting.
         connection_->close();
+        connection_->stopReconnecting();
         protocol_->resetKeyin();
         protocol_->resetScreenSize();
+        terminal_->clearSelection();
         showStatus(loadStr(11005));
         Connect1->setText(qs(loadStr(11012)));
         toggleCapsLockOff();
@@ -215,7 +243,8 @@ void TForm1::Connect1Click() {
 }
 
 void TForm1::showSettings() {
-    if (box(loadStr(11001), loadStr(11002), BoxIcon::Information, true) != BoxResult::Yes) return;
+    if (box(loadStr(11001) + settingsFileText(), loadStr(11002), BoxIcon::Information, true) != BoxResult::Yes)
+        return;
     TForm3::Services services;
     services.text = [this](int id) { return qs(loadStr(id)); };
     services.applyFont = [this](const CanvasFont& font) { setScreenFont(font); };
@@ -314,7 +343,57 @@ void TForm1::runProtocolConfig() {
     dialog.exec();
 }
 
-void TForm1::CopyScreentoClipboard1Click() { protocol_->copyScreenToClipboard(); }
+TEScreen* TForm1::eScreen() {
+    auto* engine = dynamic_cast<TZizede*>(protocol_.get());
+    return engine ? &engine->escreen() : nullptr;
+}
+
+void TForm1::CopyScreentoClipboard1Click() {
+    const QRect selected = terminal_->selection();
+    TEScreen* screen = eScreen();
+    if (selected.isNull() || !screen) {
+        protocol_->copyScreenToClipboard();
+        return;
+    }
+    globals_->logger().TraceTLn(7, "copying the selection to the clipboard");
+    clipboard_->setUnicodeText(screen->screenText(selected.top(), selected.left(), selected.bottom(), selected.right()));
+}
+
+void TForm1::Paste1Click() { pasteText(clipboard_->text()); }
+
+void TForm1::pasteText(const std::string& ansiText) {
+    // Line ends become Enter; tabs stay; other control characters are no
+    // keys an operator types and are left out.
+    std::string keys;
+    for (std::size_t i = 0; i < ansiText.size(); ++i) {
+        const uint8_t c = static_cast<uint8_t>(ansiText[i]);
+        if (c == '\r' || c == '\n') {
+            keys += '\r';
+            if (c == '\r' && i + 1 < ansiText.size() && ansiText[i + 1] == '\n') ++i;
+        } else if (c >= 0x20 || c == '\t') {
+            keys += static_cast<char>(c);
+        }
+    }
+    if (keys.empty()) return;
+    int lines = static_cast<int>(std::count(keys.begin(), keys.end(), '\r'));
+    if (keys.back() != '\r') ++lines;
+    if (lines > PasteConfirmLines &&
+        box(loadStr(11102) + std::to_string(lines) + loadStr(11103), loadStr(11104), BoxIcon::Question, true) !=
+            BoxResult::Yes)
+        return;
+    globals_->logger().TraceTLn(5, "pasting " + std::to_string(keys.size()) + " keys");
+    // The same road as the keyboard: the open field takes them, otherwise
+    // each goes to the host translated, a 255 doubled. Not connected: one
+    // beep for the whole paste.
+    for (char c : keys) {
+        if (!connection_->isConnected() && !controlHasFocus()) {
+            keyboard_->beep();
+            showStatus(loadStr(11008));
+            return;
+        }
+        ScreenKeyPress(static_cast<uint8_t>(c));
+    }
+}
 
 void TForm1::About1Click() {
     QDialog about(this);
@@ -380,15 +459,18 @@ void TForm1::handleMessage(int message) {
         log.TraceTLn(6, "Caps OFF msg processed");
         break;
     case WM_INSTANCELIMIT:
-        box(loadStr(3005), loadStr(3004), BoxIcon::Information);
+        box(loadStr(3005) + settingsFileText(), loadStr(3004), BoxIcon::Information);
         Exit1Click();
         break;
     case WM_SCREENSIZE:
         resizeClient();
         break;
     case WM_RECONNECT:
-        if (!host_.empty() && !port_.empty()) {
+        // The operator may have stopped reconnecting since the message was
+        // posted; it then connects nothing.
+        if (!host_.empty() && !port_.empty() && connection_->reconnectDue()) {
             protocol_->resetScreenSize();
+            terminal_->clearSelection();
             connection_->connect(host_, port_);
         }
         toggleCapsLockOff();

@@ -15,11 +15,9 @@ int runKorvid(const QStringList& arguments, TForm1Services services) {
         // file that cannot be read, or the instance limit handled while a
         // start-up question was open (its quit went to the question's loop).
         if (form.terminateRequested() || form.exitRequested()) return 0;
-        // Centred on the screen at first show.
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect area = screen->availableGeometry();
-            form.move(area.center() - QPoint(form.width() / 2, form.height() / 2));
-        }
+        // Centred on the screen at first show; a second instance a little
+        // below and to the right of the first.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) form.move(form.firstPosition(screen->availableGeometry()));
         form.show();
         form.activateWindow();
         return QApplication::exec();

@@ -2,10 +2,14 @@
 // screen model paints into (WindowSurface): invalidation without erasing,
 // the cell size of the screen font, and the system caret, drawn here as an
 // inverted bar. Key presses, and the characters that dead keys and input
-// methods compose, go to the main window's keyboard road.
+// methods compose, go to the main window's keyboard road. The mouse
+// selects a rectangle of cells (drag) or a word (double-click), shown
+// inverted, for Copy; the middle button pastes. Nothing of the mouse
+// reaches the host.
 #pragma once
 
 #include <QFont>
+#include <QRect>
 #include <QWidget>
 
 #include "platform/Canvas.h"
@@ -41,15 +45,29 @@ public:
     // would: used by Copy and by tests.
     QImage render(const QRect& area);
 
+    // The operator's selection in cells of the displayed page (x column,
+    // y row), or a null rectangle when nothing is selected; set with
+    // left <= right and top <= bottom.
+    QRect selection() const { return selection_; }
+    void setSelection(const QRect& cells);
+    void clearSelection() { setSelection(QRect()); }
+    // The cell under a point of the area, clamped to the page.
+    QPoint cellAt(const QPoint& pixel) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     bool focusNextPrevChild(bool) override { return false; }
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void paintOn(QPainter& painter, const QRect& rect);
+    QRect pixelsOf(const QRect& cells) const;
 
     TForm1* form_;
     CanvasFont font_;
@@ -57,4 +75,7 @@ private:
     bool caretExists_ = false;
     bool caretVisible_ = false;
     int caretX_ = 0, caretY_ = 0, caretW_ = 0, caretH_ = 0;
+    QRect selection_;
+    QPoint anchor_;         // the cell where the drag began
+    bool dragging_ = false;
 };

@@ -1,5 +1,6 @@
 #include "link/Connection.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/CmdBuffer.h"
@@ -17,6 +18,28 @@ constexpr int kSessionClosed = 10006;   // + error
 constexpr int kConnectedTo = 10007;     // + host
 constexpr int kCaptionHost = 10010;     // caption: + host
 constexpr int kNotConnected = 11005;
+// What an error number means, in words, after the status text and ": ".
+constexpr int kNothingListening = 10100;  // + address + kPortWord + port
+constexpr int kPortWord = 10101;
+constexpr int kNoSuchHost = 10102;
+constexpr int kNameServerTryAgain = 10103;
+constexpr int kNameServerFailed = 10104;
+constexpr int kNoAnswerInTime = 10105;    // + address + kPortWord + port
+constexpr int kNoRoute = 10106;           // + address
+constexpr int kNetworkUnreachable = 10107;  // + address
+constexpr int kNetworkDown = 10108;
+constexpr int kResetByHost = 10109;       // + host
+constexpr int kAbortedHere = 10110;
+constexpr int kInvalidPort = 10111;       // + port
+constexpr int kAccessDenied = 10112;
+constexpr int kClosedByHost = 10113;      // + host
+constexpr int kClosedHere = 10114;
+constexpr int kAddressNotAvailable = 10115;  // + address
+constexpr int kNoBuffers = 10116;
+constexpr int kNotConnectedWords = 10117;
+constexpr int kUnexpectedError = 10118;
+constexpr int kNextAttempt = 10120;     // + seconds + kSeconds
+constexpr int kSeconds = 10121;
 
 constexpr uint8_t kBreak = 243;       // telnet BRK
 constexpr uint8_t kSecondBreak = 0x1C;
@@ -44,7 +67,12 @@ TConnection::TConnection(MainWindowPort& form, TLogger* logger, AsyncSocketFacto
     // reconnect off meanwhile; the wait then ends without a reconnect.
     if (reconnectTimer_)
         reconnectTimer_->onTimer = [this] {
-            if (reconnect) form_.postMessage(MainWindowPort::WM_RECONNECT);
+            if (!reconnect) {
+                reconnecting_ = false;
+                return;
+            }
+            reconnectDue_ = true;
+            form_.postMessage(MainWindowPort::WM_RECONNECT);
         };
 }
 
@@ -63,21 +91,113 @@ void TConnection::addLn(const std::string& text) {
 void TConnection::connect(const std::string& host, const std::string& port) {
     // An attempt still connecting is abandoned too: finishing later, it
     // would open a session with the old host under the new host's name.
-    if (telnet_->GetState() != AsyncSocket::State::Closed) telnet_->Close();
+    // The old session's end schedules no reconnect: this connect replaces it.
+    if (telnet_->GetState() != AsyncSocket::State::Closed) {
+        replacingSession_ = true;
+        closingHere_ = true;
+        telnet_->Close();
+        closingHere_ = false;
+        replacingSession_ = false;
+    }
     // A reconnect that was waiting is overtaken by this connection; left
     // running, it would tear the new session down a second later.
     if (reconnectTimer_) reconnectTimer_->stop();
+    // Only the connect that answers the reconnect message is a reconnect
+    // attempt; any other (the operator's) starts afresh.
+    attemptIsReconnect_ = reconnectDue_ && reconnecting_;
+    reconnectDue_ = false;
+    if (!attemptIsReconnect_) {
+        reconnecting_ = false;
+        reconnectDelay_ = ReconnectDelayMs;
+        reconnectAttempts_ = 0;
+    } else {
+        ++reconnectAttempts_;
+    }
     host_ = host;
     port_ = port;
     form_.showStatus(form_.loadStr(kConnectedTo) + host_);
-    if (AsyncSocket* socket = telnet_->socket()) socket->dnsLookup(host_);
+    if (AsyncSocket* socket = telnet_->socket()) {
+        lookingUp_ = true;
+        socket->dnsLookup(host_);
+    }
+}
+
+std::string TConnection::errorWords(int error) {
+    const AsyncSocket* socket = telnet_->socket();
+    std::string address = socket ? socket->dnsResult() : std::string();
+    if (address.empty()) address = host_;
+    const std::string where = address + form_.loadStr(kPortWord) + port_;
+    std::string words;
+    switch (error) {
+    case 0: words = closingHere_ ? form_.loadStr(kClosedHere) : form_.loadStr(kClosedByHost) + host_; break;
+    case WsaError::ConnectionRefused: words = form_.loadStr(kNothingListening) + where; break;
+    case WsaError::HostNotFound: words = form_.loadStr(kNoSuchHost); break;
+    case WsaError::TryAgain: words = form_.loadStr(kNameServerTryAgain); break;
+    case WsaError::NoRecovery: words = form_.loadStr(kNameServerFailed); break;
+    case WsaError::TimedOut: words = form_.loadStr(kNoAnswerInTime) + where; break;
+    case WsaError::HostUnreachable: words = form_.loadStr(kNoRoute) + address; break;
+    case WsaError::NetworkUnreachable: words = form_.loadStr(kNetworkUnreachable) + address; break;
+    case WsaError::NetworkDown: words = form_.loadStr(kNetworkDown); break;
+    case WsaError::ConnectionReset: words = form_.loadStr(kResetByHost) + host_; break;
+    case WsaError::ConnectionAborted: words = form_.loadStr(kAbortedHere); break;
+    case WsaError::InvalidArgument: words = form_.loadStr(kInvalidPort) + port_; break;
+    case WsaError::AccessDenied: words = form_.loadStr(kAccessDenied); break;
+    case WsaError::AddressNotAvailable: words = form_.loadStr(kAddressNotAvailable) + address; break;
+    case WsaError::NoBuffers: words = form_.loadStr(kNoBuffers); break;
+    case WsaError::NotConnected: words = form_.loadStr(kNotConnectedWords); break;
+    default: words = form_.loadStr(kUnexpectedError); break;
+    }
+    return ": " + words;
+}
+
+void TConnection::stopReconnecting() {
+    if (reconnectTimer_) reconnectTimer_->stop();
+    const bool attemptUnderWay = reconnecting_ && !isConnected();
+    reconnecting_ = false;
+    reconnectDue_ = false;
+    attemptIsReconnect_ = false;
+    reconnectDelay_ = ReconnectDelayMs;
+    reconnectAttempts_ = 0;
+    if (attemptUnderWay) {
+        // A lookup still running is ignored when it ends; a connect under
+        // way is dropped (no session opened, so none ends).
+        lookingUp_ = false;
+        if (telnet_->GetState() == AsyncSocket::State::Connecting) telnet_->Close();
+    }
+}
+
+bool TConnection::retryAfterFailure(const std::string& message) {
+    if (!attemptIsReconnect_ || !reconnecting_ || !reconnect) {
+        reconnecting_ = false;
+        return false;
+    }
+    attemptIsReconnect_ = false;
+    scheduleReconnect(std::min(reconnectDelay_ * 2, MaxReconnectDelayMs), message);
+    return true;
+}
+
+void TConnection::scheduleReconnect(int delayMs, const std::string& message) {
+    reconnecting_ = true;
+    reconnectDelay_ = delayMs;
+    form_.showError(message + form_.loadStr(kNextAttempt) + std::to_string(delayMs / 1000) + form_.loadStr(kSeconds));
+    if (logger_)
+        logger_->TraceTLn(3, "TConnection::reconnect attempt " + std::to_string(reconnectAttempts_ + 1) + " to " +
+                                 host_ + " in " + std::to_string(delayMs) + " ms");
+    form_.setConnectCaption(form_.loadStr(kDisconnectItem));
+    if (reconnectTimer_) reconnectTimer_->start(delayMs, true);
 }
 
 void TConnection::lookupDone(int error) {
+    // The operator stopped reconnecting while this lookup ran.
+    if (!lookingUp_) return;
+    lookingUp_ = false;
     const AsyncSocket* socket = telnet_->socket();
     addLn("  DNS Lookup complete - " + host_ + " = " + (socket ? socket->dnsResult() : std::string()));
     if (error != 0) {
-        form_.showError(form_.loadStr(kLookupFailed) + host_ + " = " + std::to_string(error));
+        const std::string message =
+            form_.loadStr(kLookupFailed) + host_ + " = " + std::to_string(error) + errorWords(error);
+        if (retryAfterFailure(message)) return;
+        form_.showError(message);
         form_.setConnectCaption("Connect");
         return;
     }
@@ -91,11 +211,17 @@ void TConnection::lookupDone(int error) {
 
 void TConnection::sessionConnected(uint16_t error) {
     if (error != 0) {
-        form_.showError(form_.loadStr(kConnectFailed) + std::to_string(error));
+        const std::string message = form_.loadStr(kConnectFailed) + std::to_string(error) + errorWords(error);
         addLn("Connection to " + host_ + " failed Err=" + std::to_string(error));
+        if (retryAfterFailure(message)) return;
+        form_.showError(message);
         form_.setConnectCaption(form_.loadStr(kConnectItem));
         return;
     }
+    reconnecting_ = false;
+    attemptIsReconnect_ = false;
+    reconnectDelay_ = ReconnectDelayMs;
+    reconnectAttempts_ = 0;
     telnet_->DoOption(TTnCnx::TELOPT_BINARY);
     telnet_->WillOption(TTnCnx::TELOPT_BINARY);
     telnet_->DoOption(TTnCnx::TELOPT_SGA);
@@ -113,13 +239,20 @@ void TConnection::sessionConnected(uint16_t error) {
 void TConnection::sessionClosed(uint16_t error) {
     std::string message = form_.loadStr(kSessionClosed) + std::to_string(error);
     if (error == 0) message += " : " + lastErrorText();
+    message += errorWords(error);
     if (telnet_->GetState() != AsyncSocket::State::Closed) telnet_->Close();
-    form_.showError(message);
-    form_.setConnectCaption(form_.loadStr(kConnectItem));
+    if (!reconnect || replacingSession_) {
+        form_.showError(message);
+        form_.setConnectCaption(form_.loadStr(kConnectItem));
+        form_.setCaption(CaptionPrefix);
+        return;
+    }
     form_.setCaption(CaptionPrefix);
     // The wait runs on a timer so that the window stays responsive; the
-    // reconnect itself is a posted message handled after this event.
-    if (reconnect && reconnectTimer_) reconnectTimer_->start(ReconnectDelayMs, true);
+    // reconnect itself is a posted message handled after this event. The
+    // connect item offers to stop reconnecting meanwhile.
+    reconnectAttempts_ = 0;
+    scheduleReconnect(ReconnectDelayMs, message);
 }
 
 void TConnection::dataAvailable(const uint8_t* data, int count) {
@@ -136,7 +269,12 @@ void TConnection::dataAvailable(const uint8_t* data, int count) {
 
 std::unique_ptr<TCmdBuffer> TConnection::received() { return std::move(received_); }
 
-void TConnection::close() { telnet_->Close(); }
+void TConnection::close() {
+    // The session-closed handling, run from inside Close, says who ended it.
+    closingHere_ = true;
+    telnet_->Close();
+    closingHere_ = false;
+}
 
 bool TConnection::isConnected() const { return telnet_ && telnet_->IsConnected(); }
 

@@ -25,6 +25,9 @@ class TConnection : public HostLink {
 public:
     static constexpr int StagingSize = 4096;       // escaped bytes per socket write
     static constexpr int ReconnectDelayMs = 1000;  // after a close, before WM_RECONNECT
+    // A reconnect attempt that fails is tried again after twice the wait
+    // before it, up to this.
+    static constexpr int MaxReconnectDelayMs = 30000;
     static constexpr const char* CaptionPrefix = "Korvid VX+ ";
     static constexpr const char* TitleSuffix = " on Korvid";
 
@@ -42,6 +45,22 @@ public:
     // reconnects when reconnect is set).
     void close();
     bool isConnected() const override;
+
+    // Reconnecting: after a session closed with reconnect set, until a
+    // reconnect attempt opens a session, stopReconnecting() or connect()
+    // is called from anywhere but the reconnect message. A reconnect
+    // attempt that fails is scheduled again, each wait twice the one
+    // before (1 s, 2 s, 4 s, ... 30 s); the operator sees the next
+    // attempt in the status message, and the connect menu item offers to
+    // stop.
+    bool isReconnecting() const { return reconnecting_; }
+    // The reconnect message was posted and no connect or stop came since.
+    bool reconnectDue() const { return reconnectDue_; }
+    // The wait before the next reconnect attempt, in milliseconds.
+    int reconnectDelay() const { return reconnectDelay_; }
+    // The operator's stop: the waiting attempt is dropped, an attempt
+    // under way abandoned (without texts), and the next wait is 1 s again.
+    void stopReconnecting();
 
     // Hands the buffer of the last received block to the caller, who now
     // owns it; null when it was already taken. A block that nobody took is
@@ -81,6 +100,13 @@ private:
     void sessionClosed(uint16_t error);
     void dataAvailable(const uint8_t* data, int count);
     void addLn(const std::string& text);
+    // ": " and what an error number means, in the operator's words, with
+    // the host, address and port it concerns.
+    std::string errorWords(int error);
+    // After a failed attempt: schedules the next one when it was a
+    // reconnect attempt; true when it did.
+    bool retryAfterFailure(const std::string& message);
+    void scheduleReconnect(int delayMs, const std::string& message);
 
     MainWindowPort& form_;
     std::unique_ptr<TTnCnx> telnet_;
@@ -89,4 +115,12 @@ private:
     std::string host_;
     std::string port_;
     std::unique_ptr<Timer> reconnectTimer_;
+    bool reconnecting_ = false;   // see isReconnecting()
+    bool reconnectDue_ = false;   // the timer posted WM_RECONNECT; its connect is a reconnect attempt
+    bool attemptIsReconnect_ = false;
+    bool lookingUp_ = false;
+    bool replacingSession_ = false;  // connect() is closing the old session
+    bool closingHere_ = false;       // close() or connect() is ending the session      // a lookup of ours is under way
+    int reconnectDelay_ = ReconnectDelayMs;
+    int reconnectAttempts_ = 0;
 };

@@ -151,6 +151,13 @@ public:
     // The displayed page as UTF-8 text, what Copy Screen puts on the
     // clipboard: every row and column, trailing blanks dropped.
     std::string screenText() const;
+    // The same for a rectangle of cells of the displayed page (the
+    // operator's selection), corners in either order, clamped to the page.
+    std::string screenText(int top, int left, int bottom, int right) const;
+    // The word under a cell of the displayed page: the run of cells around
+    // it that show a character other than a blank (line graphics count as
+    // blanks). False, with nothing set, on a blank cell or outside the page.
+    bool wordAt(int row, int column, int& first, int& last) const;
     uint8_t colortagAt(int page, int row, int column) const;
     uint8_t halfAt(int page, int row, int column) const;
     uint8_t graphicAt(int page, int row, int column) const;

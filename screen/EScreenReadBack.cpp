@@ -140,7 +140,29 @@ void appendUtf8(std::string& out, char32_t c) {
 // text in the screen font's code page, line graphics as box-drawing
 // characters, blanks where nothing is drawn; each line without its
 // trailing blanks and ending in LF.
-std::string TEScreen::screenText() const {
+std::string TEScreen::screenText() const { return screenText(0, 0, rows - 1, columns - 1); }
+
+bool TEScreen::wordAt(int row, int column, int& first, int& last) const {
+    if (row < 0 || row >= rows || column < 0 || column >= columns) return false;
+    auto shows = [&](int c) {
+        const std::size_t i = cellIndex(displayedPage, row, c);
+        const uint8_t ch = characters[i];
+        return graphics[i] == 0x20 && ch > 0x20 && ch != 0x7F;
+    };
+    if (!shows(column)) return false;
+    first = last = column;
+    while (first > 0 && shows(first - 1)) --first;
+    while (last + 1 < columns && shows(last + 1)) ++last;
+    return true;
+}
+
+std::string TEScreen::screenText(int top, int left, int bottom, int right) const {
+    if (top > bottom) std::swap(top, bottom);
+    if (left > right) std::swap(left, right);
+    top = std::max(top, 0);
+    left = std::max(left, 0);
+    bottom = std::min(bottom, rows - 1);
+    right = std::min(right, columns - 1);
     std::string text;
     std::string run;  // text cells waiting to be converted together
     auto flush = [&] {
@@ -152,8 +174,8 @@ std::string TEScreen::screenText() const {
         }
         run.clear();
     };
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
             const std::size_t i = cellIndex(displayedPage, row, column);
             const uint8_t graphic = graphics[i];
             const uint8_t ch = characters[i];

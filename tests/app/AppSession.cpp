@@ -61,6 +61,7 @@ TForm1Services AppSession::services() {
         return browserStarts;
     };
     s.languageFolders = languageFolders;
+    s.availableArea = [this] { return area; };
     s.baseFolder = base.string();
     return s;
 }

@@ -4,6 +4,7 @@
 // files of the source tree.
 #pragma once
 
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 
@@ -59,5 +60,8 @@ public:
     std::function<void()> duringBox;
     std::vector<std::string> helpOpened;
     bool browserStarts = true;  // what opening the manual answers
+    // The screen's area available to the window: large unless a test of
+    // the window's fit makes it small.
+    QRect area{0, 0, 4000, 3000};
     std::unique_ptr<TForm1> form;
 };

@@ -35,7 +35,9 @@ TEST(LanguageTest, EveryIdentifierTheProgramUsesHasAnEnglishText) {
     for (int id = 3001; id <= 3018; ++id) ids.push_back(id);
     for (int id : {4000, 4001}) ids.push_back(id);
     for (int id = 5001; id <= 5009; ++id) ids.push_back(id);
-    for (int id : {10001, 10002, 10003, 10004, 10006, 10007, 10010}) ids.push_back(id);
+    for (int id : {10001, 10002, 10003, 10004, 10006, 10007, 10010, 10120, 10121}) ids.push_back(id);
+    for (int id = 10100; id <= 10118; ++id) ids.push_back(id);
+    for (int id = 11100; id <= 11107; ++id) ids.push_back(id);
     for (int id = 11001; id <= 11021; ++id) ids.push_back(id);
     for (int id = 13000; id <= 13035; ++id) ids.push_back(id);
     for (int id = 14000; id <= 14065; ++id) ids.push_back(id);

@@ -232,7 +232,8 @@ TEST(StartupTest, AutoconnectOffAsksTheSettingsQuestionInsteadOfConnecting) {
         EXPECT_EQ(f.connection().port(), "2323");
         ASSERT_EQ(s.boxes.size(), 1u);
         EXPECT_TRUE(s.boxes[0].yesNo);
-        EXPECT_EQ(s.boxes[0].text, "Do you want to open the settings?");
+        EXPECT_EQ(s.boxes[0].text, "Do you want to open the settings?\r\nThe settings are kept in the file " +
+                                       (s.base / "Korvid.ini").string());
         EXPECT_EQ(s.boxes[0].caption, "Settings");
         AppSession::pump();
     }
@@ -259,6 +260,9 @@ TEST(StartupTest, InstanceNumbersUpToTheLimit) {
     EXPECT_EQ(c.boxes[0].caption, "Instance Limit");
     EXPECT_EQ(c.boxes[0].icon, BoxIcon::Information);
     EXPECT_EQ(c.boxes[0].text.rfind("The maximum number of Korvid sessions", 0), 0u);
+    const std::string named = "\r\nThe settings are kept in the file " + (a.base / "Korvid.ini").string();
+    ASSERT_GE(c.boxes[0].text.size(), named.size());
+    EXPECT_EQ(c.boxes[0].text.substr(c.boxes[0].text.size() - named.size()), named) << "the box names the INI file";
     EXPECT_TRUE(c.form->exitRequested());
     c.stop();
 
@@ -305,7 +309,9 @@ TEST(StartupTest, AnUnreadableConfigurationFileEndsStartUp) {
     TForm1& f = s.start();
     EXPECT_TRUE(f.terminateRequested());
     ASSERT_FALSE(s.boxes.empty());
-    EXPECT_EQ(s.boxes.back().text, "Unable to read the configuration file Korvid.ini.\r\nKorvid will close.");
+    EXPECT_EQ(s.boxes.back().text, "Unable to read the configuration file Korvid.ini.\r\nKorvid will close.\r\n"
+                                   "The settings are kept in the file " +
+                                       (s.base / "Korvid.ini").string());
     EXPECT_EQ(s.boxes.back().caption, "Korvid");
     EXPECT_EQ(s.boxes.back().icon, BoxIcon::Error);
 }

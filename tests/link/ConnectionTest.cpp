@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ TEST_F(ConnectionTest, FailedLookupShowsTheErrorAndStaysClosed) {
     conn.reconnect = true;
     conn.connect("nowhere.invalid", "23");
     socket->fireLookupDone(WsaError::HostNotFound);
-    EXPECT_EQ(form.lastError(), "[10001]nowhere.invalid = 11001");
+    EXPECT_EQ(form.lastError(), "[10001]nowhere.invalid = 11001: [10102]");
     EXPECT_EQ(form.lastConnectCaption(), "Connect");
     EXPECT_TRUE(socket->connects.empty());
     EXPECT_EQ(timer->startCount, 0) << "no retry after a failed lookup";
@@ -125,7 +126,7 @@ TEST_F(ConnectionTest, FailedConnectShowsTheErrorAndDoesNotRetry) {
     conn.connect("tarragon", "2323");
     socket->fireLookupDone(0);
     socket->fireConnected(WsaError::ConnectionRefused);
-    EXPECT_EQ(form.lastError(), "[10004]10061");
+    EXPECT_EQ(form.lastError(), "[10004]10061: [10100]127.0.0.1[10101]2323");
     EXPECT_EQ(form.lastConnectCaption(), "[10002]");
     EXPECT_TRUE(socket->written().empty());
     EXPECT_EQ(timer->startCount, 0);
@@ -270,14 +271,14 @@ TEST_F(ConnectionTest, ClosedSessionShowsTheErrorWithTheLastErrorWhenZero) {
     open();
     socket->setLastError(10053);
     socket->fireClosed(0);
-    EXPECT_EQ(form.lastError(), "[10006]0 : 10053");
+    EXPECT_EQ(form.lastError(), "[10006]0 : 10053: [10113]tarragon");
     EXPECT_EQ(form.lastConnectCaption(), "[10002]");
     EXPECT_EQ(form.lastCaption(), "Korvid VX+ ");
     EXPECT_FALSE(conn.isConnected());
 
     open();
     socket->fireClosed(WsaError::ConnectionReset);
-    EXPECT_EQ(form.lastError(), "[10006]10054");
+    EXPECT_EQ(form.lastError(), "[10006]10054: [10109]tarragon");
 }
 
 TEST_F(ConnectionTest, WithoutReconnectTheSessionStaysClosed) {
@@ -317,7 +318,7 @@ TEST_F(ConnectionTest, CloseByTheOperatorStillRunsTheClosedHandling) {
     conn.reconnect = true;
     open();
     conn.close();
-    EXPECT_EQ(form.lastError(), "[10006]0 : 0");
+    EXPECT_EQ(form.lastError(), "[10006]0 : 0: [10114][10120]1[10121]");
     EXPECT_TRUE(timer->isActive());
 }
 
@@ -329,7 +330,7 @@ TEST_F(ConnectionTest, ConnectWhileConnectedCancelsTheReconnectItsCloseScheduled
     open("first", "23");
     conn.connect("second", "24");
     EXPECT_EQ(socket->closeCount, 1);
-    EXPECT_EQ(form.lastError(), "[10006]0 : 0");
+    EXPECT_EQ(form.lastError(), "[10006]0 : 0: [10114]");
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(form.lastStatus(), "[10007]second");
     EXPECT_EQ(socket->lookups.back(), "second");
@@ -347,6 +348,205 @@ TEST_F(ConnectionTest, ConnectWhileConnectingAbandonsTheEarlierAttempt) {
     EXPECT_EQ(conn.telnet().GetState(), AsyncSocket::State::Closed);
     EXPECT_TRUE(form.errors.empty()) << "no session had opened, so none ended";
     EXPECT_EQ(socket->lookups.back(), "second");
+}
+
+// How a reconnect attempt fails: at the lookup or at the connect.
+struct FailureCase {
+    const char* name;
+    bool atLookup;
+    int error;
+};
+
+class ReconnectTest : public ConnectionTest {
+protected:
+    // The wait is over: the window answers the posted message with connect,
+    // as it does for WM_RECONNECT.
+    void attempt() {
+        ASSERT_TRUE(timer->fire());
+        ASSERT_EQ(form.posted.back(), MainWindowPort::WM_RECONNECT);
+        ASSERT_TRUE(conn.reconnectDue());
+        conn.connect(conn.host(), conn.port());
+    }
+    void fail(const FailureCase& c) {
+        if (c.atLookup) {
+            socket->fireLookupDone(c.error);
+        } else {
+            socket->fireLookupDone(0);
+            socket->fireConnected(c.error);
+        }
+    }
+};
+
+TEST_F(ReconnectTest, FailedAttemptsAreRetriedWithTheWaitDoublingUpTo30Seconds) {
+    const FailureCase failures[] = {
+        {"host not found", true, WsaError::HostNotFound},
+        {"refused", false, WsaError::ConnectionRefused},
+        {"timed out", false, WsaError::TimedOut},
+        {"refused again", false, WsaError::ConnectionRefused},
+        {"try again", true, WsaError::TryAgain},
+        {"timed out again", false, WsaError::TimedOut},
+        {"refused once more", false, WsaError::ConnectionRefused},
+    };
+    const int waits[] = {2000, 4000, 8000, 16000, 30000, 30000, 30000};
+    conn.reconnect = true;
+    open();
+    socket->fireClosed(WsaError::ConnectionReset);
+    EXPECT_TRUE(conn.isReconnecting());
+    EXPECT_EQ(timer->interval, 1000);
+    EXPECT_EQ(form.lastError(), "[10006]10054: [10109]tarragon[10120]1[10121]");
+    EXPECT_EQ(form.lastConnectCaption(), "[10003]") << "the item stops the reconnecting";
+    for (std::size_t i = 0; i < std::size(failures); ++i) {
+        attempt();
+        fail(failures[i]);
+        EXPECT_TRUE(conn.isReconnecting()) << failures[i].name;
+        EXPECT_TRUE(timer->isActive()) << failures[i].name;
+        EXPECT_TRUE(timer->singleShot) << failures[i].name;
+        EXPECT_EQ(timer->interval, waits[i]) << failures[i].name;
+        EXPECT_EQ(conn.reconnectDelay(), waits[i]) << failures[i].name;
+        const std::string next = "[10120]" + std::to_string(waits[i] / 1000) + "[10121]";
+        const std::string error = form.lastError();
+        ASSERT_GE(error.size(), next.size()) << failures[i].name;
+        EXPECT_EQ(error.substr(error.size() - next.size()), next) << failures[i].name;
+        EXPECT_EQ(form.lastConnectCaption(), "[10003]") << failures[i].name;
+    }
+    EXPECT_EQ(socket->lookups.size(), 1u + std::size(failures));
+
+    // The host is back: the session opens and the next close waits 1 s again.
+    attempt();
+    socket->fireLookupDone(0);
+    socket->fireConnected(0);
+    EXPECT_TRUE(conn.isConnected());
+    EXPECT_FALSE(conn.isReconnecting());
+    EXPECT_EQ(conn.reconnectDelay(), 1000);
+    EXPECT_EQ(form.lastConnectCaption(), "[10003]");
+    socket->fireClosed(0);
+    EXPECT_EQ(timer->interval, 1000);
+}
+
+TEST_F(ReconnectTest, AFailedAttemptIsRetriedOnlyWhileReconnectIsOn) {
+    conn.reconnect = true;
+    open();
+    socket->fireClosed(0);
+    attempt();
+    conn.reconnect = false;
+    fail({"refused", false, WsaError::ConnectionRefused});
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_FALSE(conn.isReconnecting());
+    EXPECT_EQ(form.lastError(), "[10004]10061: [10100]127.0.0.1[10101]2323");
+    EXPECT_EQ(form.lastConnectCaption(), "[10002]");
+}
+
+TEST_F(ReconnectTest, TheOperatorsConnectResetsTheWaitAndIsNotRetried) {
+    conn.reconnect = true;
+    open();
+    socket->fireClosed(0);
+    for (int i = 0; i < 3; ++i) {
+        attempt();
+        fail({"refused", false, WsaError::ConnectionRefused});
+    }
+    ASSERT_EQ(conn.reconnectDelay(), 8000);
+    conn.connect("tarragon", "2323");  // not the answer to a reconnect message
+    EXPECT_FALSE(conn.isReconnecting());
+    EXPECT_EQ(conn.reconnectDelay(), 1000);
+    EXPECT_FALSE(timer->isActive());
+    fail({"refused", false, WsaError::ConnectionRefused});
+    EXPECT_FALSE(timer->isActive()) << "the operator's own attempt is not retried";
+    EXPECT_EQ(form.lastConnectCaption(), "[10002]");
+}
+
+TEST_F(ReconnectTest, StoppingWhileWaitingDropsTheAttempt) {
+    conn.reconnect = true;
+    open();
+    socket->fireClosed(0);
+    conn.stopReconnecting();
+    EXPECT_FALSE(conn.isReconnecting());
+    EXPECT_FALSE(timer->fire());
+    EXPECT_TRUE(form.posted.empty());
+    EXPECT_EQ(socket->lookups.size(), 1u);
+}
+
+TEST_F(ReconnectTest, StoppingAfterTheMessageWasPostedLeavesNothingDue) {
+    conn.reconnect = true;
+    open();
+    socket->fireClosed(0);
+    ASSERT_TRUE(timer->fire());
+    EXPECT_TRUE(conn.reconnectDue());
+    conn.stopReconnecting();
+    EXPECT_FALSE(conn.reconnectDue()) << "the window's handler then connects nothing";
+}
+
+TEST_F(ReconnectTest, StoppingDuringAnAttemptAbandonsItSilently) {
+    for (bool atLookup : {true, false}) {
+        conn.reconnect = true;
+        open();
+        socket->fireClosed(0);
+        attempt();
+        if (!atLookup) socket->fireLookupDone(0);
+        const std::size_t connects = socket->connects.size();
+        const std::size_t errors = form.errors.size();
+        conn.stopReconnecting();
+        EXPECT_EQ(conn.telnet().GetState(), AsyncSocket::State::Closed) << atLookup;
+        if (atLookup) {
+            socket->fireLookupDone(0);  // the lookup ends after the stop
+            EXPECT_EQ(socket->connects.size(), connects) << "nothing is connected after the stop";
+        }
+        EXPECT_EQ(form.errors.size(), errors) << atLookup;
+        EXPECT_FALSE(conn.isReconnecting()) << atLookup;
+        EXPECT_FALSE(timer->isActive()) << atLookup;
+    }
+}
+
+// Every status about the session keeps its text and number and says in
+// words what happened and where.
+TEST_F(ConnectionTest, EachErrorIsSaidInWords) {
+    struct Case {
+        const char* name;
+        bool atLookup;
+        int error;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"host not found", true, WsaError::HostNotFound, "[10001]tarragon = 11001: [10102]"},
+        {"name server busy", true, WsaError::TryAgain, "[10001]tarragon = 11002: [10103]"},
+        {"name server failed", true, WsaError::NoRecovery, "[10001]tarragon = 11003: [10104]"},
+        {"refused", false, WsaError::ConnectionRefused, "[10004]10061: [10100]10.1.2.3[10101]2323"},
+        {"timed out", false, WsaError::TimedOut, "[10004]10060: [10105]10.1.2.3[10101]2323"},
+        {"no route", false, WsaError::HostUnreachable, "[10004]10065: [10106]10.1.2.3"},
+        {"network unreachable", false, WsaError::NetworkUnreachable, "[10004]10051: [10107]10.1.2.3"},
+        {"network down", false, WsaError::NetworkDown, "[10004]10050: [10108]"},
+        {"bad port", false, WsaError::InvalidArgument, "[10004]10022: [10111]2323"},
+        {"access denied", false, WsaError::AccessDenied, "[10004]10013: [10112]"},
+        {"address not available", false, WsaError::AddressNotAvailable, "[10004]10049: [10115]10.1.2.3"},
+        {"no buffers", false, WsaError::NoBuffers, "[10004]10055: [10116]"},
+        {"anything else", false, 10999, "[10004]10999: [10118]"},
+    };
+    socket->lookupResult = "10.1.2.3";
+    for (const Case& c : cases) {
+        conn.connect("tarragon", "2323");
+        if (c.atLookup) {
+            socket->fireLookupDone(c.error);
+        } else {
+            socket->fireLookupDone(0);
+            socket->fireConnected(c.error);
+        }
+        EXPECT_EQ(form.lastError(), c.status) << c.name;
+    }
+    // The session's end: by the host, reset, broken off here, by the operator.
+    const std::pair<int, const char*> ends[] = {
+        {0, "[10006]0 : 0: [10113]tarragon"},
+        {WsaError::ConnectionReset, "[10006]10054: [10109]tarragon"},
+        {WsaError::ConnectionAborted, "[10006]10053: [10110]"},
+    };
+    for (const auto& [error, status] : ends) {
+        open();
+        socket->setLastError(0);
+        socket->fireClosed(error);
+        EXPECT_EQ(form.lastError(), status) << error;
+    }
+    open();
+    socket->setLastError(0);
+    conn.close();
+    EXPECT_EQ(form.lastError(), "[10006]0 : 0: [10114]");
 }
 
 TEST_F(ConnectionTest, RefreshTextsFollowsTheConnectionState) {

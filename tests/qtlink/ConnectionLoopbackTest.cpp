@@ -95,9 +95,10 @@ TEST_F(ConnectionLoopbackTest, ABurstArrivesWholeInBlocksOfAtMost2048) {
 }
 
 TEST_F(ConnectionLoopbackTest, ARefusedPortShowsTheConnectError) {
-    conn->connect("127.0.0.1", std::to_string(unusedPort()));
+    const std::string port = std::to_string(unusedPort());
+    conn->connect("127.0.0.1", port);
     ASSERT_TRUE(waitForError("[10004]"));
-    EXPECT_EQ(form.lastError(), "[10004]10061");
+    EXPECT_EQ(form.lastError(), "[10004]10061: [10100]127.0.0.1[10101]" + port);
     EXPECT_EQ(form.lastConnectCaption(), "[10002]");
     EXPECT_FALSE(conn->isConnected());
 }
@@ -105,7 +106,7 @@ TEST_F(ConnectionLoopbackTest, ARefusedPortShowsTheConnectError) {
 TEST_F(ConnectionLoopbackTest, ANameThatDoesNotResolveShowsTheLookupError) {
     conn->connect("korvid-no-such-host.invalid", "23");
     ASSERT_TRUE(waitForError("[10001]"));
-    EXPECT_EQ(form.lastError(), "[10001]korvid-no-such-host.invalid = 11001");
+    EXPECT_EQ(form.lastError(), "[10001]korvid-no-such-host.invalid = 11001: [10102]");
     EXPECT_EQ(form.lastConnectCaption(), "Connect");
     EXPECT_FALSE(conn->isConnected());
 }
@@ -150,7 +151,7 @@ TEST_F(ConnectionLoopbackTest, OperatorCloseEndsTheSessionAtTheHost) {
     ASSERT_TRUE(waitFor([&] { return conn->isConnected(); }));
     conn->close();
     EXPECT_FALSE(conn->isConnected());
-    EXPECT_EQ(form.lastError(), "[10006]0 : 0");
+    EXPECT_EQ(form.lastError(), "[10006]0 : 0: [10114]");
     ASSERT_TRUE(waitFor([&] { return host.connections[0]->state() == QAbstractSocket::UnconnectedState; }));
 }
 

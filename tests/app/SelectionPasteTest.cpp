@@ -1,0 +1,197 @@
+// Mouse selection, Copy and Paste in the real window: a dragged rectangle
+// or a double-clicked word is shown inverted and copied; Paste types the
+// clipboard's text on the keyboard's road (the open field, the host).
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include "AppSession.h"
+#include "app/KeyinEdit.h"
+#include "app/TerminalArea.h"
+#include "core/Globals.h"
+#include "link/Connection.h"
+#include "screen/EScreen.h"
+
+namespace {
+
+// A session connected through a fake socket; the test plays the host.
+struct Session {
+    Session() {
+        form = &s.start({"-cvxhost:4000"});
+        socket = s.sockets.created.front();
+        socket->fireLookupDone(0);
+        socket->fireConnected(0);
+        form->show();
+        AppSession::pump();
+        mark = socket->written().size();
+    }
+    void host(const std::string& bytes) {
+        socket->push(bytes);
+        socket->fireDataAvailable();
+        AppSession::pump();
+    }
+    std::string sent() {
+        const std::vector<uint8_t> all = socket->written();
+        std::string out(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
+        mark = all.size();
+        return out;
+    }
+    QPoint centre(int column, int row) const {
+        const TGlobals& g = form->globals();
+        return {column * g.cellWidth + g.cellWidth / 2, row * g.cellHeight + g.cellHeight / 2};
+    }
+    void mouse(QEvent::Type type, int column, int row, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF at(centre(column, row));
+        QMouseEvent event(type, at, form->terminalArea()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->terminalArea(), &event);
+    }
+    void drag(int c0, int r0, int c1, int r1) {
+        mouse(QEvent::MouseButtonPress, c0, r0, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, c1, r1, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, c1, r1, Qt::LeftButton, Qt::NoButton);
+    }
+    void key(int k, Qt::KeyboardModifiers mods, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, k, mods, text);
+        QCoreApplication::sendEvent(form->terminalArea(), &press);
+    }
+    AppSession s;
+    TForm1* form = nullptr;
+    FakeAsyncSocket* socket = nullptr;
+    std::size_t mark = 0;
+};
+
+QString clipboard() { return QGuiApplication::clipboard()->text(); }
+
+// The host writes two lines of text: "hello world" and "second line".
+const std::string kTwoLines = "hello world\r\nsecond line";
+
+TEST(SelectionTest, ADragSelectsARectangleShownInvertedAndCopied) {
+    Session c;
+    c.host(kTwoLines);
+    TTerminalArea* area = c.form->terminalArea();
+    const QImage before = area->render(area->rect());
+    c.drag(6, 0, 8, 1);
+    EXPECT_EQ(area->selection(), QRect(QPoint(6, 0), QPoint(8, 1)));
+    const QImage after = area->render(area->rect());
+    const QPoint inside = c.centre(7, 1), outside = c.centre(12, 1);
+    EXPECT_NE(after.pixel(inside), before.pixel(inside)) << "the selection shows inverted";
+    EXPECT_EQ(after.pixel(outside), before.pixel(outside));
+
+    c.key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(clipboard(), "wor\n li\n");
+    EXPECT_EQ(c.sent(), "") << "nothing of the mouse or the copy reaches the host";
+
+    // A drag the other way round selects the same cells.
+    c.drag(8, 1, 6, 0);
+    EXPECT_EQ(area->selection(), QRect(QPoint(6, 0), QPoint(8, 1)));
+}
+
+TEST(SelectionTest, AClickClearsTheSelectionAndCopyTakesTheWholePage) {
+    Session c;
+    c.host(kTwoLines);
+    c.drag(0, 0, 4, 0);
+    ASSERT_FALSE(c.form->terminalArea()->selection().isNull());
+    c.mouse(QEvent::MouseButtonPress, 3, 3, Qt::LeftButton, Qt::LeftButton);
+    c.mouse(QEvent::MouseButtonRelease, 3, 3, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(c.form->terminalArea()->selection().isNull());
+    c.form->CopyScreentoClipboard1Click();
+    EXPECT_EQ(clipboard().toStdString(), c.form->eScreen()->screenText());
+    EXPECT_TRUE(clipboard().startsWith("hello world\nsecond line\n\n"));
+}
+
+TEST(SelectionTest, ANewGeometryOrTheEndOfTheSessionClearsTheSelection) {
+    Session c;
+    c.host(kTwoLines);
+    const std::function<void()> clearers[] = {
+        [&] {
+            c.form->globals().rows = 30;
+            c.form->handleMessage(MainWindowPort::WM_SCREENSIZE);
+        },
+        [&] { c.form->zoomFont(+1); },
+        [&] { c.form->Connect1Click(); },  // Disconnect: the screen goes back to 25 by 80
+    };
+    int n = 0;
+    for (const auto& clear : clearers) {
+        c.drag(0, 0, 4, 1);
+        ASSERT_FALSE(c.form->terminalArea()->selection().isNull()) << n;
+        clear();
+        EXPECT_TRUE(c.form->terminalArea()->selection().isNull()) << n;
+        ++n;
+    }
+}
+
+TEST(SelectionTest, ADoubleClickSelectsAWord) {
+    Session c;
+    c.host(kTwoLines);
+    c.mouse(QEvent::MouseButtonDblClick, 8, 0, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(c.form->terminalArea()->selection(), QRect(QPoint(6, 0), QPoint(10, 0)));
+    c.form->CopyScreentoClipboard1Click();
+    EXPECT_EQ(clipboard(), "world\n");
+}
+
+TEST(PasteTest, EveryWayOfPastingTypesTheClipboardToTheHost) {
+    Session c;
+    const std::function<void()> ways[] = {
+        [&] { c.key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier); },
+        [&] { c.key(Qt::Key_Insert, Qt::ShiftModifier); },
+        [&] {
+            c.mouse(QEvent::MouseButtonPress, 1, 1, Qt::MiddleButton, Qt::MiddleButton);
+            c.mouse(QEvent::MouseButtonRelease, 1, 1, Qt::MiddleButton, Qt::NoButton);
+        },
+        [&] { c.form->pasteAction()->trigger(); },
+    };
+    int n = 0;
+    for (const auto& way : ways) {
+        // Line ends of every kind are Enter; 255 (y with diaeresis) is doubled.
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("a\xC3\xBF\r\nb\nc"));
+        way();
+        EXPECT_EQ(c.sent(), std::string("a\xFF\xFF\rb\rc", 7)) << n;
+        ++n;
+    }
+    EXPECT_TRUE(c.s.boxes.empty()) << "three lines need no question";
+}
+
+TEST(PasteTest, MoreThanThreeLinesAreSentOnlyWhenTheOperatorSaysYes) {
+    Session c;
+    QGuiApplication::clipboard()->setText("1\n2\n3\n4\n");
+    c.s.answer = BoxResult::No;
+    c.form->Paste1Click();
+    ASSERT_EQ(c.s.boxes.size(), 1u);
+    EXPECT_TRUE(c.s.boxes[0].yesNo);
+    EXPECT_EQ(c.s.boxes[0].text, "The clipboard holds 4 lines. Send them to the host as typed keys?");
+    EXPECT_EQ(c.sent(), "");
+    c.s.answer = BoxResult::Yes;
+    c.form->Paste1Click();
+    EXPECT_EQ(c.sent(), "1\r2\r3\r4\r");
+}
+
+TEST(PasteTest, APasteIntoAnOpenFieldIsTheFieldsAndEnterEndsIt) {
+    Session c;
+    // A smart keyin field of six characters at row 3, column 11.
+    c.host(std::string("\xFC\x41\x03\x0B\x06\x00\x00\x00\x00", 9) + "XXXXXX" + std::string(1, '\0'));
+    ASSERT_TRUE(c.form->keyinEdit()->isVisible());
+    QGuiApplication::clipboard()->setText("ab\ncd");
+    c.form->Paste1Click();
+    // The field takes "ab" and ends with Enter; "cd" is typed after it.
+    EXPECT_EQ(c.sent(), std::string("\xFC" "0ab    \x14" "cd"));
+    EXPECT_FALSE(c.form->keyinEdit()->isVisible());
+}
+
+TEST(PasteTest, NotConnectedAPasteBeepsOnceAndSendsNothing) {
+    Session c;
+    c.form->Connect1Click();  // disconnect
+    c.sent();
+    const int beeps = c.s.keyboard.beeps;
+    QGuiApplication::clipboard()->setText("abc");
+    c.form->Paste1Click();
+    EXPECT_EQ(c.s.keyboard.beeps, beeps + 1);
+    EXPECT_EQ(c.form->statusText().toStdString(), "Not connected: the key was not sent");
+    EXPECT_EQ(c.sent(), "");
+}
+
+}  // namespace
