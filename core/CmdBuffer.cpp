@@ -83,14 +83,6 @@ const char* TCmdBuffer::str() {
     return nullptr;
 }
 
-int32_t TCmdBuffer::remaining() const { return readPos_ < length_ ? length_ - readPos_ : 0; }
-
-bool TCmdBuffer::getch(uint8_t& c) {
-    if (readPos_ >= length_) return false;
-    c = block_[readPos_++];
-    return true;
-}
-
 const uint8_t* TCmdBuffer::marked(int32_t& count) const {
     count = readPos_ - mark_;
     return block_ + mark_;

@@ -38,8 +38,15 @@ public:
     // is among the unread bytes (the read position then stands at length).
     const char* str();
     const uint8_t* curptr() const { return block_ + readPos_; }
-    int32_t remaining() const;
-    bool getch(uint8_t& c);
+    // The reads of the interpreter's inner loop, inline.
+    int32_t remaining() const { return readPos_ < length_ ? length_ - readPos_ : 0; }
+    bool getch(uint8_t& c) {
+        if (readPos_ >= length_) return false;
+        c = block_[readPos_++];
+        return true;
+    }
+    // Moves the read position over n unread bytes (at most remaining()).
+    void skip(int32_t n) { readPos_ += n; }
     void mark() { mark_ = readPos_; }
     void reset() { readPos_ = mark_; }
     const uint8_t* marked(int32_t& count) const;

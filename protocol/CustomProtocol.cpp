@@ -21,14 +21,7 @@ TCustomProtocol::~TCustomProtocol() {
     cmdBuffer.reset();
 }
 
-bool TCustomProtocol::tracing(int level) const { return logger.wants(level); }
-
-void TCustomProtocol::trace(int level, std::string_view text) const {
-    if (logger.wants(level)) logger.TraceTLn(level, text);
-}
-
-void TCustomProtocol::tracef(int level, const char* format, ...) const {
-    if (!logger.wants(level)) return;
+void TCustomProtocol::traceFormat(int level, const char* format, ...) const {
     char text[512];
     va_list args;
     va_start(args, format);

@@ -14,12 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Logger.h"
+
 class HostLink;
 class MainWindowPort;
 class TCmdBuffer;
 class TCustomScreen;
 class TGlobals;
-class TLogger;
 class WindowSurface;
 struct TPaintMessage;
 
@@ -95,14 +96,21 @@ public:
     static constexpr size_t MaxQueuedBytes = 16u << 20;
 
 protected:
-    // Traces text at a level, formatting nothing when the level is off.
-    void trace(int level, std::string_view text) const;
-    void tracef(int level, const char* format, ...) const
+    // Traces text at a level. The level is checked inline, so that a
+    // level that is off costs no call and formats nothing.
+    bool tracing(int level) const { return logger.wants(level); }
+    void trace(int level, std::string_view text) const {
+        if (logger.wants(level)) logger.TraceTLn(level, text);
+    }
+    template <typename... Args>
+    void tracef(int level, const char* format, Args... args) const {
+        if (logger.wants(level)) traceFormat(level, format, args...);
+    }
+    void traceFormat(int level, const char* format, ...) const
 #if defined(__GNUC__)
         __attribute__((format(printf, 3, 4)))
 #endif
         ;
-    bool tracing(int level) const;
     void soundBeep() const {
         if (beep) beep();
     }

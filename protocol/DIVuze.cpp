@@ -1,6 +1,7 @@
 // TDIVuze: framing loop, dispatch and parameter readers; see DIVuze.h.
 #include "protocol/DIVuze.h"
 
+#include <array>
 #include <cstring>
 
 #include "core/CmdBuffer.h"
@@ -68,15 +69,71 @@ std::string TDIVuze::protocolID() const { return "VX+"; }
 
 // ---- framing -----------------------------------------------------------------
 
+namespace {
+
+// The bytes below 0x20 that processChar does not write as text: NUL, BEL,
+// BS, LF, CR, 0x14 and the extended command's 0x1E (ESC, the ITC lead-in,
+// is added in ITC mode).
+constexpr uint32_t kControlBytes = (1u << 0) | (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13) |
+                                   (1u << 0x14) | (1u << 0x1E);
+
+// The caret is placed, and the window told what to repaint, once the block
+// has been interpreted.
+struct UpdatesHeld {
+    explicit UpdatesHeld(TEScreen& s) : screen(s) { screen.holdUpdates(); }
+    ~UpdatesHeld() { screen.releaseUpdates(); }
+    UpdatesHeld(const UpdatesHeld&) = delete;
+    UpdatesHeld& operator=(const UpdatesHeld&) = delete;
+    TEScreen& screen;
+};
+
+// For each mode, the bytes that end a run of plain text: the controls and
+// the mode's lead-in.
+struct TextStops {
+    std::array<std::array<bool, 256>, 2> stop{};
+    TextStops() {
+        for (int mode = 0; mode < 2; ++mode) {
+            for (int b = 0; b < 0x20; ++b) stop[mode][b] = ((kControlBytes >> b) & 1u) != 0;
+            stop[mode][mode == TDIVuze::LMR ? TDIVuze::LMR_LEAD_IN : TDIVuze::ITC_LEAD_IN] = true;
+        }
+    }
+};
+const TextStops kTextStops;
+
+}  // namespace
+
+int32_t TDIVuze::plainTextRun(const uint8_t* bytes, int32_t count) const {
+    const std::array<bool, 256>& stop = kTextStops.stop[mode_ == LMR ? 0 : 1];
+    int32_t n = 0;
+    while (n < count && !stop[bytes[n]]) ++n;
+    return n;
+}
+
+bool TDIVuze::writePlainText(TCmdBuffer& buffer) {
+    // Cell by cell traces (level 7 on) keep the byte by byte way.
+    if (tracing(7)) return false;
+    const uint8_t* text = buffer.curptr();
+    const int32_t n = plainTextRun(text, buffer.remaining());
+    if (n == 0) return false;
+    if (macros_->state() == TMacros::DEFINING)
+        for (int32_t i = 0; i < n; ++i) macros_->addtomacro(text[i]);
+    buffer.skip(n);
+    escreen_->writeText(text, n, true);
+    return true;
+}
+
 int TDIVuze::processBuffer() {
     trace(5, "TDIVuze::processBuffer");
     TCmdBuffer& cmd = *cmdBuffer;
     cmd_ = &cmd;
-    uint8_t b;
+    UpdatesHeld held(*escreen_);
+    uint8_t b = 0;
     while (cmd.remaining() > 0) {
+        // A run of plain text, unless an aux write is taking the bytes.
+        if ((aux_->currentPort() < 0 || aux_->keyinMode()) && writePlainText(cmd)) continue;
         cmd.mark();
         cmd.getch(b);
-        const int auxState = aux_->OpInProgress(b);
+        const int auxState = aux_->currentPort() < 0 ? TAux::NOT_AUX : aux_->OpInProgress(b);
         if (auxState == TAux::AUX_DONE) {
             // The last byte of an aux write: the write's reply goes out.
             sendAuxReturn();
@@ -232,6 +289,7 @@ void TDIVuze::processMacroCmds(TCmdBuffer* buffer) {
     macro->dump();
     uint8_t b;
     while (true) {
+        if (writePlainText(*macro)) continue;
         macro->mark();
         if (!macro->getch(b)) break;
         processChar(b);  // an incomplete command at the end is simply left

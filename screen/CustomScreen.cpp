@@ -19,8 +19,7 @@ TCustomScreen::TCustomScreen(TLogger* logger) : logger_(logger) {
 
 TCustomScreen::~TCustomScreen() = default;
 
-void TCustomScreen::trace(int level, const char* format, ...) const {
-    if (logger_ == nullptr || !logger_->wants(level)) return;
+void TCustomScreen::traceFormat(int level, const char* format, ...) const {
     char text[512];
     va_list args;
     va_start(args, format);
@@ -239,12 +238,7 @@ void TCustomScreen::moveCursor(int column, int row) {
     placeCaret();
 }
 
-void TCustomScreen::getCursor(int& column, int& row) const {
-    column = cursorColumn;
-    row = cursorRow;
-}
-
-void TCustomScreen::placeCaret() {
+void TCustomScreen::placeCaretNow() {
     if (ownerWindow_ == nullptr) return;
     const TCellSize cell = ownerWindow_->textExtentW();
     ownerWindow_->setCaretPos(cursorColumn * cell.width, (cursorRow + 1) * cell.height);
@@ -256,10 +250,67 @@ std::string TCustomScreen::rowText(int row) const {
     return std::string(reinterpret_cast<const char*>(chars), static_cast<std::size_t>(columns));
 }
 
+void TCustomScreen::addPending(int top, int left, int bottom, int right) {
+    if (pendingRows_.size() < static_cast<std::size_t>(rows))
+        pendingRows_.resize(static_cast<std::size_t>(rows), {1, 0});
+    for (int row = top; row <= bottom; ++row) {
+        auto& span = pendingRows_[static_cast<std::size_t>(row)];
+        if (span.first > span.second) {
+            span = {left, right};
+        } else {
+            span.first = std::min(span.first, left);
+            span.second = std::max(span.second, right);
+        }
+    }
+    rowsPending_ = true;
+}
+
+void TCustomScreen::releaseUpdates() {
+    if (holds_ <= 0 || --holds_ > 0) return;
+    if (ownerWindow_ != nullptr && (wholePending_ || rowsPending_)) {
+        if (wholePending_) {
+            const TClientSize size = ownerWindow_->clientSize();
+            ownerWindow_->invalidateRect(0, 0, size.width, size.height);
+        } else {
+            // One rectangle for each stretch of consecutive changed rows.
+            const TCellSize cell = ownerWindow_->textExtentW();
+            const int count = std::min(rows, static_cast<int>(pendingRows_.size()));
+            for (int row = 0; row < count;) {
+                const auto& span = pendingRows_[static_cast<std::size_t>(row)];
+                if (span.first > span.second) {
+                    ++row;
+                    continue;
+                }
+                int left = span.first, right = span.second, last = row;
+                while (last + 1 < count) {
+                    const auto& next = pendingRows_[static_cast<std::size_t>(last + 1)];
+                    if (next.first > next.second) break;
+                    left = std::min(left, next.first);
+                    right = std::max(right, next.second);
+                    ++last;
+                }
+                ownerWindow_->invalidateRect(left * cell.width, row * cell.height, (right + 1) * cell.width,
+                                             (last + 1) * cell.height);
+                row = last + 1;
+            }
+        }
+    }
+    for (auto& span : pendingRows_) span = {1, 0};
+    wholePending_ = rowsPending_ = false;
+    if (caretPending_) {
+        caretPending_ = false;
+        placeCaretNow();
+    }
+}
+
 void TCustomScreen::invalidateRow(int row) {
     if (ownerWindow_ == nullptr) return;
     if (row < 0 || row >= rows) {
         trace(3, "TCustomScreen::invalidateRow Error - row out of range %d", row);
+        return;
+    }
+    if (holds_ > 0) {
+        if (!wholePending_) addPending(row, 0, row, columns - 1);
         return;
     }
     const TCellSize cell = ownerWindow_->textExtentW();
@@ -274,6 +325,10 @@ void TCustomScreen::invalidateArea(int top, int left, int bottom, int right) {
     left = std::clamp(left, 0, columns - 1);
     right = std::clamp(right, 0, columns - 1);
     if (top > bottom || left > right) return;
+    if (holds_ > 0) {
+        if (!wholePending_) addPending(top, left, bottom, right);
+        return;
+    }
     const TCellSize cell = ownerWindow_->textExtentW();
     ownerWindow_->invalidateRect(left * cell.width, top * cell.height, (right + 1) * cell.width,
                                  (bottom + 1) * cell.height);
@@ -281,6 +336,10 @@ void TCustomScreen::invalidateArea(int top, int left, int bottom, int right) {
 
 void TCustomScreen::invalidateAll() {
     if (ownerWindow_ == nullptr) return;
+    if (holds_ > 0) {
+        wholePending_ = true;
+        return;
+    }
     const TClientSize size = ownerWindow_->clientSize();
     ownerWindow_->invalidateRect(0, 0, size.width, size.height);
 }

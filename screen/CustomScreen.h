@@ -16,12 +16,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "core/Logger.h"
 
 class Canvas;
 class Clipboard;
 class TCustomScreen;
-class TLogger;
 class WindowSurface;
 
 // What the window hands to the screen when it repaints: the canvas to draw
@@ -88,12 +90,32 @@ public:
     void carriageReturn();
     void backSpace();
     void moveCursor(int column, int row);
-    void getCursor(int& column, int& row) const;
-    void placeCaret();
+    void getCursor(int& column, int& row) const {
+        column = cursorColumn;
+        row = cursorRow;
+    }
+    // Moves the window's caret to the cursor; while updates are held, only
+    // once, when the last hold is released.
+    void placeCaret() {
+        if (holds_ > 0)
+            caretPending_ = true;
+        else
+            placeCaretNow();
+    }
+    // An engine holds the window's updates while it interprets a block:
+    // the caret is placed once, where the block leaves the cursor, and the
+    // areas to repaint are merged (one rectangle a stretch of changed rows,
+    // or the whole window) and handed to the window when the last hold is
+    // released. The window paints after the block in any case.
+    void holdUpdates() { ++holds_; }
+    void releaseUpdates();
     std::string rowText(int row) const;
     void invalidateRow(int row);
     void invalidateArea(int top, int left, int bottom, int right);
     void invalidateAll();
+    // True while updates are held and the whole window is already to be
+    // repainted: nothing more need be worked out.
+    bool wholeWindowPending() const { return holds_ > 0 && wholePending_; }
 
     // ---- geometry and cell read access (for painters, dumps, tests) ----
     int getRows() const { return rows; }
@@ -132,7 +154,14 @@ protected:
     int cellWidth() const;
     int cellHeight() const;
 
-    void trace(int level, const char* format, ...) const
+    // Traces a formatted line; the level is checked inline, before any
+    // argument is formatted or any call is made.
+    bool tracing(int level) const { return logger_ != nullptr && logger_->wants(level); }
+    template <typename... Args>
+    void trace(int level, const char* format, Args... args) const {
+        if (tracing(level)) traceFormat(level, format, args...);
+    }
+    void traceFormat(int level, const char* format, ...) const
 #if defined(__GNUC__)
         __attribute__((format(printf, 3, 4)))
 #endif
@@ -148,7 +177,18 @@ protected:
     std::vector<uint8_t> attributes;
 
 private:
+    void placeCaretNow();
+    // Cells top .. bottom, left .. right (checked) to repaint when updates
+    // are released.
+    void addPending(int top, int left, int bottom, int right);
+
     TLogger* logger_ = nullptr;
+    int holds_ = 0;
+    bool caretPending_ = false;
+    bool wholePending_ = false;
+    bool rowsPending_ = false;
+    // Per row, the first and last column to repaint (first > last: none).
+    std::vector<std::pair<int, int>> pendingRows_;
     WindowSurface* ownerWindow_ = nullptr;
     Clipboard* clipboard_ = nullptr;
     TScreenPainter* painter_ = nullptr;

@@ -40,10 +40,8 @@ void TEScreen::allocateCells() {
     half.assign(count, 0);
 }
 
-bool TEScreen::checkCell(const char* operation, int row, int column) const {
-    if (row >= 0 && row < rows && column >= 0 && column < columns) return true;
+void TEScreen::cellError(const char* operation, int row, int column) const {
     trace(3, "TEScreen::%s Error - position out of range %d %d", operation, row, column);
-    return false;
 }
 
 int TEScreen::resolvePage(int pg) const {
@@ -152,7 +150,7 @@ void TEScreen::setcolortag(uint8_t tag, int row, int column) {
     const std::size_t i = cellIndex(currentPage, row, column);
     const uint8_t oldHalf = half[i];
     half[i] = halfIntensity;
-    const uint8_t old = colortagAt(currentPage, row, column);
+    const uint8_t old = colourAt(currentPage, row, column);
     if (tag == kNoTag) tag = old;
     if (row != uslRow && (tag & 0x0F) == (tag >> 4)) tag &= 0xF0;
     attributes[i] = tag;
@@ -175,8 +173,98 @@ void TEScreen::setcolortag(uint8_t tag) {
 }
 
 void TEScreen::writestring(std::string_view bytes) {
-    for (char c : bytes) setchar(static_cast<uint8_t>(c));
+    writeCells(reinterpret_cast<const uint8_t*>(bytes.data()), 0, kNoGraphic,
+               static_cast<int>(bytes.size()), false);
     invalidateAll();
+}
+
+void TEScreen::writeText(const uint8_t* text, int count, bool translate) {
+    writeCells(text, 0, kNoGraphic, count, translate);
+}
+
+void TEScreen::writeCells(const uint8_t* text, uint8_t fill, uint8_t graphic, int count, bool translate) {
+    if (count <= 0) return;
+    translate = translate && globals_.fromTable[0] != 0;
+    // Traced cell by cell (levels 7 to 9), and a cursor off the page (which
+    // no operation leaves), go the way of the single cell.
+    const auto one = [&](int i) {
+        if (graphic != kNoGraphic)
+            setgraphic(graphic);
+        else if (text)
+            setchar(translate ? globals_.translate(text[i], 1) : text[i]);
+        else
+            setchar(fill);
+    };
+    if (tracing(7)) {
+        for (int i = 0; i < count; ++i) one(i);
+        return;
+    }
+    int done = 0;
+    while (done < count) {
+        const int row = cursorRow, column = cursorColumn;
+        if (row < 0 || row >= rows || column < 0 || column >= columns) {
+            one(done++);
+            continue;
+        }
+        const int n = std::min(count - done, columns - column);
+        const std::size_t first = cellIndex(currentPage, row, column);
+        uint8_t* ch = characters.data() + first;
+        uint8_t* tg = attributes.data() + first;
+        // The last tag the span steps on decides how far the repaint goes:
+        // the colours from there on up to the next tag change.
+        const uint8_t* lastTag = findLastTag(tg, tg + n);
+        const int steppedColumn = lastTag ? column + static_cast<int>(lastTag - tg) : -1;
+        uint8_t* gr = graphics.data() + first;
+        uint8_t* hf = half.data() + first;
+        if (text && !translate && graphic == kNoGraphic) {
+            // Plain text, the usual case: spans of a few cells each, written
+            // eight cells at a time.
+            const uint8_t* from = text + done;
+            const uint64_t noTags = ~uint64_t{0};
+            const uint64_t blanks = 0x2020202020202020u;
+            const uint8_t halfByte = halfIntensity;
+            const uint64_t halves = halfByte * uint64_t{0x0101010101010101u};
+            int i = 0;
+            for (; i + 8 <= n; i += 8) {
+                std::memcpy(ch + i, from + i, 8);
+                std::memcpy(tg + i, &noTags, 8);
+                std::memcpy(gr + i, &blanks, 8);
+                std::memcpy(hf + i, &halves, 8);
+            }
+            for (; i < n; ++i) {
+                ch[i] = from[i];
+                tg[i] = kNoTag;
+                gr[i] = kNoGraphic;
+                hf[i] = halfByte;
+            }
+        } else {
+            if (graphic != kNoGraphic)
+                std::memset(ch, kBlank, static_cast<std::size_t>(n));
+            else if (!text)
+                std::memset(ch, fill, static_cast<std::size_t>(n));
+            else
+                for (int i = 0; i < n; ++i) ch[i] = globals_.translate(text[done + i], 1);
+            std::memset(tg, kNoTag, static_cast<std::size_t>(n));
+            std::memset(gr, graphic, static_cast<std::size_t>(n));
+            std::memset(hf, halfIntensity, static_cast<std::size_t>(n));
+        }
+        done += n;
+        // setgraphic leaves the USL's mirror alone, as it always has.
+        if (row == uslRow && graphic == kNoGraphic) mirrorUSL();
+        if (displayed()) {
+            if (steppedColumn >= 0)
+                invalidateToNextColorTag(row, steppedColumn);
+            else
+                invalidateRow(row);
+        }
+        if (column + n >= columns) {
+            newLine();
+            invalidateAll();
+        } else {
+            cursorColumn = column + n;
+            placeCaret();
+        }
+    }
 }
 
 void TEScreen::repeatHoriz(uint8_t ch, int count) {
@@ -186,12 +274,11 @@ void TEScreen::repeatHoriz(uint8_t ch, int count) {
         trace(3, "TEScreen::repeatHoriz Error - count %d cut to %d", count, kMaxRepeat);
         count = kMaxRepeat;
     }
-    for (int n = 0; n < count; ++n) {
-        if (ch > 128)
-            setgraphic(ch);
-        else
-            setchar(ch);
-    }
+    // A span fill, row by row.
+    if (ch > 128)
+        writeCells(nullptr, 0, ch, count, false);
+    else
+        writeCells(nullptr, ch, kNoGraphic, count, false);
     invalidateRow(cursorRow);
 }
 
@@ -541,6 +628,10 @@ uint8_t TEScreen::colortagAt(int pg, int row, int column) const {
         trace(3, "TEScreen::colortagAt Error - position out of range %d %d %d", pg, row, column);
         return kDefaultColour;
     }
+    return colourAt(pg, row, column);
+}
+
+uint8_t TEScreen::colourAt(int pg, int row, int column) const {
     // On the screen proper the search runs back over the page's contiguous
     // cells to row 0, column 0; on the USL row it stays on that row.
     const std::size_t start = row == uslRow ? cellIndex(pg, row, 0) : cellIndex(pg, 0, 0);
@@ -579,6 +670,7 @@ void TEScreen::invalidateToNextColorTag(int row, int column) {
     if (!displayed()) return;
     trace(7, "TEScreen::invalidateToNextColorTag - %d %d", row, column);
     if (!checkCell("invalidateToNextColorTag", row, column)) return;
+    if ((wholeWindowPending() || ownerWindow() == nullptr) && !tracing(8)) return;
     const uint8_t* rowStart = attributes.data() + cellIndex(currentPage, row, 0);
     if (findFirstTag(rowStart + column + 1, rowStart + columns) != nullptr) {
         invalidateRow(row);

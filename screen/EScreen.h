@@ -89,6 +89,12 @@ public:
     void setcolortag(uint8_t tag, int row, int column);
     void setcolortag(uint8_t tag);
     void writestring(std::string_view bytes);
+    // Host text at the cursor: the same as setchar at the cursor for each
+    // byte (translated through the globals' table, direction 1, when
+    // translate), written as spans: one repaint area per row of the text,
+    // the cursor moved once per row, the wrap (and the scroll at the foot
+    // of the page) at each row's end.
+    void writeText(const uint8_t* text, int count, bool translate);
     void repeatHoriz(uint8_t ch, int count);
     void repeatVert(uint8_t ch, int count);
     void halfintensity(int on);
@@ -229,12 +235,24 @@ private:
     };
 
     void storeBlank(std::size_t index);
+    // count cells from the cursor on, as count calls of setchar at the
+    // cursor (graphic 0x20: the characters from text, or fill when text is
+    // null) or of setgraphic at the cursor (graphic: the code) would.
+    void writeCells(const uint8_t* text, uint8_t fill, uint8_t graphic, int count, bool translate);
     void blankCells(int pg, int row, int left, int right) override;  // all four arrays
     void moveRowCells(int pg, int fromRow, int toRow, int left, int right) override;
     void mirrorUSL();
     bool displayed() const { return currentPage == displayedPage; }
-    bool checkCell(const char* operation, int row, int column) const;
+    // True for a cell of the page; otherwise traces the error (level 3).
+    bool checkCell(const char* operation, int row, int column) const {
+        if (row >= 0 && row < rows && column >= 0 && column < columns) return true;
+        cellError(operation, row, column);
+        return false;
+    }
+    void cellError(const char* operation, int row, int column) const;
     int resolvePage(int pg) const;  // -1 / 255 -> current page; -1 when invalid
+    // colortagAt for a cell the caller has checked.
+    uint8_t colourAt(int pg, int row, int column) const;
 
     TGlobals& globals_;
     std::array<std::unique_ptr<TWindowRecord>, kMaxWindows> windows;

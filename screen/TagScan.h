@@ -3,6 +3,7 @@
 // mostly compare whole words of 0xFF bytes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -12,7 +13,13 @@ inline const uint8_t* findLastTag(const uint8_t* begin, const uint8_t* end) {
     while (p - begin >= 8) {
         uint64_t word;
         std::memcpy(&word, p - 8, 8);
-        if (word != ~uint64_t{0}) break;
+        if (word != ~uint64_t{0}) {
+            // On a little-endian machine the highest address is the most
+            // significant byte; elsewhere the byte loop below finds it.
+            if constexpr (std::endian::native == std::endian::little)
+                return p - 8 + ((63 - std::countl_zero(~word)) >> 3);
+            break;
+        }
         p -= 8;
     }
     while (p > begin) {
@@ -28,7 +35,11 @@ inline const uint8_t* findFirstTag(const uint8_t* begin, const uint8_t* end) {
     while (end - p >= 8) {
         uint64_t word;
         std::memcpy(&word, p, 8);
-        if (word != ~uint64_t{0}) break;
+        if (word != ~uint64_t{0}) {
+            if constexpr (std::endian::native == std::endian::little)
+                return p + (std::countr_zero(~word) >> 3);
+            break;
+        }
         p += 8;
     }
     for (; p < end; ++p)
