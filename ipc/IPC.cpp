@@ -51,8 +51,9 @@ std::string numbered(int error) { return std::to_string(error) + " = " + errorTe
 // Copies text into a field of size TextSize: at most MaxText bytes, cut at
 // a NUL, the rest of the field left zero.
 void putText(uint8_t* field, std::string_view text) {
-    const std::size_t end = std::min(text.find('\0'), static_cast<std::size_t>(TIPC::MaxText));
-    std::memcpy(field, text.data(), std::min(end, text.size()));
+    const std::size_t count = std::min({text.find('\0'), static_cast<std::size_t>(TIPC::MaxText), text.size()});
+    // An empty view may have no data at all: memcpy must not see its null.
+    if (count > 0) std::memcpy(field, text.data(), count);
 }
 
 // The text of a text field: up to the NUL or the end of the field.

@@ -48,7 +48,10 @@ TEST_P(CmdBufferFromData, CapacityIsDefaultUntilTheDataIsLarger) {
     EXPECT_EQ(buf.length(), c.n);
     EXPECT_EQ(buf.readPosition(), 0);
     EXPECT_EQ(buf.remaining(), c.n);
-    ASSERT_EQ(0, std::memcmp(buf.data(), data.data(), data.size()));
+    // (memcmp must not see the null data of an empty vector.)
+    if (!data.empty()) {
+        ASSERT_EQ(0, std::memcmp(buf.data(), data.data(), data.size()));
+    }
     // The rest of the block is zero-filled.
     for (int32_t i = c.n; i < buf.capacity(); ++i) ASSERT_EQ(buf.data()[i], 0) << i;
 }

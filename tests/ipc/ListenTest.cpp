@@ -235,20 +235,25 @@ TEST(Listen, ASecondProgramIsTurnedAwayAndTheFirstKeepsItsSession) {
     IpcLink& link = t.link;
     link.ipc->setHostName("host1");
     FakeAsyncSocket& first = link.connect("127.0.0.1");
-    // A second connection that was already waiting when the first was taken.
-    FakeAsyncSocket& second = link.connect("127.0.0.2");
-    EXPECT_EQ(second.closeCount, 1);
+    // A second connection that was already waiting when the first was taken
+    // is turned away: closed and dropped, so that nothing can reach it (the
+    // test keeps only its liveness flag; the socket itself is gone).
+    auto waiting = std::make_unique<FakeAsyncSocket>();
+    waiting->setState(AsyncSocket::State::Connected);
+    waiting->peer = "127.0.0.2";
+    const std::shared_ptr<bool> secondAlive = waiting->alive;
+    link.server().pending.push_back(std::move(waiting));
+    link.server().fireSessionAvailable();
+    EXPECT_FALSE(*secondAlive);
     EXPECT_TRUE(link.ipc->isClientConnected());
     EXPECT_EQ(link.window.panels[5], "IPC connected to 127.0.0.1");
     // The first program's request and its events still go to it alone.
     first.push(request(4));
-    second.push(request(4));
     first.fireDataAvailable();
     link.ipc->fireKeyinEvent();
     ASSERT_EQ(first.writes.size(), 2u);
     EXPECT_EQ(first.writes[0], record(86, {1, 3}, 6, "host1"));
     EXPECT_EQ(first.writes[1], record(162, {0, 0}));
-    EXPECT_TRUE(second.writes.empty());
     EXPECT_NE(t.log().find(" IPC second client refused from 127.0.0.2\r\n"), std::string::npos);
 }
 

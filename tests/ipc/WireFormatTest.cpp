@@ -146,3 +146,14 @@ TEST(WireFormatWindow, WindowCommandsReachTheMainWindow) {
 }
 
 }  // namespace
+
+TEST(WireFormatRecords, EmptyTextsLeaveTheirFieldsZero) {
+    // Found by the IPC fuzz harness under UBSan: an empty text view has no
+    // data, and copying "nothing" from its null pointer was undefined.
+    const TIPC::Reply reply = TIPC::makeReply(TIPC::HostReply, std::string_view());
+    EXPECT_EQ(reply[0], 1);
+    EXPECT_EQ(reply[1], TIPC::HostReply);
+    for (int i = TIPC::ReplyText; i < TIPC::ReplySize; ++i) ASSERT_EQ(reply[i], 0) << i;
+    const TIPC::Event event = TIPC::makeEvent(TIPC::KeyinStarted, std::string_view(), std::string_view());
+    for (int i = TIPC::EventName; i < TIPC::EventSize; ++i) ASSERT_EQ(event[i], 0) << i;
+}

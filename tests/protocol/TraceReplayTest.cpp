@@ -140,3 +140,29 @@ TEST(TraceDumps, LineParsing) {
     EXPECT_FALSE(parseDumpLine("41 4G                                          | A?", 0, out));
     EXPECT_TRUE(out.empty());
 }
+
+namespace {
+// One dump line as the trace writes it: "XX XX ..." padded to 46, " | ", text.
+std::string dumpLineOf(const std::string& bytes) {
+    std::string line;
+    for (unsigned char c : bytes) {
+        char group[4];
+        std::snprintf(group, sizeof group, "%02X ", c);
+        line += group;
+    }
+    line.resize(46, ' ');
+    return line + " | " + bytes;
+}
+}  // namespace
+
+TEST(TraceDumps, CountsTooLargeForAnIntAreUntrustedInput) {
+    // A damaged or edited trace: the counts are read without overflowing
+    // (they were undefined behaviour at INT_MAX) and taken as very large.
+    for (const std::string count : {"2147483647", "2147483648", "99999999999999999999999"}) {
+        const std::string legacy = "Sent " + count + " bytes\r\n" + dumpLineOf("AB") + "\r\n" +
+                                   "3:04:05 PM -      TDIVuze::addline\r\n" + dumpLineOf("CD") + "\r\n";
+        EXPECT_EQ(readReceivedDumps(legacy), std::vector<std::string>{"CD"}) << count;
+        const std::string announced = "Received " + count + " bytes\r\n" + dumpLineOf("EF") + "\r\n";
+        EXPECT_EQ(readReceivedDumps(announced), std::vector<std::string>{"EF"}) << count;
+    }
+}

@@ -1,7 +1,7 @@
 #include "LogReader.h"
 
-#include <cstdlib>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "core/CmdBuffer.h"
@@ -33,16 +33,24 @@ std::vector<std::string> splitLines(const std::string& text) {
 // dump on the lines after it; traces of earlier versions wrote them without
 // a line end, so the first dump line followed on the same line. Returns the
 // count and where the dump starts on this line (the line's end when it
-// starts on the next one), or -1.
+// starts on the next one), or -1. The count is untrusted (a trace may be
+// edited or damaged): one too large for an int is taken as INT_MAX.
 int countPrefix(const std::string& line, const char* word, size_t& dumpStart) {
     const size_t n = std::strlen(word);
     if (line.compare(0, n, word) != 0 || line.size() <= n || line[n] < '0' || line[n] > '9') return -1;
-    char* end = nullptr;
-    const long count = std::strtol(line.c_str() + n, &end, 10);
-    if (!end || std::strncmp(end, " bytes", 6) != 0) return -1;
-    dumpStart = static_cast<size_t>(end - line.c_str()) + 6;
-    return static_cast<int>(count);
+    int count = 0;
+    size_t i = n;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        const int digit = line[i] - '0';
+        count = count > (INT_MAX - digit) / 10 ? INT_MAX : count * 10 + digit;
+    }
+    if (line.compare(i, 6, " bytes") != 0) return -1;
+    dumpStart = i + 6;
+    return count;
 }
+
+// The dump lines of count bytes, 15 a line.
+int dumpLines(int count) { return count / 15 + (count % 15 != 0 ? 1 : 0); }
 
 int sentPrefix(const std::string& line, size_t& dumpStart) {
     return countPrefix(line, "Sent ", dumpStart);
@@ -123,7 +131,7 @@ std::vector<std::string> readReceivedDumps(const std::string& logText) {
                 // The sent dump's lines (those still to come) are skipped.
                 inDump = true;
                 skipping = true;
-                sentLinesLeft = (sent + 14) / 15 - (onThisLine ? 1 : 0);
+                sentLinesLeft = dumpLines(sent) - (onThisLine ? 1 : 0);
                 if (sentLinesLeft <= 0) finish();
             }
             macroAnnounced = false;
