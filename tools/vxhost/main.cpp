@@ -7,6 +7,9 @@
 #include <QHostAddress>
 #include <QSaveFile>
 #include <QTcpServer>
+#include <QTimer>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <iostream>
@@ -15,15 +18,19 @@
 #include "DemoServer.h"
 #include "Script.h"
 #include "ScriptRunner.h"
+#include "SoakServer.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: vxhost [--port N] [--port-file FILE] [--script FILE] [--verbose]\n"
+    "usage: vxhost [--port N] [--port-file FILE] [--script FILE | --soak SECONDS] [--verbose]\n"
     "  --port N        port on 127.0.0.1 to listen on; 0 (the default) picks a free one\n"
     "  --port-file F   write the port chosen to F once listening\n"
     "  --script F      play the script F against the first terminal, then exit\n"
     "                  (0: every step passed, 1: a step failed, 2: usage or script error)\n"
+    "  --soak S        soak mode for S seconds (0: until stopped): random screens, garbage,\n"
+    "                  cut commands, read-back checks and dropped lines for every terminal;\n"
+    "                  exits 0 when every check passed, 1 otherwise\n"
     "  --verbose       report telnet negotiation and script steps\n"
     "Without --script the demo application runs for every terminal until stopped.\n";
 
@@ -41,6 +48,7 @@ int main(int argc, char* argv[]) {
     long port = 0;
     std::string portFile, scriptPath;
     bool verbose = false;
+    long soakSeconds = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&](const std::string& name) -> std::string {
@@ -65,6 +73,12 @@ int main(int argc, char* argv[]) {
                 portFile = value("--port-file");
             } else if (arg == "--script" || arg.rfind("--script=", 0) == 0) {
                 scriptPath = value("--script");
+            } else if (arg == "--soak" || arg.rfind("--soak=", 0) == 0) {
+                const std::string text = value("--soak");
+                char* end = nullptr;
+                soakSeconds = std::strtol(text.c_str(), &end, 10);
+                if (text.empty() || *end || soakSeconds < 0)
+                    return usage("bad soak time " + text);
             } else if (arg == "--verbose" || arg == "-v") {
                 verbose = true;
             } else {
@@ -112,6 +126,14 @@ int main(int argc, char* argv[]) {
         }
         std::cout << "vxhost: " << scriptPath << ": every step passed" << std::endl;
         return 0;
+    }
+
+    if (soakSeconds >= 0) {
+        vxhost::SoakServer soak(server, std::cout, uint32_t(chosen) * 2654435761u);
+        if (soakSeconds > 0) QTimer::singleShot(std::chrono::seconds(soakSeconds), &app, &QCoreApplication::quit);
+        app.exec();
+        std::cout << "vxhost: " << soak.summary() << std::endl;
+        return soak.stats().checksFailed == 0 ? 0 : 1;
     }
 
     vxhost::DemoServer demo(server, std::cout, verbose);
