@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "LogReader.h"
+#include "ReplayInput.h"
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
 #include "core/HostLink.h"
@@ -124,19 +125,6 @@ bool parse(int argc, char** argv, Options& o) {
     return true;
 }
 
-bool readInput(const std::string& name, std::string& data) {
-    if (name == "-") {
-        data.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    data = s.str();
-    return true;
-}
-
 // Hex dump in the trace's form: 15 bytes a line, then the characters.
 void printBytes(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size(); i += 15) {
@@ -177,19 +165,7 @@ int main(int argc, char** argv) {
     // A replay prints nothing and touches neither the operator's Korvid.ini
     // nor the print folder: the aux ports work in a scratch folder with no
     // ports configured, removed at the end.
-    struct ScratchFolder {
-        ScratchFolder() {
-            std::random_device rd;
-            path = (std::filesystem::temp_directory_path() / ("vxreplay_" + std::to_string(rd()))).string();
-            std::error_code ec;
-            std::filesystem::create_directories(path + "/print", ec);
-        }
-        ~ScratchFolder() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-        std::string path;
-    } scratch;
+    ScratchFolder scratch("vxreplay");
     std::unique_ptr<TCustomProtocol> engine;
     TDIVuze* vx = nullptr;
     if (o.vt100) {

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "LogReader.h"
+#include "ReplayInput.h"
 #include "core/Globals.h"
 #include "core/HostLink.h"
 #include "core/IniFile.h"
@@ -105,19 +106,6 @@ bool parse(int argc, char** argv, Options& o) {
     return true;
 }
 
-bool readInput(const std::string& name, std::string& data) {
-    if (name == "-") {
-        data.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    data = s.str();
-    return true;
-}
-
 // The screen font of a Korvid.ini, read as the program reads it.
 CanvasFont screenFont(const IniFile& ini) {
     CanvasFont font;
@@ -129,22 +117,6 @@ CanvasFont screenFont(const IniFile& ini) {
     font.charset = ini.readInteger("default", "fontcharset", 255);
     return font;
 }
-
-// The aux ports of a replay work in a scratch folder, removed at the end:
-// nothing is printed and the operator's print folder is not touched.
-struct ScratchFolder {
-    ScratchFolder() {
-        std::random_device rd;
-        path = (std::filesystem::temp_directory_path() / ("vxshot_" + std::to_string(rd()))).string();
-        std::error_code ec;
-        std::filesystem::create_directories(path + "/print", ec);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
 
 }  // namespace
 
@@ -162,7 +134,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ScratchFolder scratch;
+    ScratchFolder scratch("vxshot");
     TGlobals globals;
     // The screen reads its brightness from the configuration file; a file
     // that does not exist gives the defaults.
