@@ -263,6 +263,11 @@ int main(int argc, char** argv) {
     // ---- aux print jobs: options, then (length, bytes) writes ---------------------------
     const std::string job = "1REPORT DATE 1\r LINE 2\r1PAGE TWO\x09\x03X\r0\x08*\x05 totals\r-T skipped\rIX\r1";
     seed("auxports", "report", std::string(1, '\x02') + static_cast<char>(job.size()) + job);
+    // Options bits 3-4 choose the configuration, bit 5 a serial read after.
+    seed("auxports", "report_preview", std::string(1, '\x0A') + static_cast<char>(job.size()) + job);
+    seed("auxports", "report_to_text_file", std::string(1, '\x12') + static_cast<char>(job.size()) + job);
+    seed("auxports", "report_to_pdf", std::string(1, '\x1A') + static_cast<char>(job.size()) + job);
+    seed("auxports", "report_then_serial", std::string(1, '\x22') + static_cast<char>(job.size()) + job);
     seed("auxports", "split", std::string(1, '\x05') + static_cast<char>(10) + job.substr(0, 10) +
                              static_cast<char>(job.size() - 10) + job.substr(10) + std::string(1, '\0'));
 
