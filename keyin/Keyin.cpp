@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "core/Globals.h"
+#include "core/HostByteEscape.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
 #include "keyin/KeyinEvents.h"
@@ -486,15 +488,18 @@ void TKeyin::vSendInRetToHost() {
 }
 
 void TKeyin::sendReply(const std::string& data) {
-    std::string reply;
-    reply.reserve(data.size() + 3);
-    reply += static_cast<char>(globals_.replyLeadIn);
-    reply += static_cast<char>(terminator_);
-    reply += data;
-    reply += static_cast<char>(kReplyEnd);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(reply.data());
-    globals_.send(bytes, static_cast<int>(reply.size()));
-    events_->fireKeyinResponseEvent(bytes, static_cast<int>(reply.size()));
+    // The data goes through the host byte escape like every other data
+    // reply: a typed 0x14 would end the reply early and, in LMR mode, a
+    // character from 0xF0 up (an "ü" is 0xFC) would read as a lead-in.
+    std::vector<uint8_t> reply;
+    reply.reserve(2 * data.size() + 3);
+    reply.push_back(globals_.replyLeadIn);
+    reply.push_back(terminator_);
+    escapeHostBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size(), globals_.replyLeadIn,
+                    reply);
+    reply.push_back(kReplyEnd);
+    globals_.send(reply.data(), static_cast<int>(reply.size()));
+    events_->fireKeyinResponseEvent(reply.data(), static_cast<int>(reply.size()));
 }
 
 void TKeyin::clearState() {

@@ -345,6 +345,29 @@ TEST_F(KeyinTest, RepliesInItcModeAndToTheIpcLink) {
     EXPECT_EQ(events.responses[1], "\x1B" "0ok \x14");
 }
 
+// Typed characters that could end the reply or read as a lead-in travel
+// through the host byte escape; the IPC link is told the reply as sent.
+TEST_F(KeyinTest, DataBytesThatCouldEndTheReplyAreEscaped) {
+    const struct {
+        uint8_t leadIn;
+        std::string typed, reply;
+    } cases[] = {
+        {0xFC, "\xFC\xF0\xEF", "\xFC" "0" "\xFB\x2C" "\xFB\x20" "\xEF" "\x14"},
+        {0xFC, "a\xF5", "\xFC" "0" "a" "\xFB\x25" " " "\x14"},
+        {0x1B, "\xFC\xF0\xEF", "\x1B" "0" "\xFC\xF0\xEF" "\x14"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.leadIn));
+        globals.replyLeadIn = c.leadIn;
+        events.responses.clear();
+        start(0, "", 3);
+        box.press(c.typed + "\r");
+        EXPECT_EQ(sent(), c.reply);
+        ASSERT_EQ(events.responses.size(), 1u);
+        EXPECT_EQ(events.responses[0], c.reply);
+    }
+}
+
 TEST_F(KeyinTest, KeyErrorsShowTheirTextAndBeepBelowTheTimeouts) {
     window.texts[5001] = "That key is not allowed here";
     start(0, "", 3, 5);
