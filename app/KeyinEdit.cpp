@@ -1,6 +1,7 @@
 #include "app/KeyinEdit.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,6 +9,7 @@
 
 #include "app/KeyMap.h"
 #include "platform/CodePage.h"
+#include "platform/qt/QtCanvas.h"
 
 namespace {
 QColor fromBgr(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
@@ -23,16 +25,22 @@ TKeyinEdit::TKeyinEdit(QWidget* parent, const CodePage* codePage) : QLineEdit(pa
 }
 
 void TKeyinEdit::setStyle(const CanvasFont& font, uint32_t textColor, uint32_t backColor) {
-    QFont f(QString::fromStdString(font.face));
-    f.setPointSize(font.pointSize > 0 ? font.pointSize : 12);
-    f.setBold(font.bold);
-    f.setStyleHint(QFont::TypeWriter);
+    // The terminal's own font (with its fallback when the face is missing),
+    // spaced to whole cells as the terminal draws them, so that each
+    // character stands on its field cell.
+    QFont f = QtCanvas::qfontFor(font);
+    const int cell = QFontMetrics(f).horizontalAdvance(QLatin1Char('W'));
+    f.setLetterSpacing(QFont::AbsoluteSpacing, cell - QFontMetricsF(f).horizontalAdvance(QLatin1Char('W')));
     setFont(f);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, fromBgr(backColor));
     pal.setColor(QPalette::Text, fromBgr(textColor));
     setPalette(pal);
-    setTextMargins(0, 0, 0, 0);
+    // The line edit keeps a margin of its own around the text (2 pixels
+    // across, 1 down); the box is exactly the field, so take it back, and
+    // leave a pixel past the last cell for the cursor so that a full field
+    // does not scroll.
+    setTextMargins(-2, -1, -3, -1);
 }
 
 void TKeyinEdit::place(int left, int top, int width, int height) { setGeometry(left, top, width, height); }

@@ -2,7 +2,12 @@
 // focus and the operator's keys, the reply reaches the host, and the focus
 // goes back to the terminal; keys posted to the window go to the field.
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +93,40 @@ TEST(KeyinEditTest, FieldIsEditedInTheBoxAndSentWhole) {
     // Typing goes to the host again.
     key(f.terminalArea(), Qt::Key_Q, "q");
     EXPECT_EQ(c.sent(), "q");
+}
+
+// An image as rows of '#' (anything but its first pixel's colour) and '.'.
+static std::vector<std::string> ink(const QImage& image) {
+    std::vector<std::string> rows;
+    const QRgb back = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        std::string row;
+        for (int x = 0; x < image.width(); ++x) row += image.pixel(x, y) == back ? '.' : '#';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The box draws its characters where the terminal draws them: the same
+// font (with its fallback when the named face is missing) and one cell a
+// character from the field's first cell.
+TEST(KeyinEditTest, TextInTheBoxStandsOnTheFieldsCells) {
+    ConnectedSession c;
+    TForm1& f = *c.form;
+    TKeyinEdit* box = f.keyinEdit();
+    c.host(kField);
+    const TGlobals& g = f.globals();
+    const QString text = "MW.iMW";  // wide and narrow glyphs
+    typeText(box, text);
+    const std::vector<std::string> inBox = ink(box->grab().toImage().copy(0, 0, 6 * g.cellWidth, g.cellHeight));
+    key(box, Qt::Key_Return, "\r");
+    ASSERT_FALSE(box->isVisible());
+    const QImage terminal = f.terminalArea()->render(QRect(0, 0, 80 * g.cellWidth, 25 * g.cellHeight));
+    const std::vector<std::string> onScreen =
+        ink(terminal.copy(10 * g.cellWidth, 2 * g.cellHeight, 6 * g.cellWidth, g.cellHeight));
+    ASSERT_NE(std::count(onScreen.begin(), onScreen.end(), std::string(6 * g.cellWidth, '.')),
+              static_cast<std::ptrdiff_t>(onScreen.size()));  // the text is there
+    EXPECT_EQ(inBox, onScreen);
 }
 
 TEST(KeyinEditTest, BoxShowsNothingOfAQuietField) {
