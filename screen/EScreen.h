@@ -168,7 +168,15 @@ public:
     uint8_t halfAt(int page, int row, int column) const;
     uint8_t graphicAt(int page, int row, int column) const;
     void toggleCursor(uint8_t on);
-    void invalidateToNextColorTag(int row, int column);
+    void invalidateToNextColorTag(int row, int column) {
+        if (!displayed()) return;
+        // While the whole window is to be repainted, or there is no window,
+        // there is nothing to work out unless the search is traced.
+        if ((wholeWindowPending() || ownerWindow() == nullptr) && !tracing(7) && row >= 0 && row < rows &&
+            column >= 0 && column < columns)
+            return;
+        searchToNextColorTag(row, column);
+    }
 
     // ---- palette -------------------------------------------------------------
     void applyBrightness(int brightness);
@@ -235,6 +243,10 @@ private:
     };
 
     void storeBlank(std::size_t index);
+    // setcolortag at a cell the caller has checked, without its trace.
+    void putTag(uint8_t tag, int row, int column);
+    // invalidateToNextColorTag past its quick checks.
+    void searchToNextColorTag(int row, int column);
     // count cells from the cursor on, as count calls of setchar at the
     // cursor (graphic 0x20: the characters from text, or fill when text is
     // null) or of setgraphic at the cursor (graphic: the code) would.
