@@ -458,7 +458,19 @@ void TEScreen::clearPageColor(int pg, uint8_t tag) {
     const int savedPage = currentPage;
     currentPage = pg;
     clearpage(pg);
-    for (int row = 0; row <= rows - 2; ++row) setcolortag(tag, row, 0);
+    if (tracing(7)) {
+        for (int row = 0; row <= rows - 2; ++row) setcolortag(tag, row, 0);
+    } else {
+        // Untraced, the tags go straight in: on the blank page each row's
+        // tag meets the one of the row above, so every row gets the same.
+        uint8_t stored = tag == kNoTag ? kDefaultColour : tag;
+        if ((stored & 0x0F) == (stored >> 4)) stored &= 0xF0;
+        for (int row = 0; row <= rows - 2; ++row) {
+            const std::size_t i = cellIndex(pg, row, 0);
+            attributes[i] = stored;
+            half[i] = halfIntensity;
+        }
+    }
     moveCursor(0, 0);
     // The cleared page is repainted even when the new colour is the one
     // already in effect (setcolortag then repaints nothing).
@@ -623,7 +635,25 @@ void TEScreen::setUSLcolortag(uint8_t tag) {
 }
 
 void TEScreen::writeUSLstr(std::string_view bytes) {
-    for (char c : bytes) setUSLchar(static_cast<uint8_t>(c));
+    if (bytes.empty() || tracing(7) || uslCursor < 0 || uslCursor >= columns) {
+        for (char c : bytes) setUSLchar(static_cast<uint8_t>(c));
+        invalidateRow(uslRow);
+        return;
+    }
+    // Untraced, the string is one span: the cursor stops on the last
+    // column, so the bytes that reach it all land there and the last stays.
+    const auto* text = reinterpret_cast<const uint8_t*>(bytes.data());
+    const std::size_t room = static_cast<std::size_t>(columns - 1 - uslCursor);
+    const int spread = static_cast<int>(std::min(bytes.size(), room));
+    const int cells = bytes.size() > room ? spread + 1 : spread;
+    const std::size_t first = cellIndex(currentPage, uslRow, uslCursor);
+    if (spread > 0) copySpan(characters.data() + first, text, spread);
+    if (cells > spread) characters[first + static_cast<std::size_t>(spread)] = text[bytes.size() - 1];
+    fillSpan(attributes.data() + first, kNoTag, cells);
+    fillSpan(graphics.data() + first, kNoGraphic, cells);
+    fillSpan(half.data() + first, halfIntensity, cells);
+    uslCursor += spread;
+    mirrorUSL();
     invalidateRow(uslRow);
 }
 

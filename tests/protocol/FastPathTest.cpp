@@ -103,12 +103,16 @@ const std::vector<Case>& cases() {
                               B{L, 0x21, 4, 75, L, 0x33, 0x2E, 0xFF} + "past the row end" + B{0} +
                               B{L, 0x33, 0x55, 0x0A, 0}},
         {"Repeats", B{L, 0x21, 3, 70, L, 0x31, '=', 20, L, 0x31, 0xCD, 15, L, 0x21, 24, 60, L, 0x31, '-', 40}},
-        {"PageClears", busyPage() + B{L, 0x24, 0, 0x44, L, 0x24, 255, 0xFF} + "top" + B{L, 0x24, 1, 0x1E}},
+        {"PageClears", busyPage() + B{L, 0x24, 0, 0x44, L, 0x24, 255, 0xFF} + "top" + B{L, 0x24, 1, 0x1E} +
+                           B{L, 0x34, 1, L, 0x24, 0, 0x00, L, 0x34, 0, L, 0x24, 7, 0x4F}},
         {"StatusLine",
          busyPage() + B{L, 0x38, L, 0x39, 5, L, 0x3A} + "status text" + B{0} + B{L, 0x39, 70, L, 0x3A} +
              "longer than the rest of the line" + B{0} + B{L, 0x39, 2, L, 0x42, 0x1E, L, 0x3A} + "after a tag" +
              B{0} + B{L, 0x39, 1, L, 0x3B, 0x4F, 0x33} + "coloured" + B{0} + B{L, 0x39, 3, L, 0x3A} +
              "over the tags" + B{0}},
+        {"StatusLineToItsLastColumn",
+         B{L, 0x39, 1, L, 0x3A} + std::string(100, 'u') + B{0} + B{L, 0x39, 75, L, 0x3A} + "12345" + B{0} +
+             B{L, 0x39, 80, L, 0x3A} + "x" + B{0} + B{L, 0x3A} + "yz" + B{0} + B{L, 0x39, 78, L, 0x3A} + "ab" + B{0}},
         {"StatusLineOfAPageNotShown",
          B{L, 0x20, 2, 0, L, 0x39, 4, L, 0x3A} + "page two" + B{0} + B{L, 0x42, 0x1E, L, 0x3A} + "tagged" + B{0}},
         {"PageNotShown", B{L, 0x20, 1, 0, L, 0x21, 5, 5} + "hidden" + B{L, 0x35, 0x1E} + "text" +
