@@ -81,7 +81,8 @@ const std::vector<Case>& cases() {
         {"TextOfEveryLength",
          [] {
              std::string s;
-             for (int n = 1; n <= 20; ++n) s += B{L, 0x21, n, 2 * n} + std::string(static_cast<size_t>(n), 'a' + n % 26);
+             for (int n = 1; n <= 20; ++n)
+                 s += B{L, 0x21, n, 2 * n} + std::string(static_cast<size_t>(n), static_cast<char>('a' + n));
              return s;
          }()},
         {"TextWrapsAndScrolls", B{L, 0x21, 23, 70} + std::string(200, 'w') + "end"},
