@@ -233,7 +233,47 @@ void TEScreen::writestring(std::string_view bytes) {
 }
 
 void TEScreen::writeText(const uint8_t* text, int count, bool translate) {
+    // The usual run of host text: untraced, untranslated, ending before the
+    // row's last column. One span, and the cursor moves along the row.
+    const int row = cursorRow, column = cursorColumn;
+    if (count > 0 && column >= 0 && count < columns - column && row >= 0 && row < rows &&
+        !(translate && globals_.fromTable[0] != 0) && !tracing(7)) {
+        writeSpan(row, column, count, text, 0, kNoGraphic, false);
+        cursorColumn = column + count;
+        placeCaret();
+        return;
+    }
     writeCells(text, 0, kNoGraphic, count, translate);
+}
+
+inline void TEScreen::writeSpan(int row, int column, int n, const uint8_t* text, uint8_t fill, uint8_t graphic,
+                                bool translate) {
+    const std::size_t first = cellIndex(currentPage, row, column);
+    uint8_t* ch = characters.data() + first;
+    uint8_t* tg = attributes.data() + first;
+    // The last tag the span steps on decides how far the repaint goes: the
+    // colours from there on up to the next tag change.
+    const uint8_t* lastTag = noTagIn(tg, n) ? nullptr : findLastTag(tg, tg + n);
+    const int steppedColumn = lastTag ? column + static_cast<int>(lastTag - tg) : -1;
+    if (graphic != kNoGraphic)
+        fillSpan(ch, kBlank, n);
+    else if (!text)
+        fillSpan(ch, fill, n);
+    else if (!translate)
+        copySpan(ch, text, n);
+    else
+        for (int i = 0; i < n; ++i) ch[i] = globals_.translate(text[i], 1);
+    fillSpan(tg, kNoTag, n);
+    fillSpan(graphics.data() + first, graphic, n);
+    fillSpan(half.data() + first, halfIntensity, n);
+    // setgraphic leaves the USL's mirror alone, as it always has.
+    if (row == uslRow && graphic == kNoGraphic) mirrorUSL();
+    if (displayed()) {
+        if (steppedColumn >= 0)
+            invalidateToNextColorTag(row, steppedColumn);
+        else
+            invalidateRow(row);
+    }
 }
 
 void TEScreen::writeCells(const uint8_t* text, uint8_t fill, uint8_t graphic, int count, bool translate) {
@@ -261,33 +301,8 @@ void TEScreen::writeCells(const uint8_t* text, uint8_t fill, uint8_t graphic, in
             continue;
         }
         const int n = std::min(count - done, columns - column);
-        const std::size_t first = cellIndex(currentPage, row, column);
-        uint8_t* ch = characters.data() + first;
-        uint8_t* tg = attributes.data() + first;
-        // The last tag the span steps on decides how far the repaint goes:
-        // the colours from there on up to the next tag change.
-        const uint8_t* lastTag = noTagIn(tg, n) ? nullptr : findLastTag(tg, tg + n);
-        const int steppedColumn = lastTag ? column + static_cast<int>(lastTag - tg) : -1;
-        if (graphic != kNoGraphic)
-            fillSpan(ch, kBlank, n);
-        else if (!text)
-            fillSpan(ch, fill, n);
-        else if (!translate)
-            copySpan(ch, text + done, n);
-        else
-            for (int i = 0; i < n; ++i) ch[i] = globals_.translate(text[done + i], 1);
-        fillSpan(tg, kNoTag, n);
-        fillSpan(graphics.data() + first, graphic, n);
-        fillSpan(half.data() + first, halfIntensity, n);
+        writeSpan(row, column, n, text ? text + done : nullptr, fill, graphic, translate);
         done += n;
-        // setgraphic leaves the USL's mirror alone, as it always has.
-        if (row == uslRow && graphic == kNoGraphic) mirrorUSL();
-        if (displayed()) {
-            if (steppedColumn >= 0)
-                invalidateToNextColorTag(row, steppedColumn);
-            else
-                invalidateRow(row);
-        }
         if (column + n >= columns) {
             newLine();
             invalidateAll();

@@ -251,6 +251,15 @@ private:
     // cursor (graphic 0x20: the characters from text, or fill when text is
     // null) or of setgraphic at the cursor (graphic: the code) would.
     void writeCells(const uint8_t* text, uint8_t fill, uint8_t graphic, int count, bool translate);
+    // n cells of a row from a column (checked; the span ends within the
+    // row), as writeCells writes them, repainted; the cursor stays. Inlined
+    // into both callers, so that writeText's run of host text gets a copy
+    // of its own without the other kinds of span.
+    void writeSpan(int row, int column, int n, const uint8_t* text, uint8_t fill, uint8_t graphic, bool translate)
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
     void blankCells(int pg, int row, int left, int right) override;  // all four arrays
     void moveRowCells(int pg, int fromRow, int toRow, int left, int right) override;
     void mirrorUSL();
