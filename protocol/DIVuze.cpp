@@ -1,7 +1,6 @@
 // TDIVuze: framing loop, dispatch and parameter readers; see DIVuze.h.
 #include "protocol/DIVuze.h"
 
-#include <array>
 #include <bit>
 #include <cstring>
 
@@ -73,8 +72,8 @@ std::string TDIVuze::protocolID() const { return "VX+"; }
 namespace {
 
 // The bytes below 0x20 that processChar does not write as text: NUL, BEL,
-// BS, LF, CR, 0x14 and the extended command's 0x1E (ESC, the ITC lead-in,
-// is the lead-in's test).
+// BS, LF, CR, 0x14 and the extended command's 0x1E (ESC ends a run in ITC
+// mode as the lead-in).
 constexpr uint32_t kControlBytes = (1u << 0) | (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13) |
                                    (1u << 0x14) | (1u << 0x1E);
 

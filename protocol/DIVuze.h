@@ -128,6 +128,7 @@ private:
     // Writes the run of plain text at the buffer's read position as one
     // span and reads past it; false when there is none.
     bool writePlainText(TCmdBuffer& buffer);
+    // writePlainText once the first byte is known to be text.
     bool writeTextRun(TCmdBuffer& buffer);
 
     void reply(const uint8_t* bytes, int length) { sendToHost(bytes, length); }
