@@ -4,7 +4,8 @@
 # 25x80 and 45x132, fed in 2,048-byte blocks. Prints, for each size, that
 # both engines leave the same text, the instructions per screen of each
 # counted with valgrind's callgrind (machine-independent) and their ratio,
-# then screens per second of both measured side by side in one run.
+# then screens per second of both measured side by side in one run; last,
+# both ratios of each size against the goals.
 #
 #   bench/compare.sh [BUILD_DIR]        (default build; needs peer_compare,
 #                                        which libvterm-dev and valgrind enable)
@@ -41,6 +42,7 @@ per_screen() {
   echo $(( ir / screens ))
 }
 
+summary=""
 for size in 25x80 45x132; do
   echo "== $size, $screens screens in 2,048-byte blocks"
   "$prog" check "$size"
@@ -51,6 +53,13 @@ for size in 25x80 45x132; do
     printf "instructions per screen: VX+ %d (headless %d)  libvterm %d  ratio %.2f (headless %.2f)\n",
            vx, vxh, vt, vt / vx, vt / vxh
   }'
-  "$prog" speed "$size" "$seconds"
+  speed=$("$prog" speed "$size" "$seconds")
+  echo "$speed"
+  summary+=$(awk -v size="$size" -v vx="$vx" -v vt="$vt" -v speed="$speed" 'BEGIN {
+    n = split(speed, f, " "); s = f[n]; i = vt / vx
+    printf "%s: instructions ratio %.2f (%s), screens/s ratio %.2f (%s)\n", size,
+           i, (i >= 5 ? "met" : "NOT MET"), s, (s >= 3 ? "met" : "NOT MET")
+  }')$'\n'
 done
-echo "goals (issue 16): instructions ratio >= 5, screens/s ratio >= 3"
+echo "== goals (issue 16): instructions ratio >= 5, screens/s ratio >= 3"
+printf '%s' "$summary"

@@ -1,7 +1,7 @@
 // TDIVuze: framing loop, dispatch and parameter readers; see DIVuze.h.
 #include "protocol/DIVuze.h"
 
-#include <array>
+#include <bit>
 #include <cstring>
 
 #include "core/CmdBuffer.h"
@@ -72,8 +72,8 @@ std::string TDIVuze::protocolID() const { return "VX+"; }
 namespace {
 
 // The bytes below 0x20 that processChar does not write as text: NUL, BEL,
-// BS, LF, CR, 0x14 and the extended command's 0x1E (ESC, the ITC lead-in,
-// is added in ITC mode).
+// BS, LF, CR, 0x14 and the extended command's 0x1E (ESC ends a run in ITC
+// mode as the lead-in).
 constexpr uint32_t kControlBytes = (1u << 0) | (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13) |
                                    (1u << 0x14) | (1u << 0x1E);
 
@@ -87,34 +87,46 @@ struct UpdatesHeld {
     TEScreen& screen;
 };
 
-// For each mode, the bytes that end a run of plain text: the controls and
-// the mode's lead-in.
-struct TextStops {
-    std::array<std::array<bool, 256>, 2> stop{};
-    TextStops() {
-        for (int mode = 0; mode < 2; ++mode) {
-            for (int b = 0; b < 0x20; ++b) stop[mode][b] = ((kControlBytes >> b) & 1u) != 0;
-            stop[mode][mode == TDIVuze::LMR ? TDIVuze::LMR_LEAD_IN : TDIVuze::ITC_LEAD_IN] = true;
-        }
-    }
-};
-const TextStops kTextStops;
-
 }  // namespace
 
+inline bool TDIVuze::endsText(uint8_t b) const {
+    return b == leadIn() || (b < 0x20 && ((kControlBytes >> b) & 1u) != 0);
+}
+
 int32_t TDIVuze::plainTextRun(const uint8_t* bytes, int32_t count) const {
-    const std::array<bool, 256>& stop = kTextStops.stop[mode_ == LMR ? 0 : 1];
-    int32_t n = 0;
-    while (n < count && !stop[bytes[n]]) ++n;
+    int32_t n = 1;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time up to the first one below 0x20 or equal to
+        // the lead-in: every byte that may end the run is one of those.
+        constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        const uint64_t leads = ones * leadIn();
+        while (count - n >= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + n, 8);
+            const uint64_t other = word ^ leads;
+            // The lowest flag of each is exact (a borrow only runs upwards).
+            const uint64_t flags = (((word - ones * 0x20) & ~word) | ((other - ones) & ~other)) & highs;
+            if (flags != 0) {
+                n += std::countr_zero(flags) >> 3;
+                break;
+            }
+            n += 8;
+        }
+    }
+    while (n < count && !endsText(bytes[n])) ++n;
     return n;
 }
 
-bool TDIVuze::writePlainText(TCmdBuffer& buffer) {
+// Most calls meet a command: that is told before any call is made.
+inline bool TDIVuze::writePlainText(TCmdBuffer& buffer) {
+    return buffer.remaining() > 0 && !endsText(*buffer.curptr()) && writeTextRun(buffer);
+}
+
+bool TDIVuze::writeTextRun(TCmdBuffer& buffer) {
     // Cell by cell traces (level 7 on) keep the byte by byte way.
     if (tracing(7)) return false;
     const uint8_t* text = buffer.curptr();
     const int32_t n = plainTextRun(text, buffer.remaining());
-    if (n == 0) return false;
     if (macros_->state() == TMacros::DEFINING)
         for (int32_t i = 0; i < n; ++i) macros_->addtomacro(text[i]);
     buffer.skip(n);

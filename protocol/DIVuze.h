@@ -119,12 +119,17 @@ private:
     int clampRow(uint8_t value) const;
     int clampColumn(uint8_t value) const;
 
-    // The length of the plain text (bytes processChar writes with setchar)
-    // at the start of bytes, in the current mode.
+    // True for a byte that processChar does not write with setchar: a
+    // control byte or the current mode's lead-in.
+    bool endsText(uint8_t b) const;
+    // The length of the plain text at the start of bytes, in the current
+    // mode; the first byte is text.
     int32_t plainTextRun(const uint8_t* bytes, int32_t count) const;
     // Writes the run of plain text at the buffer's read position as one
     // span and reads past it; false when there is none.
     bool writePlainText(TCmdBuffer& buffer);
+    // writePlainText once the first byte is known to be text.
+    bool writeTextRun(TCmdBuffer& buffer);
 
     void reply(const uint8_t* bytes, int length) { sendToHost(bytes, length); }
     void acknowledge(uint8_t code);  // code, 0x14

@@ -191,13 +191,9 @@ void TCustomScreen::cursorLeft() {
     placeCaret();
 }
 
-void TCustomScreen::cursorRight() {
-    if (cursorColumn >= columns - 1) {
-        newLine();
-        invalidateAll();
-    } else {
-        ++cursorColumn;
-    }
+void TCustomScreen::wrapCursor() {
+    newLine();
+    invalidateAll();
     placeCaret();
 }
 
@@ -303,7 +299,7 @@ void TCustomScreen::releaseUpdates() {
     }
 }
 
-void TCustomScreen::invalidateRow(int row) {
+void TCustomScreen::invalidateRowNow(int row) {
     if (ownerWindow_ == nullptr) return;
     if (row < 0 || row >= rows) {
         trace(3, "TCustomScreen::invalidateRow Error - row out of range %d", row);

@@ -84,7 +84,16 @@ public:
     // whole cell its own way.
     virtual void putChar(uint8_t ch);
     void cursorLeft();
-    void cursorRight();
+    // One column on, or at the last column a new line and a repaint of the
+    // whole window.
+    void cursorRight() {
+        if (cursorColumn < columns - 1) {
+            ++cursorColumn;
+            placeCaret();
+        } else {
+            wrapCursor();
+        }
+    }
     void newLine();
     void lineFeed();
     void carriageReturn();
@@ -110,7 +119,12 @@ public:
     void holdUpdates() { ++holds_; }
     void releaseUpdates();
     std::string rowText(int row) const;
-    void invalidateRow(int row);
+    void invalidateRow(int row) {
+        // Nothing to do without a window, or to add while the whole window
+        // is to be repainted anyway.
+        if (ownerWindow_ == nullptr || (holds_ > 0 && wholePending_ && row >= 0 && row < rows)) return;
+        invalidateRowNow(row);
+    }
     void invalidateArea(int top, int left, int bottom, int right);
     void invalidateAll();
     // True while updates are held and the whole window is already to be
@@ -178,6 +192,8 @@ protected:
 
 private:
     void placeCaretNow();
+    void wrapCursor();
+    void invalidateRowNow(int row);
     // Cells top .. bottom, left .. right (checked) to repaint when updates
     // are released.
     void addPending(int top, int left, int bottom, int right);

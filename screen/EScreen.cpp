@@ -16,6 +16,42 @@ constexpr uint8_t kBlank = 0x20;
 // A host can ask for a repeat of any length; more than this many writes
 // only scroll the same page over again.
 constexpr int kMaxRepeat = 100000;
+
+// Host text comes in spans of a few cells. These write a span of n cells
+// (n >= 1) with a few word stores, the last one overlapping the one before,
+// in place of a store a cell.
+inline void copySpan(uint8_t* to, const uint8_t* from, int n) {
+    if (n >= 8) {
+        for (int i = 0; i + 8 < n; i += 8) std::memcpy(to + i, from + i, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+inline void fillSpan(uint8_t* to, uint8_t value, int n) {
+    const uint64_t word = value * uint64_t{0x0101010101010101u};
+    if (n >= 8) {
+        for (int i = 0; i + 8 < n; i += 8) std::memcpy(to + i, &word, 8);
+        std::memcpy(to + n - 8, &word, 8);
+    } else if (n >= 4) {
+        const auto quarter = static_cast<uint32_t>(word);
+        std::memcpy(to, &quarter, 4);
+        std::memcpy(to + n - 4, &quarter, 4);
+    } else {
+        to[0] = value;
+        to[n / 2] = value;
+        to[n - 1] = value;
+    }
+}
 }  // namespace
 
 TEScreen::TEScreen(TGlobals& globals) : TCustomScreen(globals.loggerPtr()), globals_(globals) {
@@ -144,9 +180,18 @@ void TEScreen::setgraphic(uint8_t code) {
     cursorRight();
 }
 
-void TEScreen::setcolortag(uint8_t tag, int row, int column) {
-    trace(8, "TEScreen::setcolortag %2.2x at %d %d", tag, row, column);
-    if (!checkCell("setcolortag", row, column)) return;
+// The colour in effect at a cell the caller has checked; see colortagAt.
+inline uint8_t TEScreen::colourAt(int pg, int row, int column) const {
+    // On the screen proper the search runs back over the page's contiguous
+    // cells to row 0, column 0; on the USL row it stays on that row.
+    const std::size_t start = row == uslRow ? cellIndex(pg, row, 0) : cellIndex(pg, 0, 0);
+    const uint8_t* begin = attributes.data() + start;
+    const uint8_t* end = attributes.data() + cellIndex(pg, row, column) + 1;
+    const uint8_t* found = findLastTag(begin, end);
+    return found ? *found : kDefaultColour;
+}
+
+inline void TEScreen::putTag(uint8_t tag, int row, int column) {
     const std::size_t i = cellIndex(currentPage, row, column);
     const uint8_t oldHalf = half[i];
     half[i] = halfIntensity;
@@ -162,13 +207,22 @@ void TEScreen::setcolortag(uint8_t tag, int row, int column) {
     if (!displayed()) return;
     if (tag != old)
         invalidateToNextColorTag(row, column);
-    else if (oldHalf != half[i])
+    else if (oldHalf != halfIntensity)
         invalidateRow(row);
+}
+
+void TEScreen::setcolortag(uint8_t tag, int row, int column) {
+    trace(8, "TEScreen::setcolortag %2.2x at %d %d", tag, row, column);
+    if (!checkCell("setcolortag", row, column)) return;
+    putTag(tag, row, column);
 }
 
 void TEScreen::setcolortag(uint8_t tag) {
     trace(8, "TEScreen::setcolortag %2.2x", tag);
-    setcolortag(tag, cursorRow, cursorColumn);
+    if (!tracing(8) && cursorRow >= 0 && cursorRow < rows && cursorColumn >= 0 && cursorColumn < columns)
+        putTag(tag, cursorRow, cursorColumn);
+    else
+        setcolortag(tag, cursorRow, cursorColumn);
     cursorRight();
 }
 
@@ -179,7 +233,47 @@ void TEScreen::writestring(std::string_view bytes) {
 }
 
 void TEScreen::writeText(const uint8_t* text, int count, bool translate) {
+    // The usual run of host text: untraced, untranslated, ending before the
+    // row's last column. One span, and the cursor moves along the row.
+    const int row = cursorRow, column = cursorColumn;
+    if (count > 0 && column >= 0 && count < columns - column && row >= 0 && row < rows &&
+        !(translate && globals_.fromTable[0] != 0) && !tracing(7)) {
+        writeSpan(row, column, count, text, 0, kNoGraphic, false);
+        cursorColumn = column + count;
+        placeCaret();
+        return;
+    }
     writeCells(text, 0, kNoGraphic, count, translate);
+}
+
+inline void TEScreen::writeSpan(int row, int column, int n, const uint8_t* text, uint8_t fill, uint8_t graphic,
+                                bool translate) {
+    const std::size_t first = cellIndex(currentPage, row, column);
+    uint8_t* ch = characters.data() + first;
+    uint8_t* tg = attributes.data() + first;
+    // The last tag the span steps on decides how far the repaint goes: the
+    // colours from there on up to the next tag change.
+    const uint8_t* lastTag = noTagIn(tg, n) ? nullptr : findLastTag(tg, tg + n);
+    const int steppedColumn = lastTag ? column + static_cast<int>(lastTag - tg) : -1;
+    if (graphic != kNoGraphic)
+        fillSpan(ch, kBlank, n);
+    else if (!text)
+        fillSpan(ch, fill, n);
+    else if (!translate)
+        copySpan(ch, text, n);
+    else
+        for (int i = 0; i < n; ++i) ch[i] = globals_.translate(text[i], 1);
+    fillSpan(tg, kNoTag, n);
+    fillSpan(graphics.data() + first, graphic, n);
+    fillSpan(half.data() + first, halfIntensity, n);
+    // setgraphic leaves the USL's mirror alone, as it always has.
+    if (row == uslRow && graphic == kNoGraphic) mirrorUSL();
+    if (displayed()) {
+        if (steppedColumn >= 0)
+            invalidateToNextColorTag(row, steppedColumn);
+        else
+            invalidateRow(row);
+    }
 }
 
 void TEScreen::writeCells(const uint8_t* text, uint8_t fill, uint8_t graphic, int count, bool translate) {
@@ -207,56 +301,8 @@ void TEScreen::writeCells(const uint8_t* text, uint8_t fill, uint8_t graphic, in
             continue;
         }
         const int n = std::min(count - done, columns - column);
-        const std::size_t first = cellIndex(currentPage, row, column);
-        uint8_t* ch = characters.data() + first;
-        uint8_t* tg = attributes.data() + first;
-        // The last tag the span steps on decides how far the repaint goes:
-        // the colours from there on up to the next tag change.
-        const uint8_t* lastTag = findLastTag(tg, tg + n);
-        const int steppedColumn = lastTag ? column + static_cast<int>(lastTag - tg) : -1;
-        uint8_t* gr = graphics.data() + first;
-        uint8_t* hf = half.data() + first;
-        if (text && !translate && graphic == kNoGraphic) {
-            // Plain text, the usual case: spans of a few cells each, written
-            // eight cells at a time.
-            const uint8_t* from = text + done;
-            const uint64_t noTags = ~uint64_t{0};
-            const uint64_t blanks = 0x2020202020202020u;
-            const uint8_t halfByte = halfIntensity;
-            const uint64_t halves = halfByte * uint64_t{0x0101010101010101u};
-            int i = 0;
-            for (; i + 8 <= n; i += 8) {
-                std::memcpy(ch + i, from + i, 8);
-                std::memcpy(tg + i, &noTags, 8);
-                std::memcpy(gr + i, &blanks, 8);
-                std::memcpy(hf + i, &halves, 8);
-            }
-            for (; i < n; ++i) {
-                ch[i] = from[i];
-                tg[i] = kNoTag;
-                gr[i] = kNoGraphic;
-                hf[i] = halfByte;
-            }
-        } else {
-            if (graphic != kNoGraphic)
-                std::memset(ch, kBlank, static_cast<std::size_t>(n));
-            else if (!text)
-                std::memset(ch, fill, static_cast<std::size_t>(n));
-            else
-                for (int i = 0; i < n; ++i) ch[i] = globals_.translate(text[done + i], 1);
-            std::memset(tg, kNoTag, static_cast<std::size_t>(n));
-            std::memset(gr, graphic, static_cast<std::size_t>(n));
-            std::memset(hf, halfIntensity, static_cast<std::size_t>(n));
-        }
+        writeSpan(row, column, n, text ? text + done : nullptr, fill, graphic, translate);
         done += n;
-        // setgraphic leaves the USL's mirror alone, as it always has.
-        if (row == uslRow && graphic == kNoGraphic) mirrorUSL();
-        if (displayed()) {
-            if (steppedColumn >= 0)
-                invalidateToNextColorTag(row, steppedColumn);
-            else
-                invalidateRow(row);
-        }
         if (column + n >= columns) {
             newLine();
             invalidateAll();
@@ -427,7 +473,19 @@ void TEScreen::clearPageColor(int pg, uint8_t tag) {
     const int savedPage = currentPage;
     currentPage = pg;
     clearpage(pg);
-    for (int row = 0; row <= rows - 2; ++row) setcolortag(tag, row, 0);
+    if (tracing(7)) {
+        for (int row = 0; row <= rows - 2; ++row) setcolortag(tag, row, 0);
+    } else {
+        // Untraced, the tags go straight in: on the blank page each row's
+        // tag meets the one of the row above, so every row gets the same.
+        uint8_t stored = tag == kNoTag ? kDefaultColour : tag;
+        if ((stored & 0x0F) == (stored >> 4)) stored &= 0xF0;
+        for (int row = 0; row <= rows - 2; ++row) {
+            const std::size_t i = cellIndex(pg, row, 0);
+            attributes[i] = stored;
+            half[i] = halfIntensity;
+        }
+    }
     moveCursor(0, 0);
     // The cleared page is repainted even when the new colour is the one
     // already in effect (setcolortag then repaints nothing).
@@ -592,7 +650,25 @@ void TEScreen::setUSLcolortag(uint8_t tag) {
 }
 
 void TEScreen::writeUSLstr(std::string_view bytes) {
-    for (char c : bytes) setUSLchar(static_cast<uint8_t>(c));
+    if (bytes.empty() || tracing(7) || uslCursor < 0 || uslCursor >= columns) {
+        for (char c : bytes) setUSLchar(static_cast<uint8_t>(c));
+        invalidateRow(uslRow);
+        return;
+    }
+    // Untraced, the string is one span: the cursor stops on the last
+    // column, so the bytes that reach it all land there and the last stays.
+    const auto* text = reinterpret_cast<const uint8_t*>(bytes.data());
+    const std::size_t room = static_cast<std::size_t>(columns - 1 - uslCursor);
+    const int spread = static_cast<int>(std::min(bytes.size(), room));
+    const int cells = bytes.size() > room ? spread + 1 : spread;
+    const std::size_t first = cellIndex(currentPage, uslRow, uslCursor);
+    if (spread > 0) copySpan(characters.data() + first, text, spread);
+    if (cells > spread) characters[first + static_cast<std::size_t>(spread)] = text[bytes.size() - 1];
+    fillSpan(attributes.data() + first, kNoTag, cells);
+    fillSpan(graphics.data() + first, kNoGraphic, cells);
+    fillSpan(half.data() + first, halfIntensity, cells);
+    uslCursor += spread;
+    mirrorUSL();
     invalidateRow(uslRow);
 }
 
@@ -631,16 +707,6 @@ uint8_t TEScreen::colortagAt(int pg, int row, int column) const {
     return colourAt(pg, row, column);
 }
 
-uint8_t TEScreen::colourAt(int pg, int row, int column) const {
-    // On the screen proper the search runs back over the page's contiguous
-    // cells to row 0, column 0; on the USL row it stays on that row.
-    const std::size_t start = row == uslRow ? cellIndex(pg, row, 0) : cellIndex(pg, 0, 0);
-    const uint8_t* begin = attributes.data() + start;
-    const uint8_t* end = attributes.data() + cellIndex(pg, row, column) + 1;
-    const uint8_t* found = findLastTag(begin, end);
-    return found ? *found : kDefaultColour;
-}
-
 uint8_t TEScreen::colourBeforeRow(int pg, int row) const {
     if (pg < 0 || pg >= pages) pg = displayedPage;
     if (row <= 0 || row >= rows || row == uslRow) return kDefaultColour;
@@ -666,8 +732,7 @@ const uint8_t* TEScreen::rowHalf(int pg, int row) const {
     return validCell(pg, row, 0) ? half.data() + cellIndex(pg, row, 0) : nullptr;
 }
 
-void TEScreen::invalidateToNextColorTag(int row, int column) {
-    if (!displayed()) return;
+void TEScreen::searchToNextColorTag(int row, int column) {
     trace(7, "TEScreen::invalidateToNextColorTag - %d %d", row, column);
     if (!checkCell("invalidateToNextColorTag", row, column)) return;
     if ((wholeWindowPending() || ownerWindow() == nullptr) && !tracing(8)) return;

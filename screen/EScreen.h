@@ -168,7 +168,15 @@ public:
     uint8_t halfAt(int page, int row, int column) const;
     uint8_t graphicAt(int page, int row, int column) const;
     void toggleCursor(uint8_t on);
-    void invalidateToNextColorTag(int row, int column);
+    void invalidateToNextColorTag(int row, int column) {
+        if (!displayed()) return;
+        // While the whole window is to be repainted, or there is no window,
+        // there is nothing to work out unless the search is traced.
+        if ((wholeWindowPending() || ownerWindow() == nullptr) && !tracing(7) && row >= 0 && row < rows &&
+            column >= 0 && column < columns)
+            return;
+        searchToNextColorTag(row, column);
+    }
 
     // ---- palette -------------------------------------------------------------
     void applyBrightness(int brightness);
@@ -235,10 +243,23 @@ private:
     };
 
     void storeBlank(std::size_t index);
+    // setcolortag at a cell the caller has checked, without its trace.
+    void putTag(uint8_t tag, int row, int column);
+    // invalidateToNextColorTag past its quick checks.
+    void searchToNextColorTag(int row, int column);
     // count cells from the cursor on, as count calls of setchar at the
     // cursor (graphic 0x20: the characters from text, or fill when text is
     // null) or of setgraphic at the cursor (graphic: the code) would.
     void writeCells(const uint8_t* text, uint8_t fill, uint8_t graphic, int count, bool translate);
+    // n cells of a row from a column (checked; the span ends within the
+    // row), as writeCells writes them, repainted; the cursor stays. Inlined
+    // into both callers, so that writeText's run of host text gets a copy
+    // of its own without the other kinds of span.
+    void writeSpan(int row, int column, int n, const uint8_t* text, uint8_t fill, uint8_t graphic, bool translate)
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
     void blankCells(int pg, int row, int left, int right) override;  // all four arrays
     void moveRowCells(int pg, int fromRow, int toRow, int left, int right) override;
     void mirrorUSL();

@@ -46,3 +46,25 @@ inline const uint8_t* findFirstTag(const uint8_t* begin, const uint8_t* end) {
         if (*p != 255) return p;
     return nullptr;
 }
+
+// True when none of the n cells (n >= 1) from p holds a tag: the test of a
+// short span before it is written over, a few word loads, the last one
+// overlapping the one before.
+inline bool noTagIn(const uint8_t* p, int n) {
+    if (n >= 8) {
+        uint64_t all = ~uint64_t{0}, word;
+        for (int i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&word, p + i, 8);
+            all &= word;
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        return (all & word) == ~uint64_t{0};
+    }
+    if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        return (head & tail) == ~uint32_t{0};
+    }
+    return (p[0] & p[n / 2] & p[n - 1]) == 255;
+}
