@@ -59,7 +59,9 @@ void QtCanvas::textOut(int x, int y, const std::string& text) {
     int cp = codePageOfCharset(font_.charset, codePage_ ? codePage_->ansiCodePage() : 1252);
     const int ascent = metrics_.ascent();
     QtGlyphCache::Set* glyphs = nullptr;
-    if (glyphs_ && fontId_ >= 0) {
+    // The cached glyphs are device pixels of an unscaled painter; a scaled
+    // one (a high-density screen) draws the text itself.
+    if (glyphs_ && fontId_ >= 0 && painter_->deviceTransform().type() <= QTransform::TxTranslate) {
         glyphs = &glyphs_->glyphs(fontId_, fontColor_.rgb(), cp, ascent, QSize(w, h));
     } else {
         painter_->setFont(qfont_);

@@ -1,6 +1,7 @@
 // The window's glyph cache: a page painted from cached glyphs has exactly
 // the pixels of the same page drawn character by character, in every
-// character set (double-byte included), cold and warm; and the cache stays
+// character set (double-byte included) and on a high-density screen, cold
+// and warm; and the cache stays
 // bounded however many colours and characters a host uses.
 #include <QFontMetrics>
 #include <QImage>
@@ -22,19 +23,21 @@ IconvCodePage& codePage() {
     return cp;
 }
 
-// The whole displayed page through the program's painter.
-QImage paint(TEScreen& screen, const CanvasFont& font, QtGlyphCache* cache) {
+// The whole displayed page through the program's painter, on an image of
+// a device pixel ratio (2: a high-density screen).
+QImage paint(TEScreen& screen, const CanvasFont& font, QtGlyphCache* cache, int ratio = 1) {
     const QFontMetrics m(QtCanvas::qfontFor(font));
     const int w = m.horizontalAdvance(QLatin1Char('W')), h = m.height();
-    QImage image(screen.getColumns() * w, screen.getRows() * h, QImage::Format_RGB32);
+    QImage image(screen.getColumns() * w * ratio, screen.getRows() * h * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(0xFFFF00FF);
     QPainter p(&image);
     QtCanvas canvas(&p, &codePage(), cache);
     canvas.setFont(font);
     TPaintMessage message;
     message.canvas = &canvas;
-    message.right = image.width();
-    message.bottom = image.height();
+    message.right = screen.getColumns() * w;
+    message.bottom = screen.getRows() * h;
     TScreenCanvasPainter().paint(screen, message);
     return image;
 }
@@ -43,6 +46,7 @@ struct FontCase {
     const char* name;
     int charset;
     bool bold;
+    int ratio;  // device pixels per pixel
 };
 
 class GlyphCacheTest : public ::testing::TestWithParam<FontCase> {};
@@ -61,18 +65,21 @@ TEST_P(GlyphCacheTest, CachedGlyphsPaintTheSamePixelsAsDrawnText) {
     CanvasFont font;
     font.charset = GetParam().charset;
     font.bold = GetParam().bold;
-    const QImage plain = paint(screen, font, nullptr);
+    const int ratio = GetParam().ratio;
+    const QImage plain = paint(screen, font, nullptr, ratio);
     QtGlyphCache cache;
-    const QImage cold = paint(screen, font, &cache);
-    EXPECT_GT(cache.size(), 0u);
-    const QImage warm = paint(screen, font, &cache);
+    const QImage cold = paint(screen, font, &cache, ratio);
+    const QImage warm = paint(screen, font, &cache, ratio);
+    if (ratio == 1) EXPECT_GT(cache.size(), 0u);  // drawn from the cache
+    else EXPECT_EQ(cache.size(), 0u);             // drawn as text
     EXPECT_TRUE(cold == plain);
     EXPECT_TRUE(warm == plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, GlyphCacheTest,
-                         ::testing::Values(FontCase{"Oem", 255, false}, FontCase{"OemBold", 255, true},
-                                           FontCase{"Ansi", 0, false}, FontCase{"ShiftJis", 128, false}),
+                         ::testing::Values(FontCase{"Oem", 255, false, 1}, FontCase{"OemBold", 255, true, 1},
+                                           FontCase{"Ansi", 0, false, 1}, FontCase{"ShiftJis", 128, false, 1},
+                                           FontCase{"HighDensity", 255, false, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GlyphCacheBoundTest, ManyColoursKeepTheCacheBoundedAndCorrect) {
