@@ -140,4 +140,35 @@ TEST_F(PaintPacingTest, APaintDrawsOnlyTheRowsOfItsRegion) {
     for (int r : rows) EXPECT_TRUE(r == 3 || r == 4 || r == 20 || r == 21) << "row " << r << " was painted";
 }
 
+// bench/startup times the start by this line: written once, at the first
+// paint after host data, never before.
+TEST_F(PaintPacingTest, TheFirstPaintAfterHostDataIsTracedOnce) {
+    settle();
+    const std::string log = (session.base / "first.log").string();
+    TLogger& logger = form->globals().logger();
+    logger.Open(log);
+    logger.traceOn(true);
+    logger.settraceLevel(10);
+    area->repaint();  // no host data yet
+    for (int i = 0; i < 3; ++i) {
+        socket->deliver(textAt(i, 0, "host"));
+        area->repaint();
+    }
+    logger.Close();
+    std::ifstream in(log);
+    std::string line;
+    int traced = 0, paintsBefore = 0;
+    bool seen = false;
+    while (std::getline(in, line)) {
+        if (line.find("first host screen painted") != std::string::npos) {
+            ++traced;
+            seen = true;
+        } else if (!seen && line.find("Painting ") != std::string::npos) {
+            ++paintsBefore;
+        }
+    }
+    EXPECT_EQ(traced, 1);
+    EXPECT_GT(paintsBefore, 0);  // the paint before the host's data was not taken for it
+}
+
 }  // namespace
