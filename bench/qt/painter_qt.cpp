@@ -101,6 +101,7 @@ void paintRows(benchmark::State& state, int first, int last, bool glyphCache) {
     state.SetItemsProcessed(state.iterations() * (last - first + 1) * Columns);
     state.counters["cellW"] = p.w;
     state.counters["cellH"] = p.h;
+    if (glyphCache) state.counters["cached"] = static_cast<double>(cache.size());
 }
 
 void BM_QtPaintFullPage45x132(benchmark::State& state) { paintRows(state, 0, Rows - 1, true); }

@@ -67,6 +67,8 @@ void QtCanvas::textOut(int x, int y, const std::string& text) {
         painter_->setFont(qfont_);
         painter_->setPen(fontColor_);
     }
+    const QRgb background = brush_.rgb();
+    int reachedX = x;  // the right edge of what the glyphs so far drew
     bool doubleByte = isDoubleByteCodePage(cp);
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto b = static_cast<uint8_t>(text[i]);
@@ -82,8 +84,14 @@ void QtCanvas::textOut(int x, int y, const std::string& text) {
                 const auto code = static_cast<uint16_t>(cells == 2 ? b << 8 | static_cast<uint8_t>(bytes[1]) : b);
                 const QtGlyphCache::Glyph* glyph = glyphs->find(code);
                 if (!glyph) glyph = &glyphs->add(code, charText(cp, bytes));
-                if (!glyph->image.isNull())
-                    painter_->drawImage(cellX + glyph->offset.x(), y + glyph->offset.y(), glyph->image);
+                if (!glyph->image.isNull()) {
+                    // Copied opaque when it stays in its cell and the glyph
+                    // before it left nothing there to keep.
+                    const bool opaque = glyph->inCell && cellX >= reachedX;
+                    const QPoint at(cellX + glyph->offset.x(), y + glyph->offset.y());
+                    painter_->drawImage(at, opaque ? glyphs->onBackground(*glyph, background) : glyph->image);
+                    reachedX = std::max(reachedX, at.x() + glyph->image.width());
+                }
             } else {
                 painter_->drawText(cellX, y + ascent, charText(cp, bytes));
             }

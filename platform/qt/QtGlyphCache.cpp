@@ -55,6 +55,7 @@ const QtGlyphCache::Glyph& QtGlyphCache::Set::add(uint16_t code, const QString& 
     if (right >= 0) {
         glyph.image = canvas.copy(left, top, right - left + 1, bottom - top + 1);
         glyph.offset = QPoint(left - w, top - h);
+        glyph.inCell = code < 0x100 && left >= w && right < 2 * w && top >= h && bottom < 2 * h;
     }
     ++*count_;
     if (code < 0x100) {
@@ -62,4 +63,19 @@ const QtGlyphCache::Glyph& QtGlyphCache::Set::add(uint16_t code, const QString& 
         return single_[code] = std::move(glyph);
     }
     return double_[code] = std::move(glyph);
+}
+
+const QImage& QtGlyphCache::Set::onBackground(const Glyph& glyph, QRgb background) {
+    auto& opaque = const_cast<Glyph&>(glyph).opaque;
+    for (const auto& [colour, image] : opaque)
+        if (colour == background) return image;
+    QImage image(glyph.image.size(), QImage::Format_RGB32);
+    image.fill(background);
+    {
+        QPainter p(&image);
+        p.drawImage(0, 0, glyph.image);
+    }
+    ++*count_;
+    opaque.emplace_back(background, std::move(image));
+    return opaque.back().second;
 }

@@ -3,7 +3,9 @@
 // laying out one text per cell. A glyph is drawn by the same text call the
 // canvas would make, into a transparent image cropped to its pixels, so a
 // cached glyph paints exactly what drawing the character would (overhangs
-// included). The cache lives as long as the window that owns it; when it
+// included). A glyph that stays inside its cell is also kept on each
+// background it is drawn on, as an opaque image: copying it costs less than
+// blending. The cache lives as long as the window that owns it; when it
 // holds more than MaxGlyphs images it starts again empty.
 #pragma once
 
@@ -23,11 +25,14 @@
 
 class QtGlyphCache {
 public:
-    static constexpr std::size_t MaxGlyphs = 4096;
+    static constexpr std::size_t MaxGlyphs = 8192;
 
     struct Glyph {
-        QImage image;   // null: the character leaves no pixel
-        QPoint offset;  // of the image from the cell's top-left corner
+        QImage image;        // null: the character leaves no pixel
+        QPoint offset;       // of the image from the cell's top-left corner
+        bool inCell = false;  // no pixel outside its cell
+        // The image on backgrounds it was drawn on (inCell glyphs only).
+        std::vector<std::pair<QRgb, QImage>> opaque;
     };
 
     // The glyphs of one font in one colour and code page. A character is
@@ -44,6 +49,8 @@ public:
         }
         // Renders the character (text: what the bytes stand for) and keeps it.
         const Glyph& add(uint16_t code, const QString& text);
+        // The glyph's image on a background: what blending it there gives.
+        const QImage& onBackground(const Glyph& glyph, QRgb background);
 
     private:
         QFont font_;

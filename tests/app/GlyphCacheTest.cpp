@@ -44,6 +44,7 @@ QImage paint(TEScreen& screen, const CanvasFont& font, QtGlyphCache* cache, int 
 
 struct FontCase {
     const char* name;
+    const char* face;  // null: the default screen font
     int charset;
     bool bold;
     int ratio;  // device pixels per pixel
@@ -63,6 +64,7 @@ TEST_P(GlyphCacheTest, CachedGlyphsPaintTheSamePixelsAsDrawnText) {
         for (int c = r % 7; c < 80; c += 7) screen.setcolortag(static_cast<uint8_t>(0x0F + r * 19 + c), r, c);
     }
     CanvasFont font;
+    if (GetParam().face) font.face = GetParam().face;
     font.charset = GetParam().charset;
     font.bold = GetParam().bold;
     const int ratio = GetParam().ratio;
@@ -77,9 +79,13 @@ TEST_P(GlyphCacheTest, CachedGlyphsPaintTheSamePixelsAsDrawnText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, GlyphCacheTest,
-                         ::testing::Values(FontCase{"Oem", 255, false, 1}, FontCase{"OemBold", 255, true, 1},
-                                           FontCase{"Ansi", 0, false, 1}, FontCase{"ShiftJis", 128, false, 1},
-                                           FontCase{"HighDensity", 255, false, 2}),
+                         ::testing::Values(FontCase{"Oem", nullptr, 255, false, 1},
+                                           FontCase{"OemBold", nullptr, 255, true, 1},
+                                           FontCase{"Ansi", nullptr, 0, false, 1},
+                                           FontCase{"ShiftJis", nullptr, 128, false, 1},
+                                           // glyphs that reach into the next cell
+                                           FontCase{"ProportionalSerif", "DejaVu Serif", 0, true, 1},
+                                           FontCase{"HighDensity", nullptr, 255, false, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GlyphCacheBoundTest, ManyColoursKeepTheCacheBoundedAndCorrect) {
@@ -92,7 +98,7 @@ TEST(GlyphCacheBoundTest, ManyColoursKeepTheCacheBoundedAndCorrect) {
     QImage plain = cached;
     QtGlyphCache cache;
     std::size_t largest = 0;
-    for (uint32_t colour = 1; colour <= 40; ++colour) {
+    for (uint32_t colour = 1; colour <= 60; ++colour) {
         for (auto* image : {&cached, &plain}) {
             QPainter p(image);
             QtCanvas canvas(&p, &codePage(), image == &cached ? &cache : nullptr);
@@ -104,9 +110,11 @@ TEST(GlyphCacheBoundTest, ManyColoursKeepTheCacheBoundedAndCorrect) {
         largest = std::max(largest, cache.size());
         EXPECT_TRUE(cached == plain) << "colour " << colour;
     }
-    // 40 colours of 223 characters would be 8,920 glyphs.
-    EXPECT_LE(largest, QtGlyphCache::MaxGlyphs + text.size());
-    EXPECT_GT(largest, QtGlyphCache::MaxGlyphs / 2);
+    // 60 colours of 223 characters, each also on its background, would be
+    // 26,760 images; a run adds at most two of each of its characters.
+    EXPECT_LE(largest, QtGlyphCache::MaxGlyphs + 2 * text.size());
+    EXPECT_GT(largest, QtGlyphCache::MaxGlyphs);
+    EXPECT_LT(cache.size(), largest);  // it started again
 }
 
 }  // namespace
