@@ -82,7 +82,7 @@ void QtCanvas::textOut(int x, int y, const std::string& text) {
             const int cellX = x + static_cast<int>(i) * w;
             if (glyphs) {
                 const auto code = static_cast<uint16_t>(cells == 2 ? b << 8 | static_cast<uint8_t>(bytes[1]) : b);
-                const QtGlyphCache::Glyph* glyph = glyphs->find(code);
+                QtGlyphCache::Glyph* glyph = glyphs->find(code);
                 if (!glyph) glyph = &glyphs->add(code, charText(cp, bytes));
                 if (!glyph->image.isNull()) {
                     // Copied opaque when it stays in its cell and the glyph

@@ -29,7 +29,7 @@ QtGlyphCache::Set& QtGlyphCache::glyphs(int fontId, QRgb colour, int cp, int asc
     return *set;
 }
 
-const QtGlyphCache::Glyph& QtGlyphCache::Set::add(uint16_t code, const QString& text) {
+QtGlyphCache::Glyph& QtGlyphCache::Set::add(uint16_t code, const QString& text) {
     // Room for a glyph that reaches a whole cell beyond its own on any side.
     const int w = std::max(cell_.width(), 1), h = std::max(cell_.height(), 1);
     QImage canvas(3 * w, 3 * h, QImage::Format_ARGB32_Premultiplied);
@@ -65,8 +65,8 @@ const QtGlyphCache::Glyph& QtGlyphCache::Set::add(uint16_t code, const QString& 
     return double_[code] = std::move(glyph);
 }
 
-const QImage& QtGlyphCache::Set::onBackground(const Glyph& glyph, QRgb background) {
-    auto& opaque = const_cast<Glyph&>(glyph).opaque;
+const QImage& QtGlyphCache::Set::onBackground(Glyph& glyph, QRgb background) {
+    auto& opaque = glyph.opaque;
     for (const auto& [colour, image] : opaque)
         if (colour == background) return image;
     QImage image(glyph.image.size(), QImage::Format_RGB32);

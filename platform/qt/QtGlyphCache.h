@@ -42,15 +42,16 @@ public:
     public:
         Set(QFont font, QRgb colour, int ascent, QSize cell, std::size_t* count)
             : font_(std::move(font)), colour_(colour), ascent_(ascent), cell_(cell), count_(count) {}
-        const Glyph* find(uint16_t code) const {
+        Glyph* find(uint16_t code) {
             if (code < 0x100) return present_[code] ? &single_[code] : nullptr;
             auto it = double_.find(code);
             return it == double_.end() ? nullptr : &it->second;
         }
         // Renders the character (text: what the bytes stand for) and keeps it.
-        const Glyph& add(uint16_t code, const QString& text);
-        // The glyph's image on a background: what blending it there gives.
-        const QImage& onBackground(const Glyph& glyph, QRgb background);
+        Glyph& add(uint16_t code, const QString& text);
+        // The glyph's image on a background (what blending it there gives),
+        // valid until the next call for the same glyph.
+        const QImage& onBackground(Glyph& glyph, QRgb background);
 
     private:
         QFont font_;

@@ -108,7 +108,8 @@ TEST_F(PaintPacingTest, BlocksWithinAFrameArePaintedTogetherAndNoneIsLost) {
     const std::size_t paintsDuringBurst = spy.regions.size();
     // One paint at once, then at most one per frame that ended meanwhile.
     EXPECT_LE(paintsDuringBurst, static_cast<std::size_t>(2 + elapsed / TTerminalArea::FrameMs));
-    EXPECT_FALSE(area->pendingRegion().isEmpty());
+    // Within the first frame the later blocks can only be waiting.
+    if (elapsed < TTerminalArea::FrameMs) EXPECT_FALSE(area->pendingRegion().isEmpty());
     settle();
     EXPECT_TRUE(area->pendingRegion().isEmpty());
     const QRegion painted = spy.all();
