@@ -14,10 +14,15 @@ bash bench/compare.sh "$build" || { echo "all.sh: compare.sh failed" >&2; status
 
 echo
 echo "== painting a 45x132 page (text, a colour tag every 6 cells, frames) on a QImage with QPainter"
-if out=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_painter_qt" --benchmark_filter='BM_QtPaint' 2>&1); then
-  echo "$out" | grep -E '^(BM_|screen font|Benchmark|Load Average)'
-  echo "$out" | awk '$1 == "BM_QtPaintFullPage45x132" {
-    printf "full repaint: %s %s (processor time %s %s); goal under 2 ms\n", $2, $3, $4, $5 }'
+# Five repetitions: a machine shared with other work varies from one to the next.
+if out=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_painter_qt" --benchmark_filter='BM_QtPaint' \
+  --benchmark_repetitions=5 2>&1); then
+  echo "$out" | grep -E '^(screen font|Load Average|BM_.*_median)'
+  echo "$out" | awk '
+    $1 == "BM_QtPaintFullPage45x132" { if (!n++ || $2 < wall) { wall = $2; cpu = $4 } }
+    $1 == "BM_QtPaintFullPage45x132_median" { mwall = $2; mcpu = $4 }
+    END { printf "full repaint: median %s ms (processor %s ms), fastest of %d %s ms (processor %s ms); goal under 2 ms\n",
+          mwall, mcpu, n, wall, cpu }'
 else
   echo "$out" >&2
   status=1
