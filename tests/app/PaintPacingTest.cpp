@@ -12,7 +12,8 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "AppSession.h"
 #include "app/TerminalArea.h"
@@ -77,6 +78,23 @@ protected:
     }
     QRect row(int r) const { return QRect(0, r * h, 80 * w, h); }
 
+    // Traces at level 10 (the painter's level) into a file of the session's
+    // base folder until stopTrace; returns the lines.
+    void startTrace() {
+        TLogger& logger = form->globals().logger();
+        logger.Open(tracePath());
+        logger.traceOn(true);
+        logger.settraceLevel(10);
+    }
+    std::vector<std::string> stopTrace() {
+        form->globals().logger().Close();
+        std::ifstream in(tracePath());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string tracePath() const { return (session.base / "trace.log").string(); }
+
     AppSession session;
     TForm1* form = nullptr;
     FakeAsyncSocket* socket = nullptr;
@@ -118,18 +136,11 @@ TEST_F(PaintPacingTest, BlocksWithinAFrameArePaintedTogetherAndNoneIsLost) {
 
 TEST_F(PaintPacingTest, APaintDrawsOnlyTheRowsOfItsRegion) {
     settle();
-    const std::string log = (session.base / "paint.log").string();
-    TLogger& logger = form->globals().logger();
-    logger.Open(log);
-    logger.traceOn(true);
-    logger.settraceLevel(10);
+    startTrace();
     area->repaint(QRegion(row(3)) + QRegion(row(20)));
-    logger.Close();
     // "Painting 80 bytes [...] at 0,3": the rows the painter drew.
-    std::ifstream in(log);
-    std::string line;
     std::set<int> rows;
-    while (std::getline(in, line)) {
+    for (const std::string& line : stopTrace()) {
         const auto at = line.find("] at ");
         if (line.find("Painting ") == std::string::npos || at == std::string::npos) continue;
         rows.insert(std::stoi(line.substr(line.find(',', at) + 1)));
@@ -145,28 +156,16 @@ TEST_F(PaintPacingTest, APaintDrawsOnlyTheRowsOfItsRegion) {
 // paint after host data, never before.
 TEST_F(PaintPacingTest, TheFirstPaintAfterHostDataIsTracedOnce) {
     settle();
-    const std::string log = (session.base / "first.log").string();
-    TLogger& logger = form->globals().logger();
-    logger.Open(log);
-    logger.traceOn(true);
-    logger.settraceLevel(10);
+    startTrace();
     area->repaint();  // no host data yet
     for (int i = 0; i < 3; ++i) {
         socket->deliver(textAt(i, 0, "host"));
         area->repaint();
     }
-    logger.Close();
-    std::ifstream in(log);
-    std::string line;
     int traced = 0, paintsBefore = 0;
-    bool seen = false;
-    while (std::getline(in, line)) {
-        if (line.find("first host screen painted") != std::string::npos) {
-            ++traced;
-            seen = true;
-        } else if (!seen && line.find("Painting ") != std::string::npos) {
-            ++paintsBefore;
-        }
+    for (const std::string& line : stopTrace()) {
+        if (line.find("first host screen painted") != std::string::npos) ++traced;
+        else if (!traced && line.find("Painting ") != std::string::npos) ++paintsBefore;
     }
     EXPECT_EQ(traced, 1);
     EXPECT_GT(paintsBefore, 0);  // the paint before the host's data was not taken for it
