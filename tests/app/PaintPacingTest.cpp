@@ -127,7 +127,9 @@ TEST_F(PaintPacingTest, BlocksWithinAFrameArePaintedTogetherAndNoneIsLost) {
     // One paint at once, then at most one per frame that ended meanwhile.
     EXPECT_LE(paintsDuringBurst, static_cast<std::size_t>(2 + elapsed / TTerminalArea::FrameMs));
     // Within the first frame the later blocks can only be waiting.
-    if (elapsed < TTerminalArea::FrameMs) EXPECT_FALSE(area->pendingRegion().isEmpty());
+    if (elapsed < TTerminalArea::FrameMs) {
+        EXPECT_FALSE(area->pendingRegion().isEmpty());
+    }
     settle();
     EXPECT_TRUE(area->pendingRegion().isEmpty());
     const QRegion painted = spy.all();
