@@ -157,6 +157,8 @@ public:
 
     // Paints the terminal area through the engine.
     void paintTerminal(const TPaintMessage& message);
+    // True once the host has sent a block in this session.
+    bool hostDataArrived() const { return hostDataArrived_; }
     const CodePage* codePage() const { return codePage_; }
 
     // ---- state, for the program and its tests ----------------------------------
@@ -279,5 +281,6 @@ private:
     QTimer* Timer1 = nullptr;
     std::vector<QLabel*> panels_;
     TTerminalArea* terminal_ = nullptr;
+    bool hostDataArrived_ = false;
     TKeyinEdit* keyinEdit_ = nullptr;
 };

@@ -433,6 +433,7 @@ void TForm1::Contents1Click() {
 
 void TForm1::dataArrived() {
     if (!protocol_ || !connection_) return;
+    hostDataArrived_ = true;
     protocol_->dataAvailable(connection_->received().release());
 }
 

@@ -16,29 +16,51 @@
 #include "platform/qt/QtCanvas.h"
 #include "screen/CustomScreen.h"
 
-TTerminalArea::TTerminalArea(TForm1* form) : QWidget(form), form_(form), qfont_(QtCanvas::qfontFor(font_)) {
+TTerminalArea::TTerminalArea(TForm1* form) : QWidget(form), form_(form) {
+    setScreenFont(font_);
     setAttribute(Qt::WA_OpaquePaintEvent);  // repaints never erase first
     setAttribute(Qt::WA_InputMethodEnabled, true);  // dead keys and input methods compose
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
+    frame_.setSingleShot(true);
+    frame_.setTimerType(Qt::PreciseTimer);
+    frame_.setInterval(FrameMs);
+    connect(&frame_, &QTimer::timeout, this, &TTerminalArea::frameEnded);
 }
 
 void TTerminalArea::setScreenFont(const CanvasFont& font) {
     font_ = font;
     qfont_ = QtCanvas::qfontFor(font);
+    const QFontMetrics m(qfont_);
+    cell_ = {m.horizontalAdvance(QLatin1Char('W')), m.height()};
+    glyphs_.clear();  // the old font's glyphs are not drawn again
 }
 
 void TTerminalArea::invalidateRect(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
-    update(QRect(left, top, right - left, bottom - top));
+    invalidate(QRect(left, top, right - left, bottom - top));
+}
+
+void TTerminalArea::invalidate(const QRect& rect) {
+    if (rect.isEmpty()) return;
+    if (frame_.isActive()) {
+        pending_ += rect;
+        return;
+    }
+    update(rect);
+    frame_.start();
+}
+
+void TTerminalArea::frameEnded() {
+    if (pending_.isEmpty()) return;  // a quiet frame: the next invalidation paints at once
+    update(pending_);
+    pending_ = QRegion();
+    frame_.start();
 }
 
 TClientSize TTerminalArea::clientSize() const { return {width(), height()}; }
 
-TCellSize TTerminalArea::textExtentW() const {
-    QFontMetrics m(qfont_);
-    return {m.horizontalAdvance(QLatin1Char('W')), m.height()};
-}
+TCellSize TTerminalArea::textExtentW() const { return cell_; }
 
 void TTerminalArea::createCaret(int width, int height) {
     caretExists_ = true;
@@ -48,31 +70,31 @@ void TTerminalArea::createCaret(int width, int height) {
 }
 
 void TTerminalArea::destroyCaret() {
-    if (caretVisible_) update(caretRect());
+    if (caretVisible_) invalidate(caretRect());
     caretExists_ = caretVisible_ = false;
 }
 
 void TTerminalArea::showCaret() {
     if (!caretExists_) return;
     caretVisible_ = true;
-    update(caretRect());
+    invalidate(caretRect());
 }
 
 void TTerminalArea::hideCaret() {
-    if (caretVisible_) update(caretRect());
+    if (caretVisible_) invalidate(caretRect());
     caretVisible_ = false;
 }
 
 void TTerminalArea::setCaretPos(int x, int y) {
-    if (caretVisible_) update(caretRect());
+    if (caretVisible_) invalidate(caretRect());
     caretX_ = x;
     caretY_ = y;
-    if (caretVisible_) update(caretRect());
+    if (caretVisible_) invalidate(caretRect());
 }
 
-void TTerminalArea::paintOn(QPainter& painter, const QRect& rect) {
-    QtCanvas canvas(&painter, form_->codePage());
-    canvas.setFont(font_);
+void TTerminalArea::paintScreen(QPainter& painter, const QRect& rect) {
+    QtCanvas canvas(&painter, form_->codePage(), &glyphs_);
+    canvas.setFont(font_, qfont_);
     TPaintMessage message;
     message.canvas = &canvas;
     message.left = rect.left();
@@ -80,31 +102,38 @@ void TTerminalArea::paintOn(QPainter& painter, const QRect& rect) {
     message.right = rect.right() + 1;
     message.bottom = rect.bottom() + 1;
     form_->paintTerminal(message);
-    if (!selection_.isNull()) {
-        // The selection shows inverted, as the caret does.
-        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        painter.fillRect(pixelsOf(selection_).intersected(rect), Qt::white);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    if (caretShown()) {
-        // The system caret inverts what lies under it.
-        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        painter.fillRect(caretRect(), Qt::white);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
+}
+
+void TTerminalArea::paintOverlays(QPainter& painter, const QRegion& clip) {
+    // The selection and the system caret invert what lies under them.
+    painter.setClipRegion(clip);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    if (!selection_.isNull()) painter.fillRect(pixelsOf(selection_), Qt::white);
+    if (caretShown()) painter.fillRect(caretRect(), Qt::white);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void TTerminalArea::paintEvent(QPaintEvent* event) {
+    // Each rectangle of the region on its own: rows invalidated apart are
+    // painted without the rows between them.
     QPainter painter(this);
-    painter.setClipRegion(event->region());
-    paintOn(painter, event->rect());
+    for (const QRect& rect : event->region()) {
+        painter.setClipRect(rect);
+        paintScreen(painter, rect);
+    }
+    paintOverlays(painter, event->region());
+    if (!hostScreenPainted_ && form_->hostDataArrived()) {
+        hostScreenPainted_ = true;
+        form_->globals().logger().TraceTLn(10, "TTerminalArea::paintEvent first host screen painted");
+    }
 }
 
 QImage TTerminalArea::render(const QRect& area) {
     QImage image(size(), QImage::Format_RGB32);
     image.fill(QColor(0xFF, 0x00, 0xFF));
     QPainter painter(&image);
-    paintOn(painter, area);
+    paintScreen(painter, area);
+    paintOverlays(painter, QRegion(area));
     painter.end();
     return image;
 }

@@ -5,15 +5,23 @@
 // methods compose, go to the main window's keyboard road. The mouse
 // selects a rectangle of cells (drag) or a word (double-click), shown
 // inverted, for Copy; the middle button pastes. Nothing of the mouse
-// reaches the host.
+// reaches the host. Paint events draw only the rows their region covers;
+// the characters come from a glyph cache kept for the window's lifetime.
+// Invalidations are paced to the display's frames: the first after a quiet
+// frame is painted at once (a key's echo is not held back), later ones are
+// collected and painted together when the frame ends, so a host stream of
+// many blocks gets one paint per frame, not one per block.
 #pragma once
 
 #include <QFont>
 #include <QRect>
+#include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/Canvas.h"
 #include "platform/WindowSurface.h"
+#include "platform/qt/QtGlyphCache.h"
 
 class TForm1;
 
@@ -37,6 +45,11 @@ public:
     void showCaret() override;
     void hideCaret() override;
     void setCaretPos(int x, int y) override;
+
+    // The length of a frame: invalidations within one are painted together.
+    static constexpr int FrameMs = 16;
+    // What has been invalidated and waits for the end of the frame.
+    const QRegion& pendingRegion() const { return pending_; }
 
     bool caretShown() const { return caretExists_ && caretVisible_; }
     QRect caretRect() const { return QRect(caretX_, caretY_, caretW_, caretH_); }
@@ -66,12 +79,24 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void paintOn(QPainter& painter, const QRect& rect);
+    // Marks a rectangle for repainting, at once or at the end of the frame.
+    void invalidate(const QRect& rect);
+    void frameEnded();
+
+    // The screen's rows that cover the rectangle, then the selection and
+    // the caret inside the clip.
+    void paintScreen(QPainter& painter, const QRect& rect);
+    void paintOverlays(QPainter& painter, const QRegion& clip);
     QRect pixelsOf(const QRect& cells) const;
 
     TForm1* form_;
     CanvasFont font_;
     QFont qfont_;
+    TCellSize cell_;       // of "W" in qfont_
+    QtGlyphCache glyphs_;
+    bool hostScreenPainted_ = false;
+    QTimer frame_;     // running while a frame is open
+    QRegion pending_;  // invalidated during the open frame
     bool caretExists_ = false;
     bool caretVisible_ = false;
     int caretX_ = 0, caretY_ = 0, caretW_ = 0, caretH_ = 0;

@@ -5,9 +5,12 @@
 #include <QPainter>
 
 #include "platform/CodePage.h"
+#include "platform/qt/QtGlyphCache.h"
 
-QtCanvas::QtCanvas(QPainter* painter, const CodePage* codePage)
-    : painter_(painter), codePage_(codePage), qfont_(qfontFor(font_)), metrics_(qfont_) {}
+// Until setFont the canvas draws in the application's font: every user
+// sets the screen font first.
+QtCanvas::QtCanvas(QPainter* painter, const CodePage* codePage, QtGlyphCache* glyphs)
+    : painter_(painter), codePage_(codePage), glyphs_(glyphs), metrics_(qfont_) {}
 
 QFont QtCanvas::qfontFor(const CanvasFont& font) {
     QFont f(QString::fromStdString(font.face));
@@ -25,10 +28,14 @@ QFont QtCanvas::qfontFor(const CanvasFont& font) {
     return f;
 }
 
-void QtCanvas::setFont(const CanvasFont& font) {
+void QtCanvas::setFont(const CanvasFont& font) { setFont(font, qfontFor(font)); }
+
+void QtCanvas::setFont(const CanvasFont& font, const QFont& qfont) {
     font_ = font;
-    qfont_ = qfontFor(font);
+    qfont_ = qfont;
     metrics_ = QFontMetrics(qfont_);
+    cellWidth_ = metrics_.horizontalAdvance(QLatin1Char('W'));
+    fontId_ = glyphs_ ? glyphs_->fontId(qfont_) : -1;
 }
 
 int QtCanvas::textWidth(const std::string& text) {
@@ -37,15 +44,31 @@ int QtCanvas::textWidth(const std::string& text) {
 
 int QtCanvas::textHeight(const std::string&) { return metrics_.height(); }
 
+QString QtCanvas::charText(int cp, const std::string& bytes) const {
+    const auto b = static_cast<uint8_t>(bytes[0]);
+    if (b < 0x80) return QString(QChar(b));
+    if (codePage_) return QString::fromStdString(codePage_->toUtf8(cp, bytes));
+    return QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
+}
+
 void QtCanvas::textOut(int x, int y, const std::string& text) {
     if (text.empty()) return;
-    int w = textWidth("W");
-    int h = metrics_.height();
+    const int w = cellWidth_;
+    const int h = metrics_.height();
     painter_->fillRect(x, y, w * static_cast<int>(text.size()), h, brush_);
     int cp = codePageOfCharset(font_.charset, codePage_ ? codePage_->ansiCodePage() : 1252);
-    painter_->setFont(qfont_);
-    painter_->setPen(fontColor_);
-    int baseline = y + metrics_.ascent();
+    const int ascent = metrics_.ascent();
+    QtGlyphCache::Set* glyphs = nullptr;
+    // The cached glyphs are device pixels of an unscaled painter; a scaled
+    // one (a high-density screen) draws the text itself.
+    if (glyphs_ && fontId_ >= 0 && painter_->deviceTransform().type() <= QTransform::TxTranslate) {
+        glyphs = &glyphs_->glyphs(fontId_, fontColor_.rgb(), cp, ascent, QSize(w, h));
+    } else {
+        painter_->setFont(qfont_);
+        painter_->setPen(fontColor_);
+    }
+    const QRgb background = brush_.rgb();
+    int reachedX = x;  // the right edge of what the glyphs so far drew
     bool doubleByte = isDoubleByteCodePage(cp);
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto b = static_cast<uint8_t>(text[i]);
@@ -55,16 +78,23 @@ void QtCanvas::textOut(int x, int y, const std::string& text) {
             bytes += text[i + 1];
             cells = 2;
         }
-        QString s;
-        if (b < 0x80) {
-            s = QChar(b);
-        } else if (codePage_) {
-            s = QString::fromStdString(codePage_->toUtf8(cp, bytes));
-        } else {
-            s = QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
-        }
         if (b > 0x20 && b != 0x7F) {
-            painter_->drawText(x + static_cast<int>(i) * w, baseline, s);
+            const int cellX = x + static_cast<int>(i) * w;
+            if (glyphs) {
+                const auto code = static_cast<uint16_t>(cells == 2 ? b << 8 | static_cast<uint8_t>(bytes[1]) : b);
+                QtGlyphCache::Glyph* glyph = glyphs->find(code);
+                if (!glyph) glyph = &glyphs->add(code, charText(cp, bytes));
+                if (!glyph->image.isNull()) {
+                    // Copied opaque when it stays in its cell and the glyph
+                    // before it left nothing there to keep.
+                    const bool opaque = glyph->inCell && cellX >= reachedX;
+                    const QPoint at(cellX + glyph->offset.x(), y + glyph->offset.y());
+                    painter_->drawImage(at, opaque ? glyphs->onBackground(*glyph, background) : glyph->image);
+                    reachedX = std::max(reachedX, at.x() + glyph->image.width());
+                }
+            } else {
+                painter_->drawText(cellX, y + ascent, charText(cp, bytes));
+            }
         }
         i += cells - 1;
     }

@@ -1,7 +1,9 @@
 // QtCanvas: Canvas on a QPainter. Text bytes are turned into characters
 // through the code page of the font's character set; each character is
 // drawn in its own cell of the "W" width so that columns stay aligned
-// whatever the font. The painter must outlive the canvas.
+// whatever the font. With a glyph cache, characters are drawn from it
+// (the same pixels, rendered once per font and colour). The painter and the
+// cache must outlive the canvas.
 #pragma once
 
 #include <QColor>
@@ -12,10 +14,11 @@
 
 class CodePage;
 class QPainter;
+class QtGlyphCache;
 
 class QtCanvas : public Canvas {
 public:
-    QtCanvas(QPainter* painter, const CodePage* codePage);
+    QtCanvas(QPainter* painter, const CodePage* codePage, QtGlyphCache* glyphs = nullptr);
 
     // The Qt font for a screen font: the face when it exists, otherwise the
     // system's fixed-pitch face, at the given size and weight.
@@ -25,6 +28,9 @@ public:
     }
 
     void setFont(const CanvasFont& font) override;
+    // The same, with the Qt font already chosen for it (qfontFor), as the
+    // window keeps it: choosing asks the font database, which is slow.
+    void setFont(const CanvasFont& font, const QFont& qfont);
     const CanvasFont& font() const override { return font_; }
     void setBrushColor(uint32_t bgr) override { brush_ = qcolor(bgr); }
     void setPenColor(uint32_t bgr) override { pen_ = qcolor(bgr); }
@@ -38,10 +44,16 @@ public:
     void setPixel(int x, int y, uint32_t bgr) override;
 
 private:
+    // The characters of code page bytes, for drawing.
+    QString charText(int cp, const std::string& bytes) const;
+
     QPainter* painter_;
     const CodePage* codePage_;
+    QtGlyphCache* glyphs_;
     CanvasFont font_;
     QFont qfont_;
     QFontMetrics metrics_;
+    int cellWidth_ = 0;  // of "W"
+    int fontId_ = -1;    // in the glyph cache
     QColor brush_{Qt::black}, pen_{Qt::white}, fontColor_{Qt::white};
 };
