@@ -1,6 +1,7 @@
 #include "link/TnCnx.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/Logger.h"
 
@@ -141,19 +142,31 @@ void TTnCnx::ReceiveChar(uint8_t ch) {
 }
 
 void TTnCnx::AddChar(uint8_t ch) {
+    if (!dataBuffer_) {
+        // Not cleared: only the bytes stored are ever read.
+        dataBuffer_.reset(new (std::nothrow) uint8_t[DataBufferSize + 1]);
+        if (!dataBuffer_) {
+            if (Logger) Logger->TraceTLn(2, "TTnCnx::AddChar no memory for the data block, byte dropped");
+            return;
+        }
+    }
     dataBuffer_[dataCount_++] = ch;
     if (dataCount_ >= DataBufferSize) FlushBuffer();
 }
 
 void TTnCnx::FlushBuffer() {
+    // The bytes were copied once, out of the read buffer into the data
+    // block; the block itself is delivered, NUL-terminated.
     if (dataCount_ < 1) return;
     const int count = dataCount_;
     dataCount_ = 0;
+    dataBuffer_[count] = 0;
+    if (OnDataBlock) {
+        OnDataBlock(this, dataBuffer_, count);
+        return;
+    }
     if (!OnDataAvailable) return;
-    std::unique_ptr<uint8_t[]> block(new uint8_t[count + 1]);
-    std::memcpy(block.get(), dataBuffer_.data(), static_cast<size_t>(count));
-    block[count] = 0;
-    OnDataAvailable(this, block.get(), count);
+    OnDataAvailable(this, dataBuffer_.get(), count);
 }
 
 void TTnCnx::NegociateOption(uint8_t command, uint8_t option) {

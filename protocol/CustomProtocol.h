@@ -94,6 +94,9 @@ public:
     // The most host data queued while the engine is busy; a block that
     // would go past it is dropped and logged.
     static constexpr size_t MaxQueuedBytes = 16u << 20;
+    // The header of each received block's dump in the trace, before the
+    // count: "Received block of N bytes", then the block's bytes.
+    static constexpr const char* ReceivedBlockHeader = "Received block of ";
 
 protected:
     // Traces text at a level. The level is checked inline, so that a
@@ -125,15 +128,16 @@ protected:
 
 private:
     void autoLogin();
-    void dumpReceived();
+    void dumpReceived(const uint8_t* bytes, int32_t count);
     void compact();
-    // Appends a received block (block, or else bytes) to the command buffer.
+    // Appends a received block (block, or else bytes) to the command
+    // buffer and dumps it.
     bool append(const TCmdBuffer* block, const uint8_t* bytes, int32_t count);
     // Interprets the command buffer, then every block queued meanwhile.
     void interpret();
-    void queue(const uint8_t* bytes, int32_t count);
-    std::vector<uint8_t> compactTail_;
+    // Queues block, or else a copy of the bytes.
+    void queue(std::unique_ptr<TCmdBuffer> block, const uint8_t* bytes, int32_t count);
     bool interpreting_ = false;
-    std::deque<std::vector<uint8_t>> queued_;
+    std::deque<std::unique_ptr<TCmdBuffer>> queued_;
     size_t queuedBytes_ = 0;
 };

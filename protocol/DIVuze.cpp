@@ -140,7 +140,7 @@ int TDIVuze::processBuffer() {
             continue;
         }
         if (auxState == TAux::AUX_WRITING) continue;  // the byte is the port's
-        if (processChar(b) != INCOMPLETE) continue;
+        if (!terminatorMissing(cmd, b) && processChar(b) != INCOMPLETE) continue;
         cmd.reset();
         const int32_t waiting = cmd.remaining();
         if (waiting > MaxIncompleteCommand) {
@@ -150,6 +150,23 @@ int TDIVuze::processBuffer() {
         break;
     }
     return cmd.remaining();
+}
+
+bool TDIVuze::terminatorMissing(TCmdBuffer& cmd, uint8_t b) {
+    // The commands that end with a 0x14 (graphicstring, and recvpageimage
+    // after its page byte) look for it with every block while it has not
+    // come; the buffer's search resumes where the last one stopped, so that
+    // a long block arriving in pieces is scanned once in all.
+    if (b != leadIn() || cmd.remaining() < 1) return false;
+    const uint8_t code = *cmd.curptr();
+    int32_t from;
+    if (code == 0x59)
+        from = cmd.readPosition() + 1;
+    else if (code == 0x50)
+        from = cmd.readPosition() + 2;
+    else
+        return false;
+    return cmd.find(REPLY_END, from) < 0;
 }
 
 uint8_t TDIVuze::processChar(uint8_t b) {
@@ -286,7 +303,15 @@ void TDIVuze::processMacroCmds(TCmdBuffer* buffer) {
     cmd_ = macro.get();
     macroBuffer_ = macro.get();
     replaying_ = true;
-    macro->dump();
+    // The macro's bytes are dumped at its first replay; later replays say
+    // so in a line, so that a short exemacro of a long macro does not
+    // write the whole macro to the trace every time (the host sent those
+    // bytes once, and they were dumped when they arrived).
+    const TMacro* replayed = macros_->current();
+    if (!replayed || replayed->executions() <= 1)
+        macro->dump();
+    else
+        tracef(5, "TDIVuze::processMacroCmds - macro of %d bytes, dumped at its first replay", macro->length());
     uint8_t b;
     while (true) {
         if (writePlainText(*macro)) continue;

@@ -125,6 +125,9 @@ private:
     // Writes the run of plain text at the buffer's read position as one
     // span and reads past it; false when there is none.
     bool writePlainText(TCmdBuffer& buffer);
+    // True when b is a lead-in whose command ends with a 0x14 that has not
+    // arrived yet (the command is then incomplete).
+    bool terminatorMissing(TCmdBuffer& cmd, uint8_t b);
 
     void reply(const uint8_t* bytes, int length) { sendToHost(bytes, length); }
     void acknowledge(uint8_t code);  // code, 0x14
