@@ -47,7 +47,7 @@ void TCustomProtocol::dumpReceived(const uint8_t* bytes, int32_t count) {
 
 void TCustomProtocol::dataAvailable(TCmdBuffer* block) {
     std::unique_ptr<TCmdBuffer> received(block);
-    if (interpreting_) {
+    if (interpreting_ || suspended_) {
         // The block itself waits in the queue: no copy.
         if (received && received->length() > 0) queue(std::move(received), nullptr, 0);
         return;
@@ -60,7 +60,7 @@ void TCustomProtocol::dataAvailable(TCmdBuffer* block) {
 }
 
 void TCustomProtocol::dataAvailable(const uint8_t* bytes, int count) {
-    if (interpreting_) {
+    if (interpreting_ || suspended_) {
         if (bytes && count > 0) queue(nullptr, bytes, count);
         return;
     }
@@ -131,7 +131,10 @@ void TCustomProtocol::interpret() {
         ~Busy() { flag = false; }
     } busy(interpreting_);
     while (true) {
-        if (processBuffer() > 0) {
+        const int left = processBuffer();
+        // The engine goes on later (resumeInput): what is unread stays.
+        if (suspended_) return;
+        if (left > 0) {
             compact();
         } else {
             autoLogin();
@@ -148,6 +151,11 @@ void TCustomProtocol::interpret() {
         }
         if (!added) break;
     }
+}
+
+void TCustomProtocol::resumeInput() {
+    suspended_ = false;
+    if (!interpreting_) interpret();
 }
 
 void TCustomProtocol::compact() {

@@ -99,6 +99,14 @@ public:
     static constexpr const char* ReceivedBlockHeader = "Received block of ";
 
 protected:
+    // While an engine's work is suspended (a long macro replay that goes on
+    // from posted tasks), blocks that arrive are queued and the command
+    // buffer is left as it stands, its unread bytes included; resumeInput
+    // interprets them and then the queue, in order.
+    void suspendInput() { suspended_ = true; }
+    void resumeInput();
+    bool inputSuspended() const { return suspended_; }
+
     // Traces text at a level. The level is checked inline, so that a
     // level that is off costs no call and formats nothing.
     bool tracing(int level) const { return logger.wants(level); }
@@ -138,6 +146,7 @@ private:
     // Queues block, or else a copy of the bytes.
     void queue(std::unique_ptr<TCmdBuffer> block, const uint8_t* bytes, int32_t count);
     bool interpreting_ = false;
+    bool suspended_ = false;
     std::deque<std::unique_ptr<TCmdBuffer>> queued_;
     size_t queuedBytes_ = 0;
 };

@@ -2,6 +2,7 @@
 #include "protocol/DIVuze.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 
 #include "core/CmdBuffer.h"
@@ -47,6 +48,7 @@ TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g, TAuxFiles auxFiles, A
 }
 
 TDIVuze::~TDIVuze() {
+    alive_.reset();  // a replay's posted task does nothing now
     aux_.reset();
     keyin_.reset();
     macros_.reset();
@@ -140,7 +142,11 @@ int TDIVuze::processBuffer() {
             continue;
         }
         if (auxState == TAux::AUX_WRITING) continue;  // the byte is the port's
-        if (!terminatorMissing(cmd, b) && processChar(b) != INCOMPLETE) continue;
+        if (!terminatorMissing(cmd, b) && processChar(b) != INCOMPLETE) {
+            // A macro replay goes on from a posted task: the rest waits.
+            if (inputSuspended()) break;
+            continue;
+        }
         cmd.reset();
         const int32_t waiting = cmd.remaining();
         if (waiting > MaxIncompleteCommand) {
@@ -298,11 +304,6 @@ uint8_t TDIVuze::dispatchExtended() {
 void TDIVuze::processMacroCmds(TCmdBuffer* buffer) {
     std::unique_ptr<TCmdBuffer> macro(buffer);
     trace(5, "TDIVuze::processMacroCmds..");
-    TCmdBuffer* parked = cmd_;
-    inBuffer = parked;
-    cmd_ = macro.get();
-    macroBuffer_ = macro.get();
-    replaying_ = true;
     // The macro's bytes are dumped at its first replay; later replays say
     // so in a line, so that a short exemacro of a long macro does not
     // write the whole macro to the trace every time (the host sent those
@@ -312,18 +313,81 @@ void TDIVuze::processMacroCmds(TCmdBuffer* buffer) {
         macro->dump();
     else
         tracef(5, "TDIVuze::processMacroCmds - macro of %d bytes, dumped at its first replay", macro->length());
+    pendingMacro_ = std::move(macro);
+    replaying_ = true;
+    if (replaySlice(true)) {
+        finishReplay();
+        return;
+    }
+    if (!postReplay()) {
+        // No window to go on from: the rest at once, as a replay always was.
+        replaySlice(false);
+        finishReplay();
+        return;
+    }
+    // The bytes after the exemacro, and the blocks that arrive, wait.
+    suspendInput();
+}
+
+bool TDIVuze::replaySlice(bool mayYield) {
+    TCmdBuffer& macro = *pendingMacro_;
+    TCmdBuffer* parked = cmd_;
+    inBuffer = parked;
+    cmd_ = &macro;
+    macroBuffer_ = &macro;
+    const auto start = std::chrono::steady_clock::now();
+    int sinceCheck = 0;
+    bool ended = false;
     uint8_t b;
     while (true) {
-        if (writePlainText(*macro)) continue;
-        macro->mark();
-        if (!macro->getch(b)) break;
+        // The clock is read every few commands: a repeat writes up to 255
+        // cells, so a slice overruns by microseconds at most.
+        if (mayYield && ++sinceCheck >= 32) {
+            sinceCheck = 0;
+            if (std::chrono::steady_clock::now() - start >= replaySlice_) break;
+        }
+        if (writePlainText(macro)) continue;
+        macro.mark();
+        if (!macro.getch(b)) {
+            ended = true;
+            break;
+        }
         processChar(b);  // an incomplete command at the end is simply left
     }
-    replaying_ = false;
-    macros_->resetMacroState();
     macroBuffer_ = nullptr;
     cmd_ = parked;
     inBuffer = nullptr;
+    return ended;
+}
+
+bool TDIVuze::postReplay() {
+    if (!owner) return false;
+    std::weak_ptr<int> alive = alive_;
+    return owner->postTask([this, alive] {
+        if (!alive.expired()) continueReplay();
+    });
+}
+
+void TDIVuze::continueReplay() {
+    if (!pendingMacro_) return;
+    {
+        // What the slice drew is painted once, after it.
+        UpdatesHeld held(*escreen_);
+        if (!replaySlice(true)) {
+            if (postReplay()) return;
+            replaySlice(false);
+        }
+        finishReplay();
+    }
+    // The host's bytes that waited, then the blocks queued meanwhile.
+    resumeInput();
+}
+
+void TDIVuze::finishReplay() {
+    replaying_ = false;
+    macros_->resetMacroState();
+    pendingMacro_.reset();
+    trace(6, "macro executed");
 }
 
 // ---- parameter readers ---------------------------------------------------------

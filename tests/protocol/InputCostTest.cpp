@@ -4,9 +4,13 @@
 // written to the trace, and check that they grow linearly.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include "Harness.h"
 #include "macros/Macros.h"
@@ -184,4 +188,129 @@ TEST(InputCost, AMacroDefinedAgainIsDumpedAgain) {
     const std::string trace = file.close();
     EXPECT_EQ(countOf(trace, "| first"), 0u);
     EXPECT_EQ(countOf(trace, "| second"), 1u);
+}
+
+// Fault 3: a long replay goes on in slices from tasks posted to the window,
+// with the host's bytes that follow it, and those that arrive meanwhile,
+// kept in order behind it.
+namespace {
+
+// A macro of repeats with a reply in the middle and at the end, so that
+// the order of the replies shows.
+std::string repeatMacro(int commands) {
+    std::string s = B{L, 0x3E, 'm', 0};
+    for (int i = 0; i < commands; ++i) {
+        s += B{L, i % 2 ? 0x32 : 0x31, 'a' + i % 26, 200};
+        if (i == commands / 2) s += B{L, 0x22};  // retncurspos: a reply
+        if (i % 16 == 15) s += B{L, 0x21, 1 + i % 20, 1};
+    }
+    return s + B{L, 0x22, L, 0x3F};
+}
+
+struct Outcome {
+    std::string screen, replies;
+};
+
+// Defines the macro, then feeds the stream in the blocks given; with
+// sliced set, the window takes posted tasks and runs them only after every
+// block has been fed (or after each block when drainEach).
+Outcome run(const std::vector<std::string>& blocks, bool sliced, bool drainEach = false) {
+    Harness h;
+    h.feed(repeatMacro(600));
+    h.sent();
+    if (sliced) {
+        h.window.acceptTasks = true;
+        h.engine.setReplaySlice(std::chrono::microseconds(0));
+    }
+    for (const std::string& block : blocks) {
+        h.feed(block);
+        if (drainEach) h.window.runTasks();
+    }
+    h.window.runTasks();
+    EXPECT_FALSE(h.engine.replayPending());
+    EXPECT_EQ(h.engine.macros().state(), TMacros::IDLE);
+    return {stateDump(h.screen()), hex(h.sent())};
+}
+
+const std::string kAfter = B{L, 0x3C, 'm', 0, L, 0x21, 3, 3} + "after" + B{L, 0x22, L, 0x3C, 'm', 0} + "end";
+
+}  // namespace
+
+TEST(MacroSlices, ALongReplayYieldsAndPostsItsContinuation) {
+    Harness h;
+    h.feed(repeatMacro(600));
+    h.window.acceptTasks = true;
+    h.engine.setReplaySlice(std::chrono::microseconds(0));
+    h.sent();
+    h.feed(B{L, 0x3C, 'm', 0} + "after");
+    EXPECT_TRUE(h.engine.replayPending());
+    EXPECT_EQ(h.window.tasks.size(), 1u);
+    EXPECT_EQ(stateDump(h.screen()).find("after"), std::string::npos) << "the text after the exemacro waits";
+    const std::string first = h.sent();
+    EXPECT_EQ(hex(first), "F0 14") << "the exemacro's acknowledgement, the replay not yet at its reply";
+    h.feed("more");  // arrives while the replay goes on: queued
+    const int slices = h.window.runTasks();
+    EXPECT_GE(slices, 10);
+    EXPECT_FALSE(h.engine.replayPending());
+    Harness whole;
+    whole.feed(repeatMacro(600));
+    whole.sent();
+    whole.feed(B{L, 0x3C, 'm', 0} + "after");
+    whole.feed("more");
+    EXPECT_NE(stateDump(h.screen()).find("aftermore"), std::string::npos);
+    EXPECT_EQ(stateDump(h.screen()), stateDump(whole.screen()));
+    EXPECT_EQ(hex(first + h.sent()), hex(whole.sent()));
+}
+
+TEST(MacroSlices, ReplayedInSlicesOrWholeTheStreamGivesTheSameScreenAndReplies) {
+    const Outcome whole = run({kAfter}, false);
+    EXPECT_EQ(run({kAfter}, true).screen, whole.screen);
+    EXPECT_EQ(run({kAfter}, true).replies, whole.replies);
+    // Split at every position, the tasks run after each block or only at
+    // the end (the blocks then arrive while the replay goes on).
+    for (size_t cut = 1; cut < kAfter.size(); ++cut) {
+        const std::vector<std::string> blocks = {kAfter.substr(0, cut), kAfter.substr(cut)};
+        for (bool drainEach : {false, true}) {
+            const Outcome sliced = run(blocks, true, drainEach);
+            ASSERT_EQ(sliced.screen, whole.screen) << "cut at " << cut << " drain " << drainEach;
+            ASSERT_EQ(sliced.replies, whole.replies) << "cut at " << cut << " drain " << drainEach;
+        }
+    }
+    // Byte by byte.
+    std::vector<std::string> bytes;
+    for (char c : kAfter) bytes.emplace_back(1, c);
+    const Outcome trickled = run(bytes, true);
+    EXPECT_EQ(trickled.screen, whole.screen);
+    EXPECT_EQ(trickled.replies, whole.replies);
+}
+
+TEST(MacroSlices, WithoutAWindowThatPostsTheReplayRunsWhole) {
+    Harness h;
+    h.feed(repeatMacro(600));
+    h.engine.setReplaySlice(std::chrono::microseconds(0));
+    h.feed(B{L, 0x3C, 'm', 0} + "after");
+    EXPECT_FALSE(h.engine.replayPending());
+    EXPECT_EQ(h.engine.macros().state(), TMacros::IDLE);
+    EXPECT_EQ(h.engine.commandBuffer().remaining(), 0);
+}
+
+TEST(MacroSlices, ATaskThatRunsAfterTheEngineIsGoneDoesNothing) {
+    std::deque<std::function<void()>> tasks;
+    {
+        Harness h;
+        h.feed(repeatMacro(600));
+        h.window.acceptTasks = true;
+        h.engine.setReplaySlice(std::chrono::microseconds(0));
+        h.feed(B{L, 0x3C, 'm', 0});
+        ASSERT_TRUE(h.engine.replayPending());
+        tasks.swap(h.window.tasks);
+    }
+    for (auto& task : tasks) task();  // the engine was destroyed: nothing happens
+    SUCCEED();
+}
+
+TEST(MacroSlices, ASliceOfTheDefaultLengthEndsWithinAFrame) {
+    // Not a timing test of the machine: the default slice is below a frame
+    // (16.7 ms at 60 Hz), and a 1 MB macro replays in several slices.
+    EXPECT_LT(TDIVuze::ReplaySlice, std::chrono::microseconds(16700));
 }
