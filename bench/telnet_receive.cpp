@@ -128,6 +128,7 @@ void receiveInBlocks(benchmark::State& state, bool engineToo) {
             socket->fireDataAvailable();
         }
         form.calls.clear();
+        socket->receiveSizes.clear();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
     state.counters["ns/block"] = benchmark::Counter(static_cast<double>(blocks),

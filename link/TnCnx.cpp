@@ -1,5 +1,6 @@
 #include "link/TnCnx.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -76,8 +77,43 @@ void TTnCnx::SocketDataAvailable(int) {
             OnDisplay(this, "\r\n**** ERROR: " + std::to_string(error) + " ****\r\n");
         return;
     }
-    for (int i = 0; i < count; ++i) ReceiveChar(readBuffer_[i]);
+    // Runs of plain data (no telnet command under way, up to the next IAC)
+    // are copied into the data block whole; the rest byte by byte.
+    const uint8_t* p = readBuffer_.data();
+    const uint8_t* const end = p + count;
+    while (p < end) {
+        if (!iacSeen_ && pendingCommand_ == 0 && !inSubNegotiation_) {
+            const void* iac = std::memchr(p, IAC, static_cast<size_t>(end - p));
+            const uint8_t* runEnd = iac ? static_cast<const uint8_t*>(iac) : end;
+            AddRun(p, static_cast<int>(runEnd - p));
+            p = runEnd;
+            if (p == end) break;
+        }
+        ReceiveChar(*p++);
+    }
     FlushBuffer();
+}
+
+bool TTnCnx::haveDataBlock() {
+    if (dataBuffer_) return true;
+    // Not cleared: only the bytes stored are ever read.
+    dataBuffer_.reset(new (std::nothrow) uint8_t[DataBufferSize + 1]);
+    if (dataBuffer_) return true;
+    if (Logger) Logger->TraceTLn(2, "TTnCnx: no memory for the data block, host data dropped");
+    return false;
+}
+
+void TTnCnx::AddRun(const uint8_t* bytes, int n) {
+    // As AddChar for each byte.
+    while (n > 0) {
+        if (!haveDataBlock()) return;
+        const int take = std::min(n, DataBufferSize - dataCount_);
+        std::memcpy(dataBuffer_.get() + dataCount_, bytes, static_cast<size_t>(take));
+        dataCount_ += take;
+        bytes += take;
+        n -= take;
+        if (dataCount_ >= DataBufferSize) FlushBuffer();
+    }
 }
 
 void TTnCnx::ReceiveChar(uint8_t ch) {
@@ -142,14 +178,7 @@ void TTnCnx::ReceiveChar(uint8_t ch) {
 }
 
 void TTnCnx::AddChar(uint8_t ch) {
-    if (!dataBuffer_) {
-        // Not cleared: only the bytes stored are ever read.
-        dataBuffer_.reset(new (std::nothrow) uint8_t[DataBufferSize + 1]);
-        if (!dataBuffer_) {
-            if (Logger) Logger->TraceTLn(2, "TTnCnx::AddChar no memory for the data block, byte dropped");
-            return;
-        }
-    }
+    if (!haveDataBlock()) return;
     dataBuffer_[dataCount_++] = ch;
     if (dataCount_ >= DataBufferSize) FlushBuffer();
 }

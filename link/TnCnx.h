@@ -89,6 +89,10 @@ private:
     void SocketSessionClosed(int error);
     void ReceiveChar(uint8_t ch);
     void AddChar(uint8_t ch);
+    // n data bytes at once, as AddChar of each.
+    void AddRun(const uint8_t* bytes, int n);
+    // Makes the data block when there is none; false when it cannot.
+    bool haveDataBlock();
     void FlushBuffer();
     void NegociateOption(uint8_t command, uint8_t option);
     void NegociateSubOption(const std::string& subOption);
