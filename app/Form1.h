@@ -113,6 +113,7 @@ public:
     bool controlHasFocus() const override;
     void runProtocolConfig() override;
     bool reloadLanguage(const std::string& locale) override;
+    bool postTask(std::function<void()> task) override;
 
     // Where the window first shows in an area of the screen: centred, a
     // later instance offset from the ones before it, never off the area.

@@ -445,6 +445,11 @@ void TForm1::postMessage(Message message) {
     QTimer::singleShot(0, this, [this, message] { handleMessage(message); });
 }
 
+bool TForm1::postTask(std::function<void()> task) {
+    QTimer::singleShot(0, this, std::move(task));
+    return true;
+}
+
 void TForm1::handleMessage(int message) {
     if (!globals_) return;
     TLogger& log = globals_->logger();

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/CmdBuffer.h"
+#include "core/Globals.h"
+#include "core/HostLink.h"
 #include "fakes/FakeAsyncSocket.h"
 #include "fakes/FakeMainWindow.h"
 #include "fakes/FakeTimer.h"
 #include "link/Connection.h"
 #include "link/TnCnx.h"
+#include "protocol/DIVuze.h"
 
 namespace {
 
@@ -68,5 +72,76 @@ void BM_SendData(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_SendData)->Arg(80)->Arg(4096)->Arg(65536);
+
+// Issue 16 goal 4: what a received block costs from the socket to the
+// engine, by block size: the socket read, the telnet strip, the received
+// buffer the connection makes and the engine's append and interpretation
+// (plain text, so that the screen work per byte is small and the cost per
+// block shows). 2,048 bytes is the largest read, 1 byte a host that
+// trickles. The counter "ns/block" is the time per delivered block.
+class NullLink : public HostLink {
+public:
+    bool isConnected() const override { return true; }
+    int sendData(const uint8_t*, int count) override { return count; }
+    int sendBreak(bool) override { return 2; }
+    std::string lastErrorText() const override { return ""; }
+};
+
+std::vector<uint8_t> textStream(size_t size) {
+    std::vector<uint8_t> s;
+    const char line[] = "The quick brown fox jumps over the lazy dog 0123456789\r\n";
+    while (s.size() < size) s.insert(s.end(), line, line + sizeof line - 1);
+    s.resize(size);
+    return s;
+}
+
+void receiveInBlocks(benchmark::State& state, bool engineToo) {
+    const size_t block = static_cast<size_t>(state.range(0));
+    FakeMainWindow form;
+    FakeAsyncSocketFactory sockets;
+    FakeTimerFactory timers;
+    TConnection conn(form, nullptr, sockets, timers);
+    FakeAsyncSocket* socket = sockets.created.at(0);
+    conn.connect("host", "23");
+    socket->fireLookupDone(0);
+    socket->fireConnected(0);
+    NullLink link;
+    TGlobals globals;
+    globals.connection = &link;
+    TDIVuze engine(nullptr, globals);
+    engine.setConnection(&link);
+    int64_t blocks = 0;
+    form.onDataArrived = [&] {
+        ++blocks;
+        if (engineToo)
+            engine.dataAvailable(conn.received().release());
+        else
+            benchmark::DoNotOptimize(conn.received());
+    };
+    // 64 KiB a round for the large blocks, fewer bytes for the small ones
+    // (the fake socket's queue is slow per byte).
+    const std::vector<uint8_t> bytes = textStream(block >= 64 ? 65536 : 4096);
+    for (auto _ : state) {
+        for (size_t pos = 0; pos < bytes.size(); pos += block) {
+            socket->push(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                                              bytes.begin() + static_cast<std::ptrdiff_t>(std::min(pos + block, bytes.size()))));
+            socket->fireDataAvailable();
+        }
+        form.calls.clear();
+        socket->receiveSizes.clear();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+    state.counters["ns/block"] = benchmark::Counter(static_cast<double>(blocks),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Socket to the received buffer the engine takes (the engine drops it).
+void BM_ReceiveBlock(benchmark::State& state) { receiveInBlocks(state, false); }
+BENCHMARK(BM_ReceiveBlock)->Arg(1)->Arg(64)->Arg(2048)->ArgNames({"bytes"});
+
+// Socket to the screen: the block appended to the VX+ engine's command
+// buffer and interpreted.
+void BM_ReceiveBlockToScreen(benchmark::State& state) { receiveInBlocks(state, true); }
+BENCHMARK(BM_ReceiveBlockToScreen)->Arg(1)->Arg(64)->Arg(2048)->ArgNames({"bytes"});
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/Logger.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -35,7 +36,45 @@ TCmdBuffer::TCmdBuffer(TLogger* logger, const uint8_t* data, int32_t n) : logger
     if (logger_) logger_->TraceTLn(9, "New cmdbuffer built from passed buffer and length");
 }
 
+TCmdBuffer::TCmdBuffer(TLogger* logger, std::unique_ptr<uint8_t[]> block, int32_t n, int32_t capacity)
+    : logger_(logger) {
+    if (block && capacity > 0 && n >= 0 && n <= capacity) {
+        block_ = block.release();
+        capacity_ = capacity;
+        length_ = n;
+    }
+    if (logger_) logger_->TraceTLn(9, "New cmdbuffer built from passed buffer and length");
+}
+
 TCmdBuffer::~TCmdBuffer() { delete[] block_; }
+
+void TCmdBuffer::reserve(int32_t capacity) {
+    if (capacity <= capacity_) return;
+    uint8_t* grown = newBlock(capacity);
+    if (!grown) throw ECmdBufferGrowException();
+    if (length_ > 0) std::memcpy(grown, block_, static_cast<size_t>(length_));
+    delete[] block_;
+    block_ = grown;
+    capacity_ = capacity;
+    if (logger_ && logger_->wants(9))
+        logger_->TraceTLn(9, "New cmdbuffer built with capacity = " + std::to_string(capacity_));
+}
+
+void TCmdBuffer::dropRead() {
+    const int32_t from = readPos_ < length_ ? readPos_ : length_;
+    if (from <= 0) return;
+    const int32_t left = length_ - from;
+    if (left > 0) std::memmove(block_, block_ + from, static_cast<size_t>(left));
+    length_ = left;
+    readPos_ -= from;
+    mark_ = mark_ > from ? mark_ - from : 0;
+    if (searchByte_ >= 0 && searchTo_ > from) {
+        searchFrom_ = searchFrom_ > from ? searchFrom_ - from : 0;
+        searchTo_ -= from;
+    } else {
+        searchByte_ = -1;
+    }
+}
 
 void TCmdBuffer::add(const uint8_t* data, int32_t n) {
     // Called for every received block: the text is built only when level 9
@@ -69,14 +108,34 @@ void TCmdBuffer::add(const TCmdBuffer& other) {
     add(other.block_, other.length_);
 }
 
+int32_t TCmdBuffer::find(uint8_t b, int32_t from) {
+    if (from < 0) from = 0;
+    if (from >= length_) return -1;
+    int32_t start = from;
+    // Resume a failed search for the same byte over bytes already seen.
+    if (searchByte_ == b && from >= searchFrom_ && from <= searchTo_) start = searchTo_;
+    if (start < length_) {
+        scanned_ += length_ - start;
+        const void* hit = std::memchr(block_ + start, b, static_cast<size_t>(length_ - start));
+        if (hit) return static_cast<int32_t>(static_cast<const uint8_t*>(hit) - block_);
+    }
+    if (searchByte_ == b && from >= searchFrom_ && from <= searchTo_) {
+        searchFrom_ = std::min(searchFrom_, from);
+    } else {
+        searchByte_ = b;
+        searchFrom_ = from;
+    }
+    searchTo_ = length_;
+    return -1;
+}
+
 const char* TCmdBuffer::str() {
     if (logger_) logger_->TraceTLn(9, "TCmdBuffer::str - getting string");
-    for (int32_t i = readPos_; i < length_; ++i) {
-        if (block_[i] == 0) {
-            const char* result = reinterpret_cast<const char*>(block_ + readPos_);
-            readPos_ = i + 1;
-            return result;
-        }
+    const int32_t nul = find(0, readPos_);
+    if (nul >= 0) {
+        const char* result = reinterpret_cast<const char*>(block_ + readPos_);
+        readPos_ = nul + 1;
+        return result;
     }
     if (logger_) logger_->TraceTLn(9, "TCmdBuffer::str - string not complete!!");
     if (readPos_ < length_) readPos_ = length_;
@@ -108,4 +167,5 @@ void TCmdBuffer::clear() {
     length_ = 0;
     readPos_ = 0;
     mark_ = 0;
+    searchByte_ = -1;
 }

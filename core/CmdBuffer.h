@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +24,12 @@ public:
 
     explicit TCmdBuffer(TLogger* logger);
     TCmdBuffer(TLogger* logger, const uint8_t* data, int32_t n);
+    // Takes a block of capacity bytes whose first n are the data, without
+    // copying or clearing it: a received block, or a macro's bytes, costs
+    // in proportion to its size (the other constructors allocate and clear
+    // 32,767 bytes). Traces as the constructor from data. An empty or
+    // inconsistent block gives an empty buffer of capacity 0.
+    TCmdBuffer(TLogger* logger, std::unique_ptr<uint8_t[]> block, int32_t n, int32_t capacity);
     ~TCmdBuffer();
     TCmdBuffer(const TCmdBuffer&) = delete;
     TCmdBuffer& operator=(const TCmdBuffer&) = delete;
@@ -34,9 +41,29 @@ public:
     int32_t capacity() const { return capacity_; }
     int32_t readPosition() const { return readPos_; }
 
+    // Makes room for at least capacity bytes in one growth (traced as add's
+    // growth), so that an owner that appends many small pieces can grow
+    // geometrically; add itself grows by exactly what it appends. May throw
+    // ECmdBufferGrowException (the buffer is then unchanged).
+    void reserve(int32_t capacity);
+    // Drops the bytes before the read position, moving the unread ones to
+    // the start of the block in place (the mark moves with them; a mark
+    // before the read position goes to 0). Nothing is allocated.
+    void dropRead();
+
     // NUL-terminated string at the read position, or nullptr when no NUL
     // is among the unread bytes (the read position then stands at length).
+    // A scan that found no NUL is remembered: the next call, from a read
+    // position inside the bytes already scanned, resumes where it stopped,
+    // so a string that arrives in pieces is scanned once in all.
     const char* str();
+    // The position of the first byte b at or after from (an index into the
+    // data), or -1 when none has arrived; resumes a failed search for the
+    // same byte as str() does.
+    int32_t find(uint8_t b, int32_t from);
+    // Bytes examined by str() and find() since the buffer was made: a
+    // measure of the scanning work, for tests.
+    int64_t scanned() const { return scanned_; }
     const uint8_t* curptr() const { return block_ + readPos_; }
     // The reads of the interpreter's inner loop, inline.
     int32_t remaining() const { return readPos_ < length_ ? length_ - readPos_ : 0; }
@@ -63,4 +90,11 @@ private:
     int32_t readPos_ = 0;
     int32_t mark_ = 0;
     TLogger* logger_;
+    // The failed search remembered by find(): no byte searchByte_ lies in
+    // [searchFrom_, searchTo_). The data never changes below length, so it
+    // stays true until clear() or dropRead().
+    int32_t searchFrom_ = 0;
+    int32_t searchTo_ = 0;
+    int searchByte_ = -1;
+    int64_t scanned_ = 0;
 };

@@ -83,17 +83,18 @@ void TGlobals::send(const uint8_t* bytes, int count) {
     }
 }
 
-void TGlobals::sendBreak() {
+bool TGlobals::sendBreak() {
     if (!connection || !connection->isConnected()) {
         logger_->AddLn("\r\nprotocol attempted to send break without connection");
-        return;
+        return false;
     }
     int sent = connection->sendBreak(replyLeadIn != 252);
     if (sent >= 0) {
         logger_->AddLn("\r\nSent break of " + std::to_string(sent) + " bytes");
-    } else {
-        logger_->AddLn("\r\nError in sending break " + connection->lastErrorText());
+        return true;
     }
+    logger_->AddLn("\r\nError in sending break " + connection->lastErrorText());
+    return false;
 }
 
 bool TGlobals::sameAnsiText(const std::string& a, const std::string& b) const {

@@ -41,7 +41,8 @@ public:
 
     // Sending to the host through the connection, logged whatever the level.
     void send(const uint8_t* bytes, int count);
-    void sendBreak();
+    // True when the break went out on a connected link.
+    bool sendBreak();
 
     // direction 0: keystroke to host; 1: host byte to screen.
     uint8_t translate(uint8_t ch, int direction) const;

@@ -60,7 +60,9 @@ TConnection::TConnection(MainWindowPort& form, TLogger* logger, AsyncSocketFacto
     telnet_->Logger = logger;
     telnet_->OnSessionConnected = [this](TTnCnx*, uint16_t error) { sessionConnected(error); };
     telnet_->OnSessionClosed = [this](TTnCnx*, uint16_t error) { sessionClosed(error); };
-    telnet_->OnDataAvailable = [this](TTnCnx*, const uint8_t* data, int count) { dataAvailable(data, count); };
+    telnet_->OnDataBlock = [this](TTnCnx*, std::unique_ptr<uint8_t[]>& block, int count) {
+        dataAvailable(block, count);
+    };
     telnet_->OnTermType = [](TTnCnx*) {};
     if (AsyncSocket* socket = telnet_->socket()) socket->onDnsLookupDone = [this](int error) { lookupDone(error); };
     // The window stays responsive during the wait, so the operator may turn
@@ -81,7 +83,7 @@ TConnection::~TConnection() {
     if (reconnectTimer_) reconnectTimer_->onTimer = nullptr;
     telnet_->OnSessionConnected = nullptr;
     telnet_->OnSessionClosed = nullptr;
-    telnet_->OnDataAvailable = nullptr;
+    telnet_->OnDataBlock = nullptr;
 }
 
 void TConnection::addLn(const std::string& text) {
@@ -255,9 +257,12 @@ void TConnection::sessionClosed(uint16_t error) {
     scheduleReconnect(ReconnectDelayMs, message);
 }
 
-void TConnection::dataAvailable(const uint8_t* data, int count) {
+void TConnection::dataAvailable(std::unique_ptr<uint8_t[]>& block, int count) {
+    // The telnet layer's block becomes the received buffer as it is: the
+    // bytes were copied once (out of the socket's read into it) and are
+    // copied once more, into the engine's command buffer.
     try {
-        received_ = std::make_unique<TCmdBuffer>(logger_, data, count);
+        received_ = std::make_unique<TCmdBuffer>(logger_, std::move(block), count, TTnCnx::DataBufferSize + 1);
     } catch (const std::exception& e) {
         if (logger_)
             logger_->TraceTLn(2, "TConnection::dataAvailable " + std::to_string(count) +

@@ -98,7 +98,9 @@ private:
     void lookupDone(int error);
     void sessionConnected(uint16_t error);
     void sessionClosed(uint16_t error);
-    void dataAvailable(const uint8_t* data, int count);
+    // Takes the telnet layer's block (DataBufferSize + 1 bytes, count of
+    // them data) as the received buffer.
+    void dataAvailable(std::unique_ptr<uint8_t[]>& block, int count);
     void addLn(const std::string& text);
     // ": " and what an error number means, in the operator's words, with
     // the host, address and port it concerns.

@@ -1,6 +1,8 @@
 #include "link/TnCnx.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/Logger.h"
 
@@ -75,8 +77,43 @@ void TTnCnx::SocketDataAvailable(int) {
             OnDisplay(this, "\r\n**** ERROR: " + std::to_string(error) + " ****\r\n");
         return;
     }
-    for (int i = 0; i < count; ++i) ReceiveChar(readBuffer_[i]);
+    // Runs of plain data (no telnet command under way, up to the next IAC)
+    // are copied into the data block whole; the rest byte by byte.
+    const uint8_t* p = readBuffer_.data();
+    const uint8_t* const end = p + count;
+    while (p < end) {
+        if (!iacSeen_ && pendingCommand_ == 0 && !inSubNegotiation_) {
+            const void* iac = std::memchr(p, IAC, static_cast<size_t>(end - p));
+            const uint8_t* runEnd = iac ? static_cast<const uint8_t*>(iac) : end;
+            AddRun(p, static_cast<int>(runEnd - p));
+            p = runEnd;
+            if (p == end) break;
+        }
+        ReceiveChar(*p++);
+    }
     FlushBuffer();
+}
+
+bool TTnCnx::haveDataBlock() {
+    if (dataBuffer_) return true;
+    // Not cleared: only the bytes stored are ever read.
+    dataBuffer_.reset(new (std::nothrow) uint8_t[DataBufferSize + 1]);
+    if (dataBuffer_) return true;
+    if (Logger) Logger->TraceTLn(2, "TTnCnx: no memory for the data block, host data dropped");
+    return false;
+}
+
+void TTnCnx::AddRun(const uint8_t* bytes, int n) {
+    // As AddChar for each byte.
+    while (n > 0) {
+        if (!haveDataBlock()) return;
+        const int take = std::min(n, DataBufferSize - dataCount_);
+        std::memcpy(dataBuffer_.get() + dataCount_, bytes, static_cast<size_t>(take));
+        dataCount_ += take;
+        bytes += take;
+        n -= take;
+        if (dataCount_ >= DataBufferSize) FlushBuffer();
+    }
 }
 
 void TTnCnx::ReceiveChar(uint8_t ch) {
@@ -141,19 +178,24 @@ void TTnCnx::ReceiveChar(uint8_t ch) {
 }
 
 void TTnCnx::AddChar(uint8_t ch) {
+    if (!haveDataBlock()) return;
     dataBuffer_[dataCount_++] = ch;
     if (dataCount_ >= DataBufferSize) FlushBuffer();
 }
 
 void TTnCnx::FlushBuffer() {
+    // The bytes were copied once, out of the read buffer into the data
+    // block; the block itself is delivered, NUL-terminated.
     if (dataCount_ < 1) return;
     const int count = dataCount_;
     dataCount_ = 0;
+    dataBuffer_[count] = 0;
+    if (OnDataBlock) {
+        OnDataBlock(this, dataBuffer_, count);
+        return;
+    }
     if (!OnDataAvailable) return;
-    std::unique_ptr<uint8_t[]> block(new uint8_t[count + 1]);
-    std::memcpy(block.get(), dataBuffer_.data(), static_cast<size_t>(count));
-    block[count] = 0;
-    OnDataAvailable(this, block.get(), count);
+    OnDataAvailable(this, dataBuffer_.get(), count);
 }
 
 void TTnCnx::NegociateOption(uint8_t command, uint8_t option) {

@@ -50,6 +50,11 @@ public:
     std::function<void(TTnCnx* sender, uint16_t error)> OnSessionClosed;
     // The block is valid only during the call; a NUL follows its count bytes.
     std::function<void(TTnCnx* sender, const uint8_t* data, int count)> OnDataAvailable;
+    // Instead of OnDataAvailable when set: the block itself (DataBufferSize
+    // + 1 bytes, the count data bytes and a NUL), for the handler to keep,
+    // so that the bytes the telnet layer collected reach their owner
+    // without another copy. A block the handler leaves is used again.
+    std::function<void(TTnCnx* sender, std::unique_ptr<uint8_t[]>& block, int count)> OnDataBlock;
     std::function<void(TTnCnx* sender, const std::string& text)> OnDisplay;
     std::function<void(TTnCnx* sender)> OnEndOfRecord;
     std::function<void(TTnCnx* sender)> OnSendLoc;
@@ -84,6 +89,10 @@ private:
     void SocketSessionClosed(int error);
     void ReceiveChar(uint8_t ch);
     void AddChar(uint8_t ch);
+    // n data bytes at once, as AddChar of each.
+    void AddRun(const uint8_t* bytes, int n);
+    // Makes the data block when there is none; false when it cannot.
+    bool haveDataBlock();
     void FlushBuffer();
     void NegociateOption(uint8_t command, uint8_t option);
     void NegociateSubOption(const std::string& subOption);
@@ -99,7 +108,9 @@ private:
     bool inSubNegotiation_ = false;
     std::string subOption_;
     size_t subOptionDropped_ = 0;
-    std::array<uint8_t, DataBufferSize> dataBuffer_{};
+    // The data bytes not yet delivered (DataBufferSize + 1 bytes, made when
+    // the first byte comes; null after a handler kept it).
+    std::unique_ptr<uint8_t[]> dataBuffer_;
     int dataCount_ = 0;
 
     std::array<uint8_t, ReadSize> readBuffer_{};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "core/CmdBuffer.h"
@@ -61,5 +62,11 @@ void TMacro::exeInit() {
 
 TCmdBuffer* TMacro::getMac() const {
     if (logger_) logger_->TraceTLn(8, "in TMacro::getMac - converting macro to cmdbuffer");
-    return new TCmdBuffer(logger_, data_.data(), length_);
+    // A block of the macro's own size, not a cleared 32 KB one: a short
+    // macro replayed often costs in proportion to its length.
+    const int32_t n = length_ > 0 ? length_ : 0;
+    std::unique_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(n) + 1]);
+    if (n > 0) std::memcpy(block.get(), data_.data(), static_cast<size_t>(n));
+    block[n] = 0;
+    return new TCmdBuffer(logger_, std::move(block), n, n + 1);
 }

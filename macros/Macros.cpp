@@ -1,6 +1,7 @@
 #include "macros/Macros.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
@@ -78,7 +79,14 @@ TCmdBuffer* TMacros::startExecution(int index) {
     current_ = entries_[static_cast<size_t>(index)].macro.get();
     current_->exeInit();
     logger_->TraceTLn(8, "Macro execution setup.");
-    return current_->getMac();
+    try {
+        return current_->getMac();
+    } catch (const std::exception&) {
+        // No memory for the copy: the macro is not run.
+        logger_->AddLn("Error - no memory to execute macro");
+        state_ = IDLE;
+        return nullptr;
+    }
 }
 
 TCmdBuffer* TMacros::executeMacro(const std::string& name) {

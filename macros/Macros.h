@@ -60,6 +60,8 @@ public:
     bool macroInfo(const std::string& name, MacroInfo& info);
     // The macro at a position, or null.
     const TMacro* macroAt(int number) const;
+    // The macro being defined or executed (or last looked up), or null.
+    const TMacro* current() const { return current_; }
 
 private:
     int find(const std::string& name) const;

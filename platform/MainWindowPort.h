@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class MainWindowPort {
@@ -66,6 +67,16 @@ public:
     // locale's language file cannot be opened.
     virtual bool reloadLanguage(const std::string& locale) {
         (void)locale;
+        return false;
+    }
+
+    // Runs task later from the event loop, after the events waiting now (a
+    // posted continuation: a long macro replay goes on in slices this way,
+    // so that the window paints and takes input in between). False when
+    // the window cannot post one; the task is then not run, and the caller
+    // does its work at once. The Qt window: QTimer::singleShot(0, this, task).
+    virtual bool postTask(std::function<void()> task) {
+        (void)task;
         return false;
     }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
@@ -31,19 +32,24 @@ void TCustomProtocol::traceFormat(int level, const char* format, ...) const {
     logger.TraceTLn(level, std::string_view(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)));
 }
 
-void TCustomProtocol::dumpReceived() {
-    // A header like the one of sent data, so that a reader of the trace can
-    // tell the received dumps from the others and where each one ends.
-    char line[48];
-    const int n = std::snprintf(line, sizeof line, "\r\nReceived %d bytes", cmdBuffer->length());
+void TCustomProtocol::dumpReceived(const uint8_t* bytes, int32_t count) {
+    // What arrived, once: the bytes still waiting in the command buffer
+    // were dumped when they arrived, so the trace grows with what the host
+    // sends and not with how long a command waits. The header tells this
+    // dump from the older whole-buffer dump ("Received N bytes"), which
+    // vxreplay still reads, and says where the dump ends.
+    if (!logger.isTraceOn()) return;
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "\r\n%s%d bytes", ReceivedBlockHeader, count);
     logger.AddLn(std::string_view(line, static_cast<size_t>(n)));
-    cmdBuffer->dump();
+    logger.Data(bytes, count);
 }
 
 void TCustomProtocol::dataAvailable(TCmdBuffer* block) {
     std::unique_ptr<TCmdBuffer> received(block);
-    if (interpreting_) {
-        if (received) queue(received->data(), received->length());
+    if (interpreting_ || suspended_) {
+        // The block itself waits in the queue: no copy.
+        if (received && received->length() > 0) queue(std::move(received), nullptr, 0);
         return;
     }
     inBuffer = block;
@@ -54,8 +60,8 @@ void TCustomProtocol::dataAvailable(TCmdBuffer* block) {
 }
 
 void TCustomProtocol::dataAvailable(const uint8_t* bytes, int count) {
-    if (interpreting_) {
-        if (bytes && count > 0) queue(bytes, count);
+    if (interpreting_ || suspended_) {
+        if (bytes && count > 0) queue(nullptr, bytes, count);
         return;
     }
     if (bytes && count > 0 && !append(nullptr, bytes, count)) return;
@@ -63,7 +69,27 @@ void TCustomProtocol::dataAvailable(const uint8_t* bytes, int count) {
 }
 
 bool TCustomProtocol::append(const TCmdBuffer* block, const uint8_t* bytes, int32_t count) {
+    if (block) {
+        bytes = block->data();
+        count = block->length();
+    }
+    if (!bytes || count <= 0) return true;
     try {
+        // A command that waits for its rest while small blocks arrive would
+        // grow the buffer by each block, copying all it holds every time:
+        // grow geometrically instead (add then finds the room).
+        const int32_t need = cmdBuffer->length() + count;
+        if (count > cmdBuffer->capacity() - cmdBuffer->length()) {
+            if (cmdBuffer->length() > std::numeric_limits<int32_t>::max() - count) throw ECmdBufferGrowException();
+            const int32_t doubled = cmdBuffer->capacity() > std::numeric_limits<int32_t>::max() / 2
+                                        ? std::numeric_limits<int32_t>::max()
+                                        : cmdBuffer->capacity() * 2;
+            try {
+                cmdBuffer->reserve(std::max(need, doubled));
+            } catch (const ECmdBufferGrowException&) {
+                cmdBuffer->reserve(need);  // the exact size may still be had
+            }
+        }
         if (block)
             cmdBuffer->add(*block);
         else
@@ -72,19 +98,30 @@ bool TCustomProtocol::append(const TCmdBuffer* block, const uint8_t* bytes, int3
         logger.AddLn("Fatal Error in CmdBuffer addition - data is lost.");
         return false;
     }
-    dumpReceived();
+    dumpReceived(bytes, count);
     return true;
 }
 
-void TCustomProtocol::queue(const uint8_t* bytes, int32_t count) {
+void TCustomProtocol::queue(std::unique_ptr<TCmdBuffer> block, const uint8_t* bytes, int32_t count) {
     // The handler that is running may hold pointers into the command
     // buffer, so nothing is appended to it until the handler is done.
-    if (static_cast<size_t>(count) > MaxQueuedBytes - queuedBytes_) {
+    const size_t size = static_cast<size_t>(block ? block->length() : count);
+    if (size > MaxQueuedBytes - queuedBytes_) {
         logger.AddLn("Fatal Error in CmdBuffer addition - data is lost.");
         return;
     }
-    queued_.emplace_back(bytes, bytes + count);
-    queuedBytes_ += static_cast<size_t>(count);
+    if (!block) {
+        try {
+            block = std::make_unique<TCmdBuffer>(&logger, std::unique_ptr<uint8_t[]>(new uint8_t[size]), 0,
+                                                 static_cast<int32_t>(size));
+            block->add(bytes, count);
+        } catch (const std::exception&) {
+            logger.AddLn("Fatal Error in CmdBuffer addition - data is lost.");
+            return;
+        }
+    }
+    queued_.push_back(std::move(block));
+    queuedBytes_ += size;
 }
 
 void TCustomProtocol::interpret() {
@@ -94,7 +131,10 @@ void TCustomProtocol::interpret() {
         ~Busy() { flag = false; }
     } busy(interpreting_);
     while (true) {
-        if (processBuffer() > 0) {
+        const int left = processBuffer();
+        // The engine goes on later (resumeInput): what is unread stays.
+        if (suspended_) return;
+        if (left > 0) {
             compact();
         } else {
             autoLogin();
@@ -104,23 +144,25 @@ void TCustomProtocol::interpret() {
         // added is lost, as any received block that cannot be.
         bool added = false;
         while (!added && !queued_.empty()) {
-            const std::vector<uint8_t> next = std::move(queued_.front());
+            const std::unique_ptr<TCmdBuffer> next = std::move(queued_.front());
             queued_.pop_front();
-            queuedBytes_ -= next.size();
-            added = append(nullptr, next.data(), static_cast<int32_t>(next.size()));
+            queuedBytes_ -= static_cast<size_t>(next->length());
+            added = append(next.get(), nullptr, 0);
         }
         if (!added) break;
     }
+}
+
+void TCustomProtocol::resumeInput() {
+    suspended_ = false;
+    if (!interpreting_) interpret();
 }
 
 void TCustomProtocol::compact() {
     // The bytes before the read position are done with; keep only the
     // waiting command once they have piled up.
     if (cmdBuffer->readPosition() < CompactThreshold) return;
-    const int32_t left = cmdBuffer->remaining();
-    compactTail_.assign(cmdBuffer->curptr(), cmdBuffer->curptr() + left);
-    cmdBuffer->clear();
-    cmdBuffer->add(compactTail_.data(), left);
+    cmdBuffer->dropRead();
 }
 
 void TCustomProtocol::autoLogin() {
@@ -197,4 +239,4 @@ TCustomScreen& TCustomProtocol::displayScreen() { return *screen; }
 
 void TCustomProtocol::sendToHost(const uint8_t* bytes, int length) { globals.send(bytes, length); }
 
-void TCustomProtocol::sendBreak() { globals.sendBreak(); }
+bool TCustomProtocol::sendBreak() { return globals.sendBreak(); }

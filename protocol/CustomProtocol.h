@@ -78,7 +78,7 @@ public:
 
     // Every reply of every engine leaves through here.
     void sendToHost(const uint8_t* bytes, int length);
-    void sendBreak();
+    bool sendBreak();
 
     // The system's default beep (BEL). Nothing happens when unset.
     std::function<void()> beep;
@@ -94,8 +94,19 @@ public:
     // The most host data queued while the engine is busy; a block that
     // would go past it is dropped and logged.
     static constexpr size_t MaxQueuedBytes = 16u << 20;
+    // The header of each received block's dump in the trace, before the
+    // count: "Received block of N bytes", then the block's bytes.
+    static constexpr const char* ReceivedBlockHeader = "Received block of ";
 
 protected:
+    // While an engine's work is suspended (a long macro replay that goes on
+    // from posted tasks), blocks that arrive are queued and the command
+    // buffer is left as it stands, its unread bytes included; resumeInput
+    // interprets them and then the queue, in order.
+    void suspendInput() { suspended_ = true; }
+    void resumeInput();
+    bool inputSuspended() const { return suspended_; }
+
     // Traces text at a level. The level is checked inline, so that a
     // level that is off costs no call and formats nothing.
     bool tracing(int level) const { return logger.wants(level); }
@@ -125,15 +136,17 @@ protected:
 
 private:
     void autoLogin();
-    void dumpReceived();
+    void dumpReceived(const uint8_t* bytes, int32_t count);
     void compact();
-    // Appends a received block (block, or else bytes) to the command buffer.
+    // Appends a received block (block, or else bytes) to the command
+    // buffer and dumps it.
     bool append(const TCmdBuffer* block, const uint8_t* bytes, int32_t count);
     // Interprets the command buffer, then every block queued meanwhile.
     void interpret();
-    void queue(const uint8_t* bytes, int32_t count);
-    std::vector<uint8_t> compactTail_;
+    // Queues block, or else a copy of the bytes.
+    void queue(std::unique_ptr<TCmdBuffer> block, const uint8_t* bytes, int32_t count);
     bool interpreting_ = false;
-    std::deque<std::vector<uint8_t>> queued_;
+    bool suspended_ = false;
+    std::deque<std::unique_ptr<TCmdBuffer>> queued_;
     size_t queuedBytes_ = 0;
 };

@@ -2,6 +2,7 @@
 #include "protocol/DIVuze.h"
 
 #include <bit>
+#include <chrono>
 #include <cstring>
 
 #include "core/CmdBuffer.h"
@@ -47,6 +48,7 @@ TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g, TAuxFiles auxFiles, A
 }
 
 TDIVuze::~TDIVuze() {
+    alive_.reset();  // a replay's posted task does nothing now
     aux_.reset();
     keyin_.reset();
     macros_.reset();
@@ -152,7 +154,11 @@ int TDIVuze::processBuffer() {
             continue;
         }
         if (auxState == TAux::AUX_WRITING) continue;  // the byte is the port's
-        if (processChar(b) != INCOMPLETE) continue;
+        if (!terminatorMissing(cmd, b) && processChar(b) != INCOMPLETE) {
+            // A macro replay goes on from a posted task: the rest waits.
+            if (inputSuspended()) break;
+            continue;
+        }
         cmd.reset();
         const int32_t waiting = cmd.remaining();
         if (waiting > MaxIncompleteCommand) {
@@ -162,6 +168,23 @@ int TDIVuze::processBuffer() {
         break;
     }
     return cmd.remaining();
+}
+
+bool TDIVuze::terminatorMissing(TCmdBuffer& cmd, uint8_t b) {
+    // The commands that end with a 0x14 (graphicstring, and recvpageimage
+    // after its page byte) look for it with every block while it has not
+    // come; the buffer's search resumes where the last one stopped, so that
+    // a long block arriving in pieces is scanned once in all.
+    if (b != leadIn() || cmd.remaining() < 1) return false;
+    const uint8_t code = *cmd.curptr();
+    int32_t from;
+    if (code == 0x59)
+        from = cmd.readPosition() + 1;
+    else if (code == 0x50)
+        from = cmd.readPosition() + 2;
+    else
+        return false;
+    return cmd.find(REPLY_END, from) < 0;
 }
 
 uint8_t TDIVuze::processChar(uint8_t b) {
@@ -293,24 +316,90 @@ uint8_t TDIVuze::dispatchExtended() {
 void TDIVuze::processMacroCmds(TCmdBuffer* buffer) {
     std::unique_ptr<TCmdBuffer> macro(buffer);
     trace(5, "TDIVuze::processMacroCmds..");
+    // The macro's bytes are dumped at its first replay; later replays say
+    // so in a line, so that a short exemacro of a long macro does not
+    // write the whole macro to the trace every time (the host sent those
+    // bytes once, and they were dumped when they arrived).
+    const TMacro* replayed = macros_->current();
+    if (!replayed || replayed->executions() <= 1)
+        macro->dump();
+    else
+        tracef(5, "TDIVuze::processMacroCmds - macro of %d bytes, dumped at its first replay", macro->length());
+    pendingMacro_ = std::move(macro);
+    replaying_ = true;
+    if (replaySlice(true)) {
+        finishReplay();
+        return;
+    }
+    if (!postReplay()) {
+        // No window to go on from: the rest at once, as a replay always was.
+        replaySlice(false);
+        finishReplay();
+        return;
+    }
+    // The bytes after the exemacro, and the blocks that arrive, wait.
+    suspendInput();
+}
+
+bool TDIVuze::replaySlice(bool mayYield) {
+    TCmdBuffer& macro = *pendingMacro_;
     TCmdBuffer* parked = cmd_;
     inBuffer = parked;
-    cmd_ = macro.get();
-    macroBuffer_ = macro.get();
-    replaying_ = true;
-    macro->dump();
+    cmd_ = &macro;
+    macroBuffer_ = &macro;
+    const auto start = std::chrono::steady_clock::now();
+    int sinceCheck = 0;
+    bool ended = false;
     uint8_t b;
     while (true) {
-        if (writePlainText(*macro)) continue;
-        macro->mark();
-        if (!macro->getch(b)) break;
+        // The clock is read every few commands: a repeat writes up to 255
+        // cells, so a slice overruns by microseconds at most.
+        if (mayYield && ++sinceCheck >= 32) {
+            sinceCheck = 0;
+            if (std::chrono::steady_clock::now() - start >= replaySlice_) break;
+        }
+        if (writePlainText(macro)) continue;
+        macro.mark();
+        if (!macro.getch(b)) {
+            ended = true;
+            break;
+        }
         processChar(b);  // an incomplete command at the end is simply left
     }
-    replaying_ = false;
-    macros_->resetMacroState();
     macroBuffer_ = nullptr;
     cmd_ = parked;
     inBuffer = nullptr;
+    return ended;
+}
+
+bool TDIVuze::postReplay() {
+    if (!owner) return false;
+    std::weak_ptr<int> alive = alive_;
+    return owner->postTask([this, alive] {
+        if (!alive.expired()) continueReplay();
+    });
+}
+
+void TDIVuze::continueReplay() {
+    if (!pendingMacro_) return;
+    {
+        // What the slice drew is painted once, after it.
+        UpdatesHeld held(*escreen_);
+        if (!replaySlice(true)) {
+            if (postReplay()) return;
+            replaySlice(false);
+        }
+        finishReplay();
+    }
+    // The host's bytes that waited, then the blocks queued meanwhile.
+    resumeInput();
+}
+
+void TDIVuze::finishReplay() {
+    replaying_ = false;
+    macros_->resetMacroState();
+    pendingMacro_.reset();
+    trace(6, "macro executed");
 }
 
 // ---- parameter readers ---------------------------------------------------------
@@ -412,9 +501,12 @@ void TDIVuze::handleDumbKeyin(uint32_t& key, TShiftState shift) {
     constexpr uint32_t VK_CANCEL = 3, VK_HOME = 36, VK_F11 = 122;
     if (key == VK_CANCEL) {
         // Ctrl+Break: cancels an aux operation in progress (its reply tells
-        // the host) or else sends a break to the host.
-        if (!aux_->abortOp()) sendBreak();
-        globals.showInfoMessage("Sent break");
+        // the host) or else sends a break to the host. A break that could
+        // not go out is not reported as sent.
+        if (aux_->abortOp() || sendBreak())
+            globals.showInfoMessage("Sent break");
+        else if (owner)
+            globals.showErrorMessage(owner->loadStr(NotConnectedText));
         key = 0;
         return;
     }

@@ -16,6 +16,7 @@
 // values and the host name.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,8 @@ public:
     static constexpr size_t MacroNameLimit = 42;
     static constexpr size_t NamedMacroLimit = 20;  // longer names are refused
     static constexpr size_t NameValueLimit = 79;
+    // The window's text for a key that found no connection.
+    static constexpr int NotConnectedText = 11008;
     static constexpr size_t LocaleLimit = 19;
     static constexpr size_t ProgramLimit = 127;
     static constexpr size_t FieldMaskLimit = 81;
@@ -81,8 +84,17 @@ public:
     uint8_t processChar(uint8_t b);
     uint8_t dispatchCommand();
     uint8_t dispatchExtended();
-    // Replays a macro's bytes as host input; takes ownership of buffer.
+    // Replays a macro's bytes as host input; takes ownership of buffer. A
+    // replay longer than a slice (ReplaySlice) goes on from a task posted
+    // to the window, slice by slice, so that the window paints (once a
+    // slice) and takes input meanwhile; the host's bytes after the exemacro
+    // and the blocks that arrive wait until the replay has ended. Without a
+    // window that posts tasks the replay runs whole at once.
     void processMacroCmds(TCmdBuffer* buffer);
+    static constexpr std::chrono::microseconds ReplaySlice{15000};
+    // For tests: the length of a slice (0: every check ends one).
+    void setReplaySlice(std::chrono::microseconds slice) { replaySlice_ = slice; }
+    bool replayPending() const { return pendingMacro_ != nullptr; }
 
     // The program starter of exeprog (may be null: nothing can be started).
     void setShell(Shell* shell) { shell_ = shell; }
@@ -130,6 +142,16 @@ private:
     bool writePlainText(TCmdBuffer& buffer);
     // writePlainText once the first byte is known to be text.
     bool writeTextRun(TCmdBuffer& buffer);
+    // True when b is a lead-in whose command ends with a 0x14 that has not
+    // arrived yet (the command is then incomplete).
+    bool terminatorMissing(TCmdBuffer& cmd, uint8_t b);
+    // Replays the pending macro for a slice (or to its end when mayYield is
+    // false); true when it has ended.
+    bool replaySlice(bool mayYield);
+    // Posts the next slice; false when the window cannot.
+    bool postReplay();
+    void continueReplay();
+    void finishReplay();
 
     void reply(const uint8_t* bytes, int length) { sendToHost(bytes, length); }
     void acknowledge(uint8_t code);  // code, 0x14
@@ -226,4 +248,10 @@ private:
     std::unique_ptr<TAux> aux_;
     // Reply buffer, sized once for the largest page image.
     std::vector<uint8_t> reply_;
+    // The macro a sliced replay has still to finish.
+    std::unique_ptr<TCmdBuffer> pendingMacro_;
+    std::chrono::microseconds replaySlice_ = ReplaySlice;
+    // Posted tasks hold a weak reference: one that runs after the engine
+    // is gone does nothing.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

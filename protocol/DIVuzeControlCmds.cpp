@@ -160,8 +160,9 @@ uint8_t TDIVuze::exemacro() {
     }
     if (sqlMode_ == 0) acknowledge(0xF0);
     if (buffer->length() > 0) {
+        // Traces "macro executed" when the replay has ended (it may go on
+        // from a posted task).
         processMacroCmds(buffer);
-        trace(6, "macro executed");
     } else {
         trace(6, "macro returned zero length");
         macros_->resetMacroState();

@@ -20,6 +20,8 @@
 #include "core/Globals.h"
 #include "core/Logger.h"
 #include "link/Connection.h"
+#include "protocol/DIVuze.h"
+#include "screen/CustomScreen.h"
 
 namespace {
 
@@ -174,3 +176,33 @@ TEST_F(PaintPacingTest, TheFirstPaintAfterHostDataIsTracedOnce) {
 }
 
 }  // namespace
+
+// A long macro replay goes on from tasks the window posts: the window
+// paints between its slices, and the host's text after the exemacro comes
+// out after the macro's.
+TEST_F(PaintPacingTest, ALongMacroReplayPaintsBetweenItsSlices) {
+    auto* engine = dynamic_cast<TDIVuze*>(form->protocol());
+    ASSERT_NE(engine, nullptr);
+    std::vector<uint8_t> macro = {0xFC, 0x3E, 'm', 0};
+    for (int i = 0; i < 400; ++i) macro.insert(macro.end(), {0xFC, static_cast<uint8_t>(i % 2 ? 0x32 : 0x31), 'x', 200});
+    macro.insert(macro.end(), {0xFC, 0x3F});
+    socket->deliver(macro);
+    settle();
+    engine->setReplaySlice(std::chrono::microseconds(0));
+    spy.regions.clear();
+    std::vector<uint8_t> stream = {0xFC, 0x3C, 'm', 0};
+    const std::vector<uint8_t> after = textAt(2, 3, "after");
+    stream.insert(stream.end(), after.begin(), after.end());
+    socket->deliver(stream);
+    ASSERT_TRUE(engine->replayPending()) << "the window took the replay's continuation";
+    EXPECT_EQ(engine->displayScreen().rowText(2).find("after"), std::string::npos) << "the text after waits";
+    int paintsDuringReplay = 0;
+    for (int i = 0; i < 2000 && engine->replayPending(); ++i) {
+        QThread::msleep(1);
+        QCoreApplication::processEvents();
+        if (engine->replayPending()) paintsDuringReplay = static_cast<int>(spy.regions.size());
+    }
+    ASSERT_FALSE(engine->replayPending());
+    EXPECT_GT(paintsDuringReplay, 0);
+    EXPECT_EQ(engine->displayScreen().rowText(2).substr(3, 5), "after");
+}

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -300,3 +302,160 @@ TEST(CmdBuffer, TracesAtLevelNineAndDumpsItsData) {
 }
 
 }  // namespace
+
+// ---- issue 17: the input path resumes where its scan stopped --------------
+
+namespace {
+// A command of a two-byte head and a string whose n bytes arrive one at a
+// time, re-read from its head after every byte as the interpreter does.
+int64_t scannedForTrickledString(int32_t n) {
+    TCmdBuffer buf(nullptr);
+    const uint8_t head[2] = {0xFC, 0x3A};
+    buf.add(head, 2);
+    buf.mark();
+    const uint8_t x = 'x';
+    for (int32_t i = 0; i < n; ++i) {
+        buf.add(&x, 1);
+        buf.reset();
+        uint8_t c;
+        EXPECT_TRUE(buf.getch(c));
+        EXPECT_TRUE(buf.getch(c));
+        EXPECT_EQ(buf.str(), nullptr);
+    }
+    const uint8_t nul = 0;
+    buf.add(&nul, 1);
+    buf.reset();
+    uint8_t c;
+    buf.getch(c);
+    buf.getch(c);
+    const char* s = buf.str();
+    EXPECT_NE(s, nullptr);
+    if (s) {
+        EXPECT_EQ(std::strlen(s), static_cast<size_t>(n));
+    }
+    return buf.scanned();
+}
+}  // namespace
+
+TEST(CmdBufferScan, AStringArrivingInPiecesIsScannedOnceInAll) {
+    // Without resuming, every piece would rescan the whole string: n*n/2.
+    for (int32_t n : {1000, 16384}) {
+        const int64_t scanned = scannedForTrickledString(n);
+        EXPECT_LE(scanned, 2 * static_cast<int64_t>(n) + 4) << n;
+        EXPECT_GE(scanned, static_cast<int64_t>(n)) << n;
+    }
+    // Linear: twice the string, about twice the work.
+    EXPECT_LE(scannedForTrickledString(8192), 2 * scannedForTrickledString(4096) + 4);
+}
+
+TEST(CmdBufferScan, SearchesForAnotherByteOrFromElsewhereStartAfresh) {
+    TCmdBuffer buf(nullptr);
+    const std::string data("abc\x14" "de\0f", 8);
+    buf.add(bytes(data), size32(data));
+    EXPECT_EQ(buf.find(0x14, 0), 3);
+    EXPECT_EQ(buf.find('z', 0), -1);
+    EXPECT_EQ(buf.find('z', 2), -1);  // resumes: nothing new to scan
+    EXPECT_EQ(buf.find('a', 0), 0);   // another byte: scans from the start
+    EXPECT_EQ(buf.find('c', 4), -1);  // only from the position given
+    EXPECT_EQ(buf.find(0, 0), 6);
+    EXPECT_EQ(buf.find('f', 100), -1);
+    EXPECT_EQ(buf.find('f', -5), 7);
+    // A failed search remembered, then new bytes: the new ones are found.
+    EXPECT_EQ(buf.find('q', 1), -1);
+    const int64_t before = buf.scanned();
+    buf.add(bytes(std::string("xq")), 2);
+    EXPECT_EQ(buf.find('q', 1), 9);
+    EXPECT_EQ(buf.scanned() - before, 2) << "only the new bytes are scanned";
+    // clear forgets it.
+    buf.clear();
+    buf.add(bytes(std::string("q")), 1);
+    EXPECT_EQ(buf.find('q', 0), 0);
+}
+
+TEST(CmdBufferScan, StrAfterTheReadPositionMovedBackBeforeTheScanStartsAgain) {
+    TCmdBuffer buf(nullptr);
+    buf.add(bytes(std::string("ab")), 2);
+    uint8_t c;
+    buf.getch(c);
+    EXPECT_EQ(buf.str(), nullptr);  // scanned "b"
+    buf.reset();                    // back to 0: before the scanned part
+    const std::string more("\0", 1);
+    buf.add(bytes(more), 1);
+    const char* s = buf.str();
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s, "ab");
+}
+
+TEST(CmdBufferReserve, GrowsOnceToWhatIsAskedAndKeepsTheData) {
+    TCmdBuffer buf(nullptr);
+    const std::vector<uint8_t> data = counting(1000);
+    buf.add(data.data(), 1000);
+    buf.reserve(100);  // smaller: nothing
+    EXPECT_EQ(buf.capacity(), 32767);
+    buf.reserve(70000);
+    EXPECT_EQ(buf.capacity(), 70000);
+    EXPECT_EQ(buf.length(), 1000);
+    EXPECT_EQ(0, std::memcmp(buf.data(), data.data(), 1000));
+    // add finds the room: no further growth.
+    const std::vector<uint8_t> more = counting(60000);
+    buf.add(more.data(), 60000);
+    EXPECT_EQ(buf.capacity(), 70000);
+    EXPECT_EQ(0, std::memcmp(buf.data() + 1000, more.data(), 60000));
+}
+
+TEST(CmdBufferDropRead, KeepsTheUnreadBytesAndTheMarkInPlace) {
+    TCmdBuffer buf(nullptr);
+    buf.add(bytes(std::string("doneAB")), 6);
+    uint8_t c;
+    for (int i = 0; i < 4; ++i) buf.getch(c);
+    buf.mark();
+    buf.getch(c);
+    EXPECT_EQ(buf.str(), nullptr);  // "B" scanned, no NUL
+    buf.reset();
+    buf.dropRead();
+    EXPECT_EQ(buf.length(), 2);
+    EXPECT_EQ(buf.readPosition(), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), 2), "AB");
+    buf.getch(c);
+    int32_t count = 0;
+    EXPECT_EQ(buf.marked(count), buf.data());
+    EXPECT_EQ(count, 1);
+    const int64_t before = buf.scanned();
+    buf.add(bytes(std::string("C\0", 2)), 2);
+    const char* s = buf.str();
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s, "BC");
+    EXPECT_EQ(buf.scanned() - before, 2) << "the scan resumed after the move";
+    // Everything read: the buffer is emptied, capacity kept.
+    buf.dropRead();
+    EXPECT_EQ(buf.length(), 0);
+    EXPECT_EQ(buf.capacity(), 32767);
+}
+
+TEST(CmdBufferBlock, TakesABlockWithoutCopyingOrClearingIt) {
+    std::unique_ptr<uint8_t[]> block(new uint8_t[10]);
+    std::memcpy(block.get(), "hello", 5);
+    const uint8_t* where = block.get();
+    TCmdBuffer buf(nullptr, std::move(block), 5, 10);
+    EXPECT_EQ(buf.data(), where);
+    EXPECT_EQ(buf.length(), 5);
+    EXPECT_EQ(buf.capacity(), 10);
+    EXPECT_EQ(buf.remaining(), 5);
+    // It grows as any buffer: by exactly what is appended past its capacity.
+    buf.add(bytes(std::string("0123456789")), 10);
+    EXPECT_EQ(buf.capacity(), 20);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), 15), "hello0123456789");
+}
+
+TEST(CmdBufferBlock, AnInconsistentBlockGivesAnEmptyBuffer) {
+    TCmdBuffer none(nullptr, nullptr, 0, 0);
+    EXPECT_EQ(none.length(), 0);
+    EXPECT_EQ(none.capacity(), 0);
+    EXPECT_EQ(none.str(), nullptr);
+    none.add(bytes(std::string("ab")), 2);
+    EXPECT_EQ(none.capacity(), 2);
+    EXPECT_EQ(none.lastline(), "ab");
+    TCmdBuffer tooLong(nullptr, std::unique_ptr<uint8_t[]>(new uint8_t[4]), 5, 4);
+    EXPECT_EQ(tooLong.length(), 0);
+    EXPECT_EQ(tooLong.capacity(), 0);
+}

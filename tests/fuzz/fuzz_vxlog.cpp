@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)parseDumpLine(text, 0, bytes);
     if (bytes.size() > 15) std::abort();
 
-    std::vector<std::string> dumps = readReceivedDumps(text);
+    std::vector<ReceivedDump> dumps = readReceivedDumps(text);
     size_t total = 0;
-    for (const auto& d : dumps) total += d.size();
+    for (const auto& d : dumps) total += d.bytes.size();
     if (total > size) std::abort();  // a dump line holds at most 15 bytes in 49 characters or more
 
     RecordingWindow window;

@@ -4,9 +4,12 @@
 // Input: byte 0 chooses how the stream is cut into blocks (so commands are
 // split across blocks at every kind of point); byte 1: bit 0 ITC mode,
 // bit 1 tracing at level 10, bit 2 the operator types into open keyin
-// fields after each block. The rest is what the host sends.
+// fields after each block, bit 3 the window posts tasks (a macro replay
+// goes on in slices of one check each; the tasks run after every second
+// block and at the end). The rest is what the host sends.
 // After the stream every page is dumped and the screen read back, so that
 // a model left inconsistent shows.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -77,7 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t itc[] = {TDIVuze::EXTENDED, 0x01};  // newprotocol
         engine.dataAvailable(itc, 2);
     }
+    if (options & 8) {
+        window.acceptTasks = true;
+        engine.setReplaySlice(std::chrono::microseconds(0));
+    }
     int typed = 0;
+    int blocks = 0;
     while (!in.empty()) {
         const std::string_view block = in.take(split.next(in.left()));
         engine.dataAvailable(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(block.size()));
@@ -89,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             else box.down(0x0D);
         }
         link.sent.clear();
+        if ((options & 8) && ++blocks % 2 == 0) window.runTasks();
     }
+    window.runTasks();
 
     TEScreen& screen = engine.escreen();
     for (int page = 0; page < screen.getPages(); ++page) (void)dumpPage(screen, page);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -577,3 +578,25 @@ TEST_F(ConnectionTest, DestroyingTheConnectionDestroysItsSocket) {
 }
 
 }  // namespace
+
+// Issue 16 goal 4: a received block costs in proportion to its size: the
+// buffer the engine gets is the telnet layer's block (at most 2,050 bytes,
+// not cleared), not a cleared 32 KB one, and its bytes are not copied again.
+TEST_F(ConnectionTest, AReceivedBlockIsTheTelnetLayersBlock) {
+    open();
+    std::vector<std::unique_ptr<TCmdBuffer>> taken;
+    form.onDataArrived = [&] { taken.push_back(conn.received()); };
+    socket->push(std::string("x"));
+    socket->fireDataAvailable();
+    socket->push(std::string(2048, 'y'));
+    socket->fireDataAvailable();
+    ASSERT_EQ(taken.size(), 2u);
+    for (const auto& buffer : taken) {
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_LE(buffer->capacity(), TTnCnx::DataBufferSize + 1);
+        EXPECT_EQ(buffer->data()[buffer->length()], 0) << "the telnet layer's NUL after the data";
+    }
+    EXPECT_EQ(taken[0]->length(), 1);
+    EXPECT_EQ(taken[1]->length(), 2048);
+    EXPECT_NE(taken[0]->data(), taken[1]->data());
+}

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -339,3 +340,27 @@ TEST(TnCnxWithoutSocket, SendFailsAndStateIsInvalid) {
 }
 
 }  // namespace
+
+// Issue 16 goal 4: the block the telnet layer fills is handed on as it is.
+TEST_F(TnCnxTest, TheDataBlockItselfGoesToABlockHandler) {
+    std::vector<const uint8_t*> seen;
+    std::vector<std::unique_ptr<uint8_t[]>> kept;
+    bool keep = false;
+    cnx.OnDataBlock = [&](TTnCnx* sender, std::unique_ptr<uint8_t[]>& block, int count) {
+        EXPECT_EQ(sender, &cnx);
+        EXPECT_EQ(block[count], 0) << "a NUL follows every block";
+        blocks.emplace_back(block.get(), block.get() + count);
+        seen.push_back(block.get());
+        if (keep) kept.push_back(std::move(block));
+    };
+    block(text("one"));
+    block(text("two"));
+    EXPECT_EQ(seen.at(0), seen.at(1)) << "a block the handler left is used again";
+    keep = true;
+    block(text("AB") + Bytes{255, 255} + text("C"));
+    block(text("four"));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NE(kept[0].get(), kept[1].get()) << "a kept block is the handler's";
+    EXPECT_EQ(blocks, (std::vector<Bytes>{text("one"), text("two"), text("AB") + Bytes{255} + text("C"), text("four")}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept[0].get())), "AB\xFF" "C");
+}

@@ -93,8 +93,12 @@ TEST(Allocation, ABlockThatCannotBeAddedIsDroppedAndLogged) {
     h.globals.logger().Open(path);
     h.globals.logger().traceOn(true);
     h.feed(B{0xFC, 0x21, 2, 2} + "kept");
-    failFrom = 60000;
-    h.feed(std::string(40000, 'x'));  // the buffer would have to grow past 60,000 bytes
+    // The buffer (32,767 bytes) would have to grow to 40,000 bytes at the
+    // least (the engine asks for twice its size first, then for exactly
+    // what it needs).
+    const std::string block(40000, 'x');
+    failFrom = 30000;
+    h.feed(block);
     failFrom = 0;
     EXPECT_EQ(h.text(1), " kept");
     EXPECT_EQ(h.engine.commandBuffer().length(), 0);
@@ -111,8 +115,9 @@ TEST(Allocation, ABlockThatCannotBeAddedIsDroppedAndLogged) {
 TEST(Allocation, AnIncompleteCommandSurvivesADroppedBlock) {
     Harness h;
     h.feed(B{0xFC, 0x3A} + "us");  // uslstring waiting for its NUL
-    failFrom = 60000;
-    h.feed(std::string(40000, 'x'));
+    const std::string block(40000, 'x');
+    failFrom = 30000;
+    h.feed(block);
     failFrom = 0;
     EXPECT_EQ(h.engine.commandBuffer().remaining(), 4);
     h.feed(B{'l', 0});

@@ -343,6 +343,14 @@ TEST(EngineOperations, DumbKeyin) {
     }
     EXPECT_EQ(h.window.messages.back(), "I:Sent break");
     EXPECT_EQ(h.sent(), "");
+    // Without a connection nothing goes out, and the status says so.
+    h.link.connected = false;
+    h.window.texts[11008] = "Not connected: the key was not sent";
+    uint32_t key = 3;
+    h.engine.handleDumbKeyin(key, {false, false, true});
+    EXPECT_EQ(key, 0u);
+    EXPECT_TRUE(h.link.breaks.empty());
+    EXPECT_EQ(h.window.messages.back(), "E:Not connected: the key was not sent");
 }
 
 TEST(EngineOperations, IdentityAndConfiguration) {

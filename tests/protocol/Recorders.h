@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,6 +77,24 @@ public:
         languageLoads.push_back(locale);
         return languageAvailable;
     }
+    // Posted tasks are kept when acceptTasks is set (else refused) and run
+    // by runTasks, as the event loop would, in order.
+    bool postTask(std::function<void()> task) override {
+        if (!acceptTasks) return false;
+        tasks.push_back(std::move(task));
+        return true;
+    }
+    // Runs the tasks posted, those they post included; returns how many.
+    int runTasks() {
+        int n = 0;
+        while (!tasks.empty()) {
+            std::function<void()> task = std::move(tasks.front());
+            tasks.pop_front();
+            task();
+            ++n;
+        }
+        return n;
+    }
 
     std::map<int, std::string> texts;
     std::vector<Message> posted;
@@ -88,4 +108,6 @@ public:
     std::vector<std::string> keys;
     std::vector<std::string> windowCalls;
     bool focusedControl = false;
+    bool acceptTasks = false;
+    std::deque<std::function<void()>> tasks;
 };

@@ -84,7 +84,7 @@ std::vector<std::string> replayedBlocks(const std::string& trace) {
 
 TEST(TraceReplayLayout, EachDumpStartsOnALineOfItsOwn) {
     const std::string trace = sessionTrace(2);
-    const std::regex header("(Received|Sent) [0-9]+ bytes");
+    const std::regex header("(Received block of|Received|Sent) [0-9]+ bytes");
     size_t headers = 0;
     for (std::sregex_iterator it(trace.begin(), trace.end(), header), end; it != end; ++it) {
         ++headers;
@@ -96,7 +96,7 @@ TEST(TraceReplayLayout, EachDumpStartsOnALineOfItsOwn) {
 
 TEST(TraceReplayLayout, TracesOfEarlierVersionsWithTheDumpOnTheHeaderLine) {
     const std::string glued =
-        std::regex_replace(sessionTrace(5), std::regex("((Received|Sent) [0-9]+ bytes)\r\n"), "$1");
+        std::regex_replace(sessionTrace(5), std::regex("((Received block of|Received|Sent) [0-9]+ bytes)\r\n"), "$1");
     ASSERT_NE(glued.find("bytesFC"), std::string::npos);
     EXPECT_EQ(replayedBlocks(glued), sessionBlocks());
 }
@@ -161,8 +161,74 @@ TEST(TraceDumps, CountsTooLargeForAnIntAreUntrustedInput) {
     for (const std::string count : {"2147483647", "2147483648", "99999999999999999999999"}) {
         const std::string legacy = "Sent " + count + " bytes\r\n" + dumpLineOf("AB") + "\r\n" +
                                    "3:04:05 PM -      TDIVuze::addline\r\n" + dumpLineOf("CD") + "\r\n";
-        EXPECT_EQ(readReceivedDumps(legacy), std::vector<std::string>{"CD"}) << count;
+        EXPECT_EQ(readReceivedDumps(legacy), (std::vector<ReceivedDump>{{"CD", true}})) << count;
         const std::string announced = "Received " + count + " bytes\r\n" + dumpLineOf("EF") + "\r\n";
-        EXPECT_EQ(readReceivedDumps(announced), std::vector<std::string>{"EF"}) << count;
+        EXPECT_EQ(readReceivedDumps(announced), (std::vector<ReceivedDump>{{"EF", true}})) << count;
+        const std::string block = "Received block of " + count + " bytes\r\n" + dumpLineOf("GH") + "\r\n";
+        EXPECT_EQ(readReceivedDumps(block), (std::vector<ReceivedDump>{{"GH", false}})) << count;
     }
+}
+
+namespace {
+// A trace as versions before the block dumps wrote it: after each block,
+// "Received N bytes" and the engine's whole command buffer (the bytes still
+// held, a waiting command among them, then the block).
+std::string wholeBufferTrace(const std::vector<std::string>& session, Harness& original) {
+    std::string trace;
+    for (const std::string& block : session) {
+        const TCmdBuffer& held = original.engine.commandBuffer();
+        const std::string dump =
+            std::string(reinterpret_cast<const char*>(held.data()), static_cast<size_t>(held.length())) + block;
+        trace += "\r\nReceived " + std::to_string(dump.size()) + " bytes\r\n";
+        for (size_t at = 0; at < dump.size(); at += 15) {
+            // The character column as the logger writes it: "." for controls.
+            std::string line = dumpLineOf(dump.substr(at, 15));
+            for (size_t i = 49; i < line.size(); ++i)
+                if (static_cast<unsigned char>(line[i]) < 0x20) line[i] = '.';
+            trace += line + "\r\n";
+        }
+        trace += "3:04:05 PM -      TDIVuze::processBuffer\r\n";
+        original.feed(block);
+    }
+    return trace;
+}
+}  // namespace
+
+// vxreplay reads both forms of the received dumps: the block dumps of
+// this version ("Received block of N bytes", each block once) and the
+// whole-buffer dumps of earlier versions ("Received N bytes"), also in one
+// trace.
+TEST(TraceReplayLegacy, WholeBufferDumpsOfEarlierVersions) {
+    Harness original;
+    const std::string trace = wholeBufferTrace(sessionBlocks(), original);
+    ASSERT_EQ(trace.find("Received block of"), std::string::npos);
+    Harness replay;
+    EXPECT_EQ(replayedBlocks(trace, replay), sessionBlocks());
+    EXPECT_EQ(stateDump(replay.screen()), stateDump(original.screen()));
+    EXPECT_EQ(hex(replay.sent()), hex(original.sent()));
+}
+
+TEST(TraceReplayLegacy, BlockDumpsAreTheBlocksAsTheyArrived) {
+    const std::string trace = sessionTrace(2);
+    EXPECT_EQ(trace.find("\r\nReceived 1"), std::string::npos) << "no whole-buffer dumps";
+    std::vector<std::string> dumped;
+    for (const ReceivedDump& dump : readReceivedDumps(trace)) {
+        EXPECT_FALSE(dump.wholeBuffer);
+        dumped.push_back(dump.bytes);
+    }
+    EXPECT_EQ(dumped, sessionBlocks());
+}
+
+TEST(TraceReplayLegacy, OldAndNewDumpsInOneTrace) {
+    // A trace of an earlier version continued by this one (the same file
+    // name, appended to by hand): the blocks of both halves come back.
+    const std::vector<std::string> session = sessionBlocks();
+    const std::vector<std::string> first(session.begin(), session.begin() + 4);
+    const std::vector<std::string> second(session.begin() + 4, session.end());
+    Harness original;
+    std::string trace = wholeBufferTrace(first, original);
+    trace += traceOf(original, second, 2);
+    Harness replay;
+    EXPECT_EQ(replayedBlocks(trace, replay), session);
+    EXPECT_EQ(stateDump(replay.screen()), stateDump(original.screen()));
 }

@@ -56,12 +56,19 @@ int sentPrefix(const std::string& line, size_t& dumpStart) {
     return countPrefix(line, "Sent ", dumpStart);
 }
 
-// Traces that announce every received dump: exactly those dumps.
-std::vector<std::string> announcedDumps(const std::vector<std::string>& lines) {
-    std::vector<std::string> dumps;
+// Traces that announce every received dump: exactly those dumps. "Received
+// block of N bytes" announces a block, "Received N bytes" (earlier
+// versions) the whole command buffer.
+std::vector<ReceivedDump> announcedDumps(const std::vector<std::string>& lines) {
+    std::vector<ReceivedDump> dumps;
     for (size_t i = 0; i < lines.size(); ++i) {
         size_t start = 0;
-        const int count = countPrefix(lines[i], "Received ", start);
+        bool wholeBuffer = false;
+        int count = countPrefix(lines[i], "Received block of ", start);
+        if (count < 0) {
+            count = countPrefix(lines[i], "Received ", start);
+            wholeBuffer = true;
+        }
         if (count <= 0) continue;
         std::string bytes;
         if (start < lines[i].size()) {
@@ -75,7 +82,7 @@ std::vector<std::string> announcedDumps(const std::vector<std::string>& lines) {
                parseDumpLine(lines[i + 1], 0, bytes))
             ++i;
         bytes.resize(std::min(bytes.size(), static_cast<size_t>(count)));
-        dumps.push_back(std::move(bytes));
+        dumps.push_back(ReceivedDump{std::move(bytes), wholeBuffer});
     }
     return dumps;
 }
@@ -100,9 +107,9 @@ bool parseDumpLine(const std::string& line, size_t start, std::string& out) {
     return true;
 }
 
-std::vector<std::string> readReceivedDumps(const std::string& logText) {
+std::vector<ReceivedDump> readReceivedDumps(const std::string& logText) {
     const std::vector<std::string> lines = splitLines(logText);
-    std::vector<std::string> dumps = announcedDumps(lines);
+    std::vector<ReceivedDump> dumps = announcedDumps(lines);
     if (!dumps.empty()) return dumps;
     // An older trace without the headers: every dump that is neither sent
     // data nor an announced macro. Two dumps with nothing between them, the
@@ -114,7 +121,7 @@ std::vector<std::string> readReceivedDumps(const std::string& logText) {
     bool macroAnnounced = false;
 
     auto finish = [&] {
-        if (inDump && !skipping && !current.empty()) dumps.push_back(current);
+        if (inDump && !skipping && !current.empty()) dumps.push_back(ReceivedDump{current, true});
         current.clear();
         inDump = false;
         skipping = false;
@@ -162,9 +169,10 @@ std::vector<std::string> readReceivedDumps(const std::string& logText) {
 
 bool ReceivedBlocks::next(const TCmdBuffer& held, std::string& block) {
     if (index_ >= dumps_.size()) return false;
-    const std::string& dump = dumps_[index_++];
+    const std::string& dump = dumps_[index_].bytes;
+    const bool wholeBuffer = dumps_[index_++].wholeBuffer;
     block = dump;
-    if (held.remaining() > 0) {
+    if (wholeBuffer && held.remaining() > 0) {
         const std::string heldBytes(reinterpret_cast<const char*>(held.data()),
                                     static_cast<size_t>(held.length()));
         if (dump.compare(0, heldBytes.size(), heldBytes) == 0)
