@@ -61,5 +61,5 @@ for size in 25x80 45x132; do
            i, (i >= 5 ? "met" : "NOT MET"), s, (s >= 3 ? "met" : "NOT MET")
   }')$'\n'
 done
-echo "== goals (issue 16): instructions ratio >= 5, screens/s ratio >= 3"
+echo "== goals: instructions ratio >= 5, screens/s ratio >= 3"
 printf '%s' "$summary"

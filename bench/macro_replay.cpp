@@ -1,4 +1,4 @@
-// The cost of replaying a host macro (issue 17): a macro of 1 MB of 4-byte
+// The cost of replaying a host macro: a macro of 1 MB of 4-byte
 // repeat commands (each 255 cells), defined once, then replayed by a
 // 4-byte exemacro over and over. Reports the time per replay and per cell.
 // Instructions of one replay: valgrind --tool=callgrind
@@ -12,16 +12,9 @@
 #include "core/HostLink.h"
 #include "macros/Macros.h"
 #include "protocol/DIVuze.h"
+#include "NullLink.h"
 
 namespace {
-
-class NullLink : public HostLink {
-public:
-    bool isConnected() const override { return true; }
-    int sendData(const uint8_t*, int count) override { return count; }
-    int sendBreak(bool) override { return 2; }
-    std::string lastErrorText() const override { return ""; }
-};
 
 constexpr int L = 0xFC;
 

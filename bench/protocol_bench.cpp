@@ -12,16 +12,9 @@
 #include "core/HostLink.h"
 #include "protocol/DIVuze.h"
 #include "protocol/VT100.h"
+#include "NullLink.h"
 
 namespace {
-
-class NullLink : public HostLink {
-public:
-    bool isConnected() const override { return true; }
-    int sendData(const uint8_t*, int count) override { return count; }
-    int sendBreak(bool) override { return 2; }
-    std::string lastErrorText() const override { return ""; }
-};
 
 void put(std::string& s, std::initializer_list<int> bytes) {
     for (int b : bytes) s.push_back(static_cast<char>(b));

@@ -15,6 +15,7 @@
 #include "link/Connection.h"
 #include "link/TnCnx.h"
 #include "protocol/DIVuze.h"
+#include "NullLink.h"
 
 namespace {
 
@@ -73,20 +74,12 @@ void BM_SendData(benchmark::State& state) {
 }
 BENCHMARK(BM_SendData)->Arg(80)->Arg(4096)->Arg(65536);
 
-// Issue 16 goal 4: what a received block costs from the socket to the
+// What a received block costs from the socket to the
 // engine, by block size: the socket read, the telnet strip, the received
 // buffer the connection makes and the engine's append and interpretation
 // (plain text, so that the screen work per byte is small and the cost per
 // block shows). 2,048 bytes is the largest read, 1 byte a host that
 // trickles. The counter "ns/block" is the time per delivered block.
-class NullLink : public HostLink {
-public:
-    bool isConnected() const override { return true; }
-    int sendData(const uint8_t*, int count) override { return count; }
-    int sendBreak(bool) override { return 2; }
-    std::string lastErrorText() const override { return ""; }
-};
-
 std::vector<uint8_t> textStream(size_t size) {
     std::vector<uint8_t> s;
     const char line[] = "The quick brown fox jumps over the lazy dog 0123456789\r\n";

@@ -35,18 +35,11 @@
 #include "platform/WindowSurface.h"
 #include "protocol/DIVuze.h"
 #include "screen/EScreen.h"
+#include "../NullLink.h"
 
 namespace {
 
 constexpr size_t kBlock = 2048;
-
-class NullLink : public HostLink {
-public:
-    bool isConnected() const override { return true; }
-    int sendData(const uint8_t*, int count) override { return count; }
-    int sendBreak(bool) override { return 2; }
-    std::string lastErrorText() const override { return ""; }
-};
 
 // A window that keeps the union of what it is asked to repaint and where
 // the caret is, as a window that paints once per frame would.

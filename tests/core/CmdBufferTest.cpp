@@ -303,7 +303,7 @@ TEST(CmdBuffer, TracesAtLevelNineAndDumpsItsData) {
 
 }  // namespace
 
-// ---- issue 17: the input path resumes where its scan stopped --------------
+// ---- the input path resumes where its scan stopped -----------------------
 
 namespace {
 // A command of a two-byte head and a string whose n bytes arrive one at a

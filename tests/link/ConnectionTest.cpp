@@ -579,7 +579,7 @@ TEST_F(ConnectionTest, DestroyingTheConnectionDestroysItsSocket) {
 
 }  // namespace
 
-// Issue 16 goal 4: a received block costs in proportion to its size: the
+// A received block costs in proportion to its size: the
 // buffer the engine gets is the telnet layer's block (at most 2,050 bytes,
 // not cleared), not a cleared 32 KB one, and its bytes are not copied again.
 TEST_F(ConnectionTest, AReceivedBlockIsTheTelnetLayersBlock) {

@@ -341,7 +341,7 @@ TEST(TnCnxWithoutSocket, SendFailsAndStateIsInvalid) {
 
 }  // namespace
 
-// Issue 16 goal 4: the block the telnet layer fills is handed on as it is.
+// The block the telnet layer fills is handed on as it is.
 TEST_F(TnCnxTest, TheDataBlockItselfGoesToABlockHandler) {
     std::vector<const uint8_t*> seen;
     std::vector<std::unique_ptr<uint8_t[]>> kept;

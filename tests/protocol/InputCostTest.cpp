@@ -1,4 +1,4 @@
-// Issue 17 and issue 16 goal 4: the cost of the input path grows with what
+// The cost of the input path grows with what
 // the host sends, not with how it is cut. Nothing here is timed: the tests
 // count the bytes the command buffer scans, its growths and the bytes
 // written to the trace, and check that they grow linearly.

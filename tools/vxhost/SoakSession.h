@@ -1,4 +1,4 @@
-// SoakSession: the host side of vxhost's soak mode (issue 17), as VX+ bytes
+// SoakSession: the host side of vxhost's soak mode, as VX+ bytes
 // in and out, without sockets or timers (SoakServer feeds it). On each tick
 // it sends one of: a random valid screen (text, colour strings, boxes,
 // windows, repeats, pages, the user status line, a macro defined and
