@@ -13,7 +13,7 @@
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr int kAttempts = 200;  // 2 s in steps of 10 ms
+constexpr int kAttempts = 500;  // 5 s in steps of 10 ms
 constexpr DWORD kStepMs = 10;
 
 bool momentary(DWORD error) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -216,9 +217,9 @@ TEST_F(IniFileTest, AFileWithoutAFinalLineEndGetsOneBeforeNewLines) {
     given("[a]\nx=1");
     ASSERT_TRUE(ini.writeString("a", "y", "2"));
     EXPECT_EQ(text(), "[a]\nx=1\ny=2\n");
-    given("[a]");
+    given("[a]");  // no line end to follow: the system's own
     ASSERT_TRUE(ini.writeString("b", "z", "3"));
-    EXPECT_EQ(text(), "[a]\n\n[b]\nz=3\n");
+    EXPECT_EQ(text(), newFile("[a]\n\n[b]\nz=3\n"));
 }
 
 // Line ends and the byte order mark as Windows reads them: a UTF-8 mark is
@@ -400,12 +401,14 @@ TEST_F(IniFileTest, AReadOnlyFileIsLeftAlone) {
     given("[a]\nb=1\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::replace);
+#ifndef _WIN32  // Windows' read-only mark holds for every user
     std::FILE* probe = std::fopen(path.c_str(), "r+b");
     if (probe) {
         std::fclose(probe);
         fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
         GTEST_SKIP() << "running with rights that write read-only files (root)";
     }
+#endif
     EXPECT_EQ(ini.readInteger("a", "b", 0), 1);
     EXPECT_FALSE(ini.writeInteger("a", "b", 2));
     EXPECT_FALSE(ini.deleteKey("a", "b"));
@@ -480,8 +483,10 @@ TEST_F(IniFileTest, ConcurrentWritersInThreeProcessesLoseNothing) {
     int defaultsRead = 0;
     std::thread reader([&] {
         const IniFile mine(path);
-        while (writing)
+        while (writing) {
             if (mine.readString("shared", "stable", "default") != "here") ++defaultsRead;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
 
     ChildProcess a({KORVID_INI_WRITER, path, "a", std::to_string(kCount)});

@@ -59,6 +59,18 @@ struct ReadCase {
     std::vector<Probe> probes;
 };
 
+// The comparisons below mean something only if the peer reads the files.
+TEST_F(IniPeer, ThePeerReadsTheFiles) {
+    const std::string path = fileWith("[Default]\r\nTraceLevel=7\r\n");
+    EXPECT_EQ(windowsRead(path, "default", "tracelevel"), "7");
+    EXPECT_EQ(windowsRead(path, "default", "other"), kDefault);
+    // The one deliberate difference in reading: a key in the second copy of
+    // a section.
+    const std::string twice = fileWith("[s]\r\nk=1\r\n[t]\r\nk=0\r\n[S]\r\nj=4\r\n");
+    EXPECT_EQ(windowsRead(twice, "s", "j"), kDefault);
+    EXPECT_EQ(IniFile(twice).readString("s", "j", kDefault), "4");
+}
+
 TEST_F(IniPeer, ReadsAgree) {
     const std::string mark = "\xEF\xBB\xBF";
     const std::vector<ReadCase> cases = {
@@ -68,6 +80,7 @@ TEST_F(IniPeer, ReadsAgree) {
          {{"default", "tracelevel"}, {"DEFAULT", "TRACELEVEL"}, {"Protocol", "LMRProtocolMode"},
           {"default", "other"}, {"nosuch", "tracelevel"}}},
         {"duplicate keys", "[s]\r\nk=1\r\nK=2\r\n", {{"s", "k"}}},
+        {"a repeated section", "[s]\r\nk=1\r\n[t]\r\nk=0\r\n[S]\r\nk=3\r\n", {{"s", "k"}, {"t", "k"}}},
         {"the same key in other sections", "[a]\r\nk=1\r\n[b]\r\nk=2\r\n", {{"a", "k"}, {"b", "k"}}},
         {"quotes",
          "[q]\r\na=\"x y\"\r\nb='z'\r\nc=\"unbalanced\r\nd=\"\"\r\ne=\" padded \"\r\nf=a\"b\"\r\n"
