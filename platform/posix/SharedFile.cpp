@@ -27,7 +27,7 @@ SharedRead readSharedFile(const std::string& path, std::string& content) {
     content.clear();
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block us
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? SharedRead::Missing : SharedRead::Failed;
     struct stat st {};
@@ -52,7 +52,7 @@ SharedRead readSharedFile(const std::string& path, std::string& content) {
 }
 
 bool sharedFileWritable(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     ::close(fd);
     return true;

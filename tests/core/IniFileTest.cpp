@@ -1,4 +1,5 @@
 #include "core/IniFile.h"
+#include "core/SharedFile.h"
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -17,6 +18,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -397,6 +402,18 @@ TEST_F(IniFileTest, APathThatCannotBeAFileRefusesWrites) {
     EXPECT_EQ(readFileBytes(dir.file("plain")), "[a]\nb=1\n");
 }
 
+#ifndef _WIN32
+// A pipe in the file's place: no read or write may wait for a writer or
+// reader that never comes.
+TEST_F(IniFileTest, APipeInTheFilesPlaceNeitherBlocksNorIsWritten) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(ini.readString("a", "b", "d"), "d");
+    EXPECT_FALSE(ini.sectionExists("a"));
+    EXPECT_FALSE(ini.writeString("a", "b", "c"));
+    EXPECT_TRUE(fs::is_fifo(path));
+}
+#endif
+
 TEST_F(IniFileTest, AReadOnlyFileIsLeftAlone) {
     given("[a]\nb=1\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
@@ -497,8 +514,11 @@ TEST_F(IniFileTest, ConcurrentWritersInThreeProcessesLoseNothing) {
     int badStates = 0;
     for (int i = 0; i < kCount; ++i) {
         everyWriteHeld = ini.writeInteger("shared", "c" + std::to_string(i), i) && everyWriteHeld;
-        // Whatever moment the other writers are at, the file is whole.
-        const std::string now = text();
+        // Whatever moment the other writers are at, the file is whole. (Read
+        // as IniFile reads it: on Windows a plain open can fail while a
+        // writer swaps the file.)
+        std::string now;
+        if (readSharedFile(path, now) != SharedRead::Read) ++badStates;
         if (now.rfind(newFile("[shared]\nstable=here\n"), 0) != 0) ++badStates;
         if (now.size() < kNewline.size() || now.compare(now.size() - kNewline.size(), kNewline.size(), kNewline) != 0)
             ++badStates;
@@ -525,20 +545,26 @@ TEST_F(IniFileTest, ConcurrentWritersInThreeProcessesLoseNothing) {
 }
 
 // Programs started while the file is open (Korvid starts programs for the
-// host) must not keep it open: the writes after them still replace it.
-TEST_F(IniFileTest, ProgramsStartedWhileTheFileIsReadDoNotBlockLaterWrites) {
+// host) must not keep it open, nor the new copy that a write is making and
+// renames over it: the writes after them still replace the file.
+TEST_F(IniFileTest, ProgramsStartedWhileTheFileIsUsedDoNotBlockLaterWrites) {
     ASSERT_TRUE(ini.writeString("default", "font", "Lucida Console"));
-    std::atomic<bool> reading{true};
-    std::thread reader([&] {
-        const IniFile mine(path);
-        while (reading) mine.readString("default", "font", "");
+    std::atomic<bool> busy{true};
+    int failedWrites = 0;
+    std::thread user([&] {
+        IniFile mine(path);
+        for (int n = 0; busy; ++n) {
+            mine.readString("default", "font", "");
+            if (!mine.writeInteger("default", "hostnum", n)) ++failedWrites;
+        }
     });
     const std::string release = dir.file("release");
     std::vector<std::unique_ptr<ChildProcess>> children;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 40; ++i)
         children.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{KORVID_INI_WRITER, "--hold", release}));
-    reading = false;
-    reader.join();
+    busy = false;
+    user.join();
+    EXPECT_EQ(failedWrites, 0);
 
     // Every child still runs, holding whatever it inherited.
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(ini.writeInteger("default", "instancecount", i)) << i;
