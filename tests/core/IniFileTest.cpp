@@ -496,6 +496,9 @@ TEST_F(IniFileTest, AHundredKilobyteLineIsReadAndKept) {
 TEST_F(IniFileTest, ConcurrentWritersInThreeProcessesLoseNothing) {
     constexpr int kCount = 150;
     ASSERT_TRUE(ini.writeString("shared", "stable", "here"));
+    ChildProcess a({KORVID_INI_WRITER, path, "a", std::to_string(kCount)});
+    ChildProcess b({KORVID_INI_WRITER, path, "b", std::to_string(kCount)});
+    ASSERT_TRUE(a.started() && b.started());
     std::atomic<bool> writing{true};
     int defaultsRead = 0;
     std::thread reader([&] {
@@ -505,10 +508,6 @@ TEST_F(IniFileTest, ConcurrentWritersInThreeProcessesLoseNothing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-
-    ChildProcess a({KORVID_INI_WRITER, path, "a", std::to_string(kCount)});
-    ChildProcess b({KORVID_INI_WRITER, path, "b", std::to_string(kCount)});
-    ASSERT_TRUE(a.started() && b.started());
 
     bool everyWriteHeld = true;
     int badStates = 0;
@@ -560,8 +559,8 @@ TEST_F(IniFileTest, ProgramsStartedWhileTheFileIsUsedDoNotBlockLaterWrites) {
     });
     const std::string release = dir.file("release");
     std::vector<std::unique_ptr<ChildProcess>> children;
-    for (int i = 0; i < 40; ++i)
-        children.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{KORVID_INI_WRITER, "--hold", release}));
+    const std::vector<std::string> hold = {KORVID_INI_WRITER, "--hold", release};
+    for (int i = 0; i < 40; ++i) children.push_back(std::make_unique<ChildProcess>(hold));
     busy = false;
     user.join();
     EXPECT_EQ(failedWrites, 0);
