@@ -7,9 +7,11 @@
 // - Integers: Korvid reads them as strings and converts them itself ("0x"
 //   and "$" hexadecimal, defaults for what does not convert), so
 //   GetPrivateProfileIntA is not its peer.
-// - Names and values with a line break, or "=" in a key, or "]" in a
-//   section: Windows writes them and so breaks the file's form; IniFile
-//   refuses them and leaves the file as it was (checked below).
+// - Names and values with a line break, or "=" in a key: Windows writes
+//   them and so breaks the file's form (what it wrote does not read back);
+//   "]" in a section name Windows reads back, but a reader that ends the
+//   name at the first "]" (IniFile's, among others) does not. IniFile
+//   refuses all of them and leaves the file as it was (checked below).
 // - A section that appears twice: IniFile looks a key up in each of them,
 //   the first one winning; Windows reads only the first.
 #include "core/IniFile.h"
@@ -168,17 +170,29 @@ TEST_F(IniPeer, WritesAgreeAndEachReadsTheOther) {
     }
 }
 
-// What Windows writes although it breaks the file's form, IniFile refuses.
+// Names and values that IniFile refuses: Windows writes them, most of them
+// so that they do not read back.
 TEST_F(IniPeer, WhatWouldBreakTheFileIsRefused) {
     const std::string content = "[a]\r\nx=1\r\n";
-    const std::vector<std::vector<std::string>> cases = {
-        {"a", "k", "two\r\nlines"}, {"a", "k", "line\nfeed"}, {"a", "k=v", "1"}, {"a]b", "k", "1"},
-        {"new\r\nsection", "k", "1"}};
-    for (const auto& c : cases) {
-        const std::string path = fileWith(content);
-        EXPECT_FALSE(IniFile(path).writeString(c[0], c[1], c[2])) << c[0] << "/" << c[1];
-        EXPECT_EQ(readFileBytes(path), content);
-        EXPECT_EQ(windowsRead(path, "a", "x"), "1");
+    struct Case {
+        std::string section, key, value;
+        bool windowsReadsItBack;
+    };
+    const std::vector<Case> cases = {{"a", "k", "two\r\nlines", false},
+                                     {"a", "k", "line\nfeed", false},
+                                     {"a", "k=v", "1", false},
+                                     {"new\r\nsection", "k", "1", false},
+                                     {"a]b", "k", "1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section + "/" + c.key + "/" + c.value);
+        const std::string theirs = fileWith(content);
+        ASSERT_TRUE(::WritePrivateProfileStringA(c.section.c_str(), c.key.c_str(), c.value.c_str(), theirs.c_str()));
+        ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, theirs.c_str());
+        EXPECT_EQ(windowsRead(theirs, c.section, c.key) == c.value, c.windowsReadsItBack);
+
+        const std::string ours = fileWith(content);
+        EXPECT_FALSE(IniFile(ours).writeString(c.section, c.key, c.value));
+        EXPECT_EQ(readFileBytes(ours), content);
     }
 }
 
