@@ -5,19 +5,14 @@
 #include "core/IniFile.h"
 
 #include "core/FileLock.h"
+#include "core/SharedFile.h"
 #include "core/Text.h"
 
-#include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,31 +26,39 @@ std::string_view trim(std::string_view s) {
 }
 
 // One line of the file: its text and the line end that followed it ("\r\n",
-// "\n", or nothing for a last line without one).
+// "\n", "\r", or nothing for a last line without one).
 struct Line {
     std::string text;
     std::string eol;
 };
 
-std::vector<Line> splitLines(const std::string& content) {
+// The file as lines. As Windows reads these files, a UTF-8 byte order mark
+// at the start (Notepad writes one) is not part of the first line, and
+// every CR LF, LF or lone CR ends a line. The mark is kept aside so that a
+// rewrite gives the file back with it.
+struct Lines {
+    std::string mark;
     std::vector<Line> lines;
+};
+
+Lines splitLines(const std::string& content) {
+    Lines out;
     size_t start = 0;
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        out.mark = content.substr(0, 3);
+        start = 3;
+    }
     while (start < content.size()) {
-        const size_t nl = content.find('\n', start);
-        if (nl == std::string::npos) {
-            lines.push_back({content.substr(start), ""});
+        const size_t end = content.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            out.lines.push_back({content.substr(start), ""});
             break;
         }
-        size_t end = nl;
-        std::string eol = "\n";
-        if (end > start && content[end - 1] == '\r') {
-            --end;
-            eol = "\r\n";
-        }
-        lines.push_back({content.substr(start, end - start), eol});
-        start = nl + 1;
+        const size_t eolSize = content.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        out.lines.push_back({content.substr(start, end - start), content.substr(end, eolSize)});
+        start = end + eolSize;
     }
-    return lines;
+    return out;
 }
 
 enum class Kind { Other, Section, Key };
@@ -81,19 +84,10 @@ Parsed parseLine(std::string_view text) {
     return {Kind::Key, key, t.substr(eq + 1)};
 }
 
-// The whole file; nullopt when it cannot be opened for reading.
+// The whole file; nullopt when it is missing or cannot be read.
 std::optional<std::string> readWhole(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return std::nullopt;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
     std::string content;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
+    if (readSharedFile(path, content) != SharedRead::Read) return std::nullopt;
     return content;
 }
 
@@ -226,33 +220,6 @@ bool parseInteger(std::string_view s, int& out) {
     return true;
 }
 
-// Writes the content beside the target and renames it over the target.
-bool replaceFile(const std::string& path, const std::string& content, bool existed) {
-    const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok && existed) {
-        // Keep the file's permissions (the new file has the process's default).
-        const fs::file_status st = fs::status(path, ec);
-        if (!ec) fs::permissions(temp, st.permissions(), fs::perm_options::replace, ec);
-    }
-    if (ok) {
-        // A reader that has the file open can make the rename fail for a
-        // moment on some systems; try again a few times.
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            fs::rename(temp, path, ec);
-            if (!ec) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    fs::remove(temp, ec);
-    return false;
-}
-
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
@@ -261,7 +228,7 @@ std::string IniFile::readString(const std::string& section, const std::string& k
                                 const std::string& def) const {
     const std::optional<std::string> content = readWhole(path_);
     if (!content) return def;
-    const std::vector<Line> lines = splitLines(*content);
+    const std::vector<Line> lines = splitLines(*content).lines;
     const std::vector<size_t> at = findKeys(lines, findSections(lines, trim(section)), trim(key));
     if (at.empty()) return def;
     return valueOf(parseLine(lines[at.front()].text).value);
@@ -282,7 +249,7 @@ bool IniFile::readBool(const std::string& section, const std::string& key, bool 
 
 bool IniFile::sectionExists(const std::string& section) const {
     const std::optional<std::string> content = readWhole(path_);
-    return content && !findSections(splitLines(*content), trim(section)).empty();
+    return content && !findSections(splitLines(*content).lines, trim(section)).empty();
 }
 
 void IniChanges::writeString(const std::string& section, const std::string& key, const std::string& value) {
@@ -349,17 +316,16 @@ bool IniFile::apply(const IniChanges& changes) {
     const FileLock lock(path_ + ".lock");
     if (!lock.held()) return false;
 
-    std::error_code ec;
-    const bool existed = fs::exists(path_, ec);
     std::string content;
-    if (existed) {
+    switch (readSharedFile(path_, content)) {
+    case SharedRead::Missing:
+        break;
+    case SharedRead::Failed:
+        return false;
+    case SharedRead::Read:
         // A file we could not write in place is read-only: leave it alone.
-        std::FILE* probe = std::fopen(path_.c_str(), "r+b");
-        if (!probe) return false;
-        std::fclose(probe);
-        std::optional<std::string> current = readWhole(path_);
-        if (!current) return false;
-        content = std::move(*current);
+        if (!sharedFileWritable(path_)) return false;
+        break;
     }
 
     // New lines take the line end the file already uses.
@@ -372,19 +338,21 @@ bool IniFile::apply(const IniChanges& changes) {
         eol = "\r\n";
     else if (content.find('\n') != std::string::npos)
         eol = "\n";
+    else if (content.find('\r') != std::string::npos)
+        eol = "\r";
 
-    std::vector<Line> lines = splitLines(content);
+    Lines file = splitLines(content);
     bool changed = false;
-    for (const auto& c : changes.items_) changed |= applyChange(lines, c, eol);
+    for (const auto& c : changes.items_) changed |= applyChange(file.lines, c, eol);
     if (!changed) return true;  // nothing to delete: the file stays as it is
 
-    std::string out;
+    std::string out = file.mark;
     out.reserve(content.size() + 64);
-    for (const Line& l : lines) {
+    for (const Line& l : file.lines) {
         out += l.text;
         out += l.eol;
     }
-    return replaceFile(path_, out, existed);
+    return replaceSharedFile(path_, path_ + ".tmp", out);
 }
 
 namespace {

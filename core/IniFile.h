@@ -40,7 +40,9 @@ public:
     // The value as it stands after the '=', without surrounding blanks and
     // without one pair of enclosing quotes; at most 2,047 bytes (what a
     // 2,048-byte buffer holds with its terminator). The default when the
-    // section or key is missing or the file cannot be read.
+    // section or key is missing or the file cannot be read; the moment when
+    // another program replaces the file is waited out, not taken for a
+    // missing file.
     std::string readString(const std::string& section, const std::string& key,
                            const std::string& def) const;
     // "0x"/"0X" (values longer than two characters) or "$" (after an

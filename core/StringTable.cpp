@@ -1,8 +1,10 @@
 #include "core/StringTable.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -27,15 +29,18 @@ std::string unescape(const std::string& s) {
     return out;
 }
 
+// An identifier is decimal digits (blanks around them allowed) within the
+// range of int; anything longer is refused rather than wrapped, so that no
+// line can stand in for another identifier's text.
 bool parseId(const std::string& s, int& id) {
     std::size_t b = s.find_first_not_of(" \t");
     std::size_t e = s.find_last_not_of(" \t");
     if (b == std::string::npos) return false;
-    long v = 0;
+    std::int64_t v = 0;
     for (std::size_t i = b; i <= e; ++i) {
         if (s[i] < '0' || s[i] > '9') return false;
         v = v * 10 + (s[i] - '0');
-        if (v > 0x7FFFFFFF) return false;
+        if (v > std::numeric_limits<int>::max()) return false;
     }
     id = static_cast<int>(v);
     return true;

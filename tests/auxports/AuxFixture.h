@@ -41,7 +41,8 @@ protected:
     }
 
     IniFile ini() { return IniFile(dir.file("Korvid.ini")); }
-    // [Aux] count and Name0.. in port order.
+    // [Aux] count and Name0.. in port order. (The tests' names are no device
+    // names of Windows, such as PRN or LPT1: "PRN.txt" is no file there.)
     void ports(const std::vector<std::string>& names) {
         IniFile f = ini();
         f.writeInteger("Aux", "count", static_cast<int>(names.size()));

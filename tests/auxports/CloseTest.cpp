@@ -7,10 +7,10 @@ namespace {
 
 class CloseTest : public AuxTest {
 protected:
-    // A port "PRN" (0) and the print file port (1), with the aux options.
+    // A port "PRT" (0) and the print file port (1), with the aux options.
     void setUpPorts(const std::string& configdialog, const std::string& defaultprinter,
                     const std::string& preview = "0") {
-        ports({"PRN", "OUT DEFAULT"});
+        ports({"PRT", "OUT DEFAULT"});
         set("configdialog", configdialog);
         set("defaultprinter", defaultprinter);
         set("preview", preview);
@@ -63,7 +63,7 @@ TEST_F(CloseTest, DefaultPrinter) {
     EXPECT_EQ(lines[1].y, 20);
     EXPECT_EQ(lines[1].text, "LINE 2");
     EXPECT_EQ(window.messages.back(), "I:Print complete..");
-    EXPECT_TRUE(inPrint("PRN.txt"));  // other ports' spool files stay
+    EXPECT_TRUE(inPrint("PRT.txt"));  // other ports' spool files stay
     const std::string log = auxLog();
     EXPECT_NE(log.find("aux file closed\r\n"), std::string::npos);
     EXPECT_NE(log.find("printing to default printer..\r\n"), std::string::npos);
@@ -124,7 +124,7 @@ TEST_F(CloseTest, PrintDialogCancelled) {
     start();
     job(0, "1A");
     EXPECT_TRUE(printer.documents.empty());
-    EXPECT_TRUE(inPrint("PRN.txt"));
+    EXPECT_TRUE(inPrint("PRT.txt"));
     EXPECT_EQ(window.messages.back(), "I:Print complete..");
 }
 
@@ -140,7 +140,7 @@ TEST_F(CloseTest, PrintDialogToFile) {
     EXPECT_TRUE(called("saveDialog Print to File: " + dir.file("start.txt")));
     // A free name is still numbered.
     EXPECT_EQ(readFileBytes(dir.file("report1.txt")), "DATA");
-    EXPECT_FALSE(inPrint("PRN.txt"));
+    EXPECT_FALSE(inPrint("PRT.txt"));
     EXPECT_EQ(aux->port(0).printToFilePath, dir.file("report1.txt"));
     EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), dir.file("report1.txt"));
     EXPECT_TRUE(ini().readBool("Aux", "printtofile0", false));
@@ -157,11 +157,11 @@ TEST_F(CloseTest, PrintDialogToAnExistingFile) {
     job(0, "1FIRST");
     EXPECT_EQ(printer.messages.back(), "Replace File: Replace?");
     EXPECT_EQ(readFileBytes(dir.file("report.txt")), "old");
-    EXPECT_EQ(printFile("PRN.txt"), "FIRST");
+    EXPECT_EQ(printFile("PRT.txt"), "FIRST");
     printer.yesNoAnswer = true;  // Yes: replaced
     job(0, "1SECOND");
     EXPECT_EQ(readFileBytes(dir.file("report.txt")), "SECOND");
-    EXPECT_FALSE(inPrint("PRN0.txt"));
+    EXPECT_FALSE(inPrint("PRT0.txt"));
 }
 
 TEST_F(CloseTest, SaveDialogCancelled) {
@@ -169,7 +169,7 @@ TEST_F(CloseTest, SaveDialogCancelled) {
     printer.dialogChoice = {true, true, 0};
     start();
     job(0, "1A");
-    EXPECT_TRUE(inPrint("PRN.txt"));
+    EXPECT_TRUE(inPrint("PRT.txt"));
     EXPECT_TRUE(printer.documents.empty());
 }
 
@@ -216,7 +216,7 @@ TEST_F(CloseTest, FileMoveFailureKeepsTheSpoolFile) {
     ini().writeString("Aux", "printtofilepath0", dir.file("no/such/folder/out.txt"));
     start();
     job(0, "1KEEP");
-    EXPECT_EQ(printFile("PRN.txt"), "KEEP");
+    EXPECT_EQ(printFile("PRT.txt"), "KEEP");
     EXPECT_EQ(window.messages.back().rfind("E:TAux::printToFile - ", 0), 0u);
     EXPECT_NE(auxLog().find("print data kept in "), std::string::npos);
 }
@@ -270,7 +270,7 @@ TEST_F(CloseTest, RawPrintFailuresKeepTheReport) {
         std::filesystem::create_directories(own.path() / "print");
         IniFile f(own.file("Korvid.ini"));
         f.writeInteger("Aux", "count", 2);
-        f.writeString("Aux", "Name0", "PRN");
+        f.writeString("Aux", "Name0", "PRT");
         f.writeString("Aux", "Name1", "OUT DEFAULT");
         f.writeBool("Aux", "configdialog", false);
         f.writeBool("Aux", "RawPrint0", true);
@@ -324,6 +324,9 @@ TEST_F(CloseTest, UnreadableSpoolFileIsShown) {
     setUpPorts("0", "1");
     start();
     ASSERT_EQ(open(0), 0xF0);
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows does not remove a file that is open for writing";
+#endif
     std::filesystem::remove(aux->port(0).spoolFileName);
     ASSERT_EQ(close(0), 0xF0);
     EXPECT_EQ(printer.messages.back().rfind("Print Error: Cannot open ", 0), 0u);
@@ -433,7 +436,7 @@ TEST_F(CloseTest, PresetPdfFileIsPrintedThroughTheDriver) {
     EXPECT_EQ(printer.pageTexts(), std::vector<std::string>{"TWO\n"});
     EXPECT_TRUE(printer.rawJobs.empty());
     EXPECT_EQ(printer.pdfOutput, "");  // back to the printer afterwards
-    EXPECT_TRUE(inPrint("PRN.txt"));
+    EXPECT_TRUE(inPrint("PRT.txt"));
     EXPECT_NE(auxLog().find("print data printed to " + dir.file("reports1.pdf")), std::string::npos);
 }
 
@@ -451,7 +454,7 @@ TEST_F(CloseTest, PdfChosenInTheSaveDialog) {
     // A PDF that cannot be printed keeps the report.
     printer.failing = "beginDocument";
     job(0, "1MORE");
-    EXPECT_EQ(printFile("PRN0.txt"), "MORE");
+    EXPECT_EQ(printFile("PRT0.txt"), "MORE");
     EXPECT_EQ(window.messages.back(), "E:TAux::print - printer error");
 }
 
@@ -470,7 +473,7 @@ TEST_F(CloseTest, ReprintPrintsAnOldSpoolFileAgainAndKeepsIt) {
     setUpPorts("0", "1", "1");
     ini().writeBool("Aux", "RawPrint1", true);
     start();
-    const std::string old = (dir.path() / "print" / "PRN3.txt").string();
+    const std::string old = (dir.path() / "print" / "PRT3.txt").string();
     writeFileBytes(old, std::string("\f OLD REPORT\r\n", 15));
     printer.dialogChoice = {true, false, 1};
     EXPECT_TRUE(aux->reprint(0, old));
@@ -496,7 +499,7 @@ TEST_F(CloseTest, PresetPrintConfigKeepsThePrinterOrTheFileChosen) {
     printer.dialogChoice = {true, false, 1};
     printer.dialogCopies = 3;
     printer.mode.pageHeight = 2970;
-    ASSERT_TRUE(aux->presetPrintConfig(0, "PRN"));
+    ASSERT_TRUE(aux->presetPrintConfig(0, "PRT"));
     EXPECT_FALSE(ini().readBool("Aux", "printtofile0", true));
     EXPECT_EQ(ini().readInteger("Aux", "selectedprinter0", -5), 1);
     EXPECT_EQ(ini().readInteger("Aux", "Number of Copies0", 0), 3);
@@ -504,15 +507,15 @@ TEST_F(CloseTest, PresetPrintConfigKeepsThePrinterOrTheFileChosen) {
 
     printer.dialogChoice = {true, true, 0};
     printer.saveAnswer = dir.file("labels.txt");
-    ASSERT_TRUE(aux->presetPrintConfig(0, "PRN"));
+    ASSERT_TRUE(aux->presetPrintConfig(0, "PRT"));
     EXPECT_TRUE(ini().readBool("Aux", "printtofile0", false));
     EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), dir.file("labels.txt"));
-    EXPECT_NE(printer.calls.back().find("saveDialog Print to File Path for PRN:"), std::string::npos);
+    EXPECT_NE(printer.calls.back().find("saveDialog Print to File Path for PRT:"), std::string::npos);
 
     // Cancelled: what was kept stays.
     printer.saveAnswer.reset();
-    EXPECT_FALSE(aux->presetPrintConfig(0, "PRN"));
+    EXPECT_FALSE(aux->presetPrintConfig(0, "PRT"));
     printer.dialogChoice.accepted = false;
-    EXPECT_FALSE(aux->presetPrintConfig(0, "PRN"));
+    EXPECT_FALSE(aux->presetPrintConfig(0, "PRT"));
     EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), dir.file("labels.txt"));
 }

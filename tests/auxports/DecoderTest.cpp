@@ -53,7 +53,7 @@ std::vector<Case> cases() {
 class DecoderTest : public AuxTest {
 protected:
     void SetUp() override {
-        ports({"PRN"});
+        ports({"PRT"});
         start();
     }
     // Opens port 0, writes the blocks, closes it unprinted; the spool file.
@@ -113,7 +113,7 @@ TEST_F(DecoderTest, CountsAreOfInputBytes) {
 
 TEST_F(DecoderTest, WithoutASpoolFileTheStatesStillChange) {
     // Port 1 is not configured: its writes are taken and dropped.
-    ports({"PRN", "SECOND"});
+    ports({"PRT", "SECOND"});
     start();
     write(1, "1A\rI");
     EXPECT_EQ(aux->port(1).state, SKIP_LINE);

@@ -5,7 +5,7 @@
 #include "AuxFixture.h"
 
 TEST_F(AuxTest, PortTableFromTheIniFile) {
-    ports({"PRN", "OUT DEFAULT", ""});
+    ports({"PRT", "OUT DEFAULT", ""});
     IniFile f = ini();
     f.writeString("Aux", "cleanupdays", "9");
     f.writeString("Aux", "preview", "1");
@@ -22,7 +22,7 @@ TEST_F(AuxTest, PortTableFromTheIniFile) {
     f.writeString("Aux", "printtofilepath1", "/tmp/out.txt");
     f.writeString("Aux", "devicename1", "Labels");
     start();
-    EXPECT_EQ(aux->portNames(), (std::vector<std::string>{"PRN", "OUT DEFAULT", ""}));
+    EXPECT_EQ(aux->portNames(), (std::vector<std::string>{"PRT", "OUT DEFAULT", ""}));
     EXPECT_EQ(aux->cleanupDays(), 9);
     EXPECT_TRUE(aux->previewOn());
     EXPECT_FALSE(aux->configDialogOn());
@@ -78,13 +78,13 @@ TEST_F(AuxTest, GetAuxNamesReloadsTheTable) {
     std::vector<uint8_t> out;
     EXPECT_EQ(aux->getAuxNames(out), 1);  // the terminator's position
     EXPECT_TRUE(out.empty());
-    ports({"PRN", "LABEL"});
+    ports({"PRT", "LABEL"});
     EXPECT_EQ(aux->getAuxNames(out), 11);
-    EXPECT_EQ(std::string(out.begin(), out.end()), std::string("PRN\0LABEL\0", 10));
+    EXPECT_EQ(std::string(out.begin(), out.end()), std::string("PRT\0LABEL\0", 10));
 }
 
 TEST_F(AuxTest, PortFonts) {
-    ports({"PRN"});
+    ports({"PRT"});
     start();
     aux->setPortFont(0, {"Mono", 12});
     EXPECT_EQ(aux->getPortFont(0), (PrinterFont{"Mono", 12}));

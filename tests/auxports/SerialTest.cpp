@@ -6,7 +6,7 @@ namespace {
 class SerialTest : public AuxTest {
 protected:
     void SetUp() override {
-        ports({"PRN", "SCANNER"});
+        ports({"PRT", "SCANNER"});
         IniFile f = ini();
         f.writeString("SCANNER", "Port", "/dev/ttyS1");
         f.writeString("SCANNER", "Baud Rate", "19200");
@@ -23,7 +23,7 @@ TEST_F(SerialTest, DeviceSettingsFromThePortsSection) {
     EXPECT_EQ(serial.flow, SerialPort::FlowControl::Hardware);
     EXPECT_TRUE(serial.isOpen());
     // Defaults, and any handshaking but CTS/RTS is none.
-    ini().writeString("PRN", "handshaking", "XON");
+    ini().writeString("PRT", "handshaking", "XON");
     aux->readAux(0, 4);
     EXPECT_EQ(serial.device, "COM1");
     EXPECT_EQ(serial.baudRate, 9600);

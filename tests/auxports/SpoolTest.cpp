@@ -2,7 +2,7 @@
 #include "AuxFixture.h"
 
 TEST_F(AuxTest, ConfigRefusals) {
-    ports({"PRN"});
+    ports({"PRT"});
     start();
     EXPECT_EQ(aux->config(16, 0, 0, 1, 3, reinterpret_cast<const uint8_t*>("abc")), 0xF1);
     EXPECT_EQ(aux->config(0, 0, 0, 1, 0, nullptr), 0xF1);
@@ -10,11 +10,12 @@ TEST_F(AuxTest, ConfigRefusals) {
 }
 
 TEST_F(AuxTest, OpenCreatesTheSpoolFileAndKeepsTheHostData) {
-    ports({"PRN"});
+    ports({"PRT"});
     start();
     EXPECT_EQ(open(0), 0xF0);
-    EXPECT_EQ(aux->port(0).spoolFileName, (dir.path() / "print" / "PRN.txt").string());
-    EXPECT_TRUE(inPrint("PRN.txt"));
+    EXPECT_TRUE(std::filesystem::path(aux->port(0).spoolFileName) == dir.path() / "print" / "PRT.txt")
+        << aux->port(0).spoolFileName;
+    EXPECT_TRUE(inPrint("PRT.txt"));
     EXPECT_EQ(std::string(aux->port(0).hostConfig.begin(), aux->port(0).hostConfig.end()), "abc");
     EXPECT_EQ(window.messages.back(), "I:Spooling printer data...");
     const std::string log = auxLog();
@@ -49,7 +50,7 @@ TEST_F(AuxTest, SpoolFileNames) {
 }
 
 TEST_F(AuxTest, OpenFailureIsReportedAndRefused) {
-    ports({"PRN"});
+    ports({"PRT"});
     traceAt(2);
     start();
     std::filesystem::remove_all(dir.path() / "print");
@@ -70,7 +71,7 @@ TEST_F(AuxTest, OpenFailureIsReportedAndRefused) {
 }
 
 TEST_F(AuxTest, WriteReplies) {
-    ports({"PRN"});
+    ports({"PRT"});
     start();
     ASSERT_EQ(open(0), 0xF0);
     struct Case { const char* name; size_t length; uint8_t leadIn; const char* reply; };
@@ -93,14 +94,14 @@ TEST_F(AuxTest, WriteReplies) {
 }
 
 TEST_F(AuxTest, HostBytesAreNotAuxBytesWithoutAnOperation) {
-    ports({"PRN"});
+    ports({"PRT"});
     start();
     EXPECT_EQ(aux->OpInProgress('x'), TAux::NOT_AUX);
     EXPECT_FALSE(aux->abortOp());
 }
 
 TEST_F(AuxTest, BreakDuringAWriteMakesTheReplyCancelled) {
-    ports({"PRN"});
+    ports({"PRT"});
     start();
     ASSERT_EQ(open(0), 0xF0);
     aux->writeAux(0, 3);
@@ -116,18 +117,18 @@ TEST_F(AuxTest, BreakDuringAWriteMakesTheReplyCancelled) {
 }
 
 TEST_F(AuxTest, WritesToPortsThatCannotTakeThemAreTakenAndDropped) {
-    ports({"PRN"});
+    ports({"PRT"});
     traceAt(2);
     start();
     EXPECT_EQ(hex(write(200, "abc")), "FC 00 00 03 14");   // no such port
     EXPECT_EQ(hex(write(0, "1abc")), "FC 00 00 04 14");    // configured, never opened
     EXPECT_NE(traceLog().find("there is no aux port 200"), std::string::npos);
     EXPECT_NE(traceLog().find("aux port 0 is not open"), std::string::npos);
-    EXPECT_FALSE(inPrint("PRN.txt"));
+    EXPECT_FALSE(inPrint("PRT.txt"));
 }
 
 TEST_F(AuxTest, ResetClosesTheSpoolFileUnprinted) {
-    ports({"PRN"});
+    ports({"PRT"});
     start();
     ASSERT_EQ(open(0), 0xF0);
     aux->writeAux(0, 10);
@@ -138,7 +139,7 @@ TEST_F(AuxTest, ResetClosesTheSpoolFileUnprinted) {
     EXPECT_FALSE(aux->port(0).spoolFile);
     EXPECT_EQ(aux->port(0).bytesTransferred, 0);
     EXPECT_EQ(aux->OpInProgress('x'), TAux::NOT_AUX);
-    EXPECT_EQ(printFile("PRN.txt"), "A");
+    EXPECT_EQ(printFile("PRT.txt"), "A");
     EXPECT_TRUE(printer.calls.empty());
     // Closing now has nothing to print.
     EXPECT_EQ(close(0), 0xF0);
@@ -146,7 +147,7 @@ TEST_F(AuxTest, ResetClosesTheSpoolFileUnprinted) {
 }
 
 TEST_F(AuxTest, SpoolWriteFailureIsShown) {
-    ports({"PRN"});
+    ports({"PRT"});
     start();
     ASSERT_EQ(open(0), 0xF0);
     // Swap the spool file for one that cannot be written.

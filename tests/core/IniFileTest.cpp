@@ -1,22 +1,56 @@
 #include "core/IniFile.h"
+#include "core/SharedFile.h"
 
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
+
+// The line end of a file that IniFile creates: the system's own.
+#ifdef _WIN32
+const std::string kNewline = "\r\n";
+#else
+const std::string kNewline = "\n";
+#endif
+
+// The text with every "\n" written as a new file's line end.
+std::string newFile(std::string text) {
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += kNewline.size())
+        text.replace(at, 1, kNewline);
+    return text;
+}
+
+void setVariable(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+#endif
+}
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -107,9 +141,8 @@ TEST_F(IniFileTest, TypedWritesUseDecimalAndOneOrZero) {
     ASSERT_TRUE(ini.writeBool("default", "autoconnect", true));
     ASSERT_TRUE(ini.writeBool("default", "reconnect", false));
     ASSERT_TRUE(ini.writeString("locale", "default", "DE_DE"));
-    EXPECT_EQ(text(),
-              "[default]\nfontcolor=65535\noffset=-12\nautoconnect=1\nreconnect=0\n\n"
-              "[locale]\ndefault=DE_DE\n");
+    EXPECT_EQ(text(), newFile("[default]\nfontcolor=65535\noffset=-12\nautoconnect=1\nreconnect=0\n\n"
+                              "[locale]\ndefault=DE_DE\n"));
     EXPECT_EQ(ini.readInteger("default", "offset", 0), -12);
     EXPECT_TRUE(ini.readBool("default", "autoconnect", false));
 }
@@ -189,9 +222,41 @@ TEST_F(IniFileTest, AFileWithoutAFinalLineEndGetsOneBeforeNewLines) {
     given("[a]\nx=1");
     ASSERT_TRUE(ini.writeString("a", "y", "2"));
     EXPECT_EQ(text(), "[a]\nx=1\ny=2\n");
-    given("[a]");
+    given("[a]");  // no line end to follow: the system's own
     ASSERT_TRUE(ini.writeString("b", "z", "3"));
-    EXPECT_EQ(text(), "[a]\n\n[b]\nz=3\n");
+    EXPECT_EQ(text(), newFile("[a]\n\n[b]\nz=3\n"));
+}
+
+// Line ends and the byte order mark as Windows reads them: a UTF-8 mark is
+// skipped, and CR LF, LF and a lone CR each end a line. A write keeps the
+// mark and every existing line end, and new lines take the file's own.
+TEST_F(IniFileTest, LineEndsAndByteOrderMarkReadAsWindowsReadsThem) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::vector<std::pair<std::string, std::string>> reads;  // [a] key, value
+        std::string afterWrite;                                  // after [a] y=2
+    };
+    const std::vector<Case> cases = {
+        {"mark, then CR LF", mark + "[a]\r\nx=1\r\n", {{"x", "1"}}, mark + "[a]\r\nx=1\r\ny=2\r\n"},
+        {"mark, first line a key", mark + "[a]\nx=1", {{"x", "1"}}, mark + "[a]\nx=1\ny=2\n"},
+        {"CR CR LF", "[a]\r\r\nx=1\r\r\nz=3\r\n", {{"x", "1"}, {"z", "3"}},
+         "[a]\r\r\nx=1\r\r\nz=3\r\ny=2\r\n"},
+        {"CR only", "[a]\rx=1\rz=3", {{"x", "1"}, {"z", "3"}}, "[a]\rx=1\rz=3\ry=2\r"},
+        {"mixed", "[b]\rk=v\n[a]\r\nx=1\rz=3\n", {{"x", "1"}, {"z", "3"}},
+         "[b]\rk=v\n[a]\r\nx=1\rz=3\ny=2\r\n"},
+        {"mark alone", mark, {}, mark + newFile("[a]\ny=2\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        given(c.before);
+        for (const auto& [key, value] : c.reads)
+            EXPECT_EQ(ini.readString("a", key, ""), value) << key;
+        ASSERT_TRUE(ini.writeString("a", "y", "2"));
+        EXPECT_EQ(text(), c.afterWrite);
+        EXPECT_EQ(ini.readString("a", "y", ""), "2");
+    }
 }
 
 TEST_F(IniFileTest, ASectionTwiceInTheFileActsAsOneWithTheFirstValueWinning) {
@@ -271,13 +336,22 @@ TEST_F(IniFileTest, NothingIsCached) {
 TEST_F(IniFileTest, FirstWriteCreatesTheFileAndLeavesNoTemporaryFile) {
     ASSERT_FALSE(fs::exists(path));
     ASSERT_TRUE(ini.writeString("locale", "default", "EN_US"));
-    EXPECT_EQ(text(), "[locale]\ndefault=EN_US\n");
+    EXPECT_EQ(text(), newFile("[locale]\ndefault=EN_US\n"));
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "Korvid.ini" || name == "Korvid.ini.lock") << name;
     }
 }
 
+#ifdef _WIN32
+TEST_F(IniFileTest, WriteKeepsTheFileAttributes) {
+    given("[a]\nx=1\n");
+    ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(ini.writeString("a", "x", "2"));
+    EXPECT_EQ(::GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(text(), "[a]\nx=2\n");
+}
+#else
 TEST_F(IniFileTest, WriteKeepsTheFilePermissions) {
     given("[a]\nx=1\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
@@ -285,6 +359,7 @@ TEST_F(IniFileTest, WriteKeepsTheFilePermissions) {
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
+#endif
 
 TEST_F(IniFileTest, NamesAndValuesThatWouldBreakTheFileAreRefused) {
     given("[a]\nx=1\n");
@@ -327,16 +402,30 @@ TEST_F(IniFileTest, APathThatCannotBeAFileRefusesWrites) {
     EXPECT_EQ(readFileBytes(dir.file("plain")), "[a]\nb=1\n");
 }
 
+#ifndef _WIN32
+// A pipe in the file's place: no read or write may wait for a writer or
+// reader that never comes.
+TEST_F(IniFileTest, APipeInTheFilesPlaceNeitherBlocksNorIsWritten) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(ini.readString("a", "b", "d"), "d");
+    EXPECT_FALSE(ini.sectionExists("a"));
+    EXPECT_FALSE(ini.writeString("a", "b", "c"));
+    EXPECT_TRUE(fs::is_fifo(path));
+}
+#endif
+
 TEST_F(IniFileTest, AReadOnlyFileIsLeftAlone) {
     given("[a]\nb=1\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::replace);
+#ifndef _WIN32  // Windows' read-only mark holds for every user
     std::FILE* probe = std::fopen(path.c_str(), "r+b");
     if (probe) {
         std::fclose(probe);
         fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
         GTEST_SKIP() << "running with rights that write read-only files (root)";
     }
+#endif
     EXPECT_EQ(ini.readInteger("a", "b", 0), 1);
     EXPECT_FALSE(ini.writeInteger("a", "b", 2));
     EXPECT_FALSE(ini.deleteKey("a", "b"));
@@ -401,32 +490,45 @@ TEST_F(IniFileTest, AHundredKilobyteLineIsReadAndKept) {
     EXPECT_EQ(text(), "[a]\n" + huge + "\nbig=" + huge + "\nafter=2\n");
 }
 
-#ifndef _WIN32  // the writers are started through a POSIX shell
 // Several programs write different keys of the one file at the same time:
-// no key is lost and every state of the file that a reader sees parses.
+// no key is lost, every state of the file that a reader sees parses, and a
+// reader never takes the moment a writer swaps the file for a missing key.
 TEST_F(IniFileTest, ConcurrentWritersInThreeProcessesLoseNothing) {
     constexpr int kCount = 150;
-    const std::string writer = KORVID_INI_WRITER;
-    const std::string cmd = "\"" + writer + "\" \"" + path + "\" a " + std::to_string(kCount) +
-                            " & pa=$!; \"" + writer + "\" \"" + path + "\" b " +
-                            std::to_string(kCount) +
-                            " & pb=$!; wait $pa; ra=$?; wait $pb; rb=$?; exit $((ra | rb))";
-    int status = -1;
-    std::thread others([&] { status = std::system(cmd.c_str()); });
+    ASSERT_TRUE(ini.writeString("shared", "stable", "here"));
+    ChildProcess a({KORVID_INI_WRITER, path, "a", std::to_string(kCount)});
+    ChildProcess b({KORVID_INI_WRITER, path, "b", std::to_string(kCount)});
+    ASSERT_TRUE(a.started() && b.started());
+    std::atomic<bool> writing{true};
+    int defaultsRead = 0;
+    std::thread reader([&] {
+        const IniFile mine(path);
+        while (writing) {
+            if (mine.readString("shared", "stable", "default") != "here") ++defaultsRead;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
 
     bool everyWriteHeld = true;
     int badStates = 0;
     for (int i = 0; i < kCount; ++i) {
         everyWriteHeld = ini.writeInteger("shared", "c" + std::to_string(i), i) && everyWriteHeld;
-        // Whatever moment the other writers are at, the file is whole.
-        const std::string now = text();
-        if (now.rfind("[shared]\n", 0) != 0) ++badStates;
-        if (!now.empty() && now.back() != '\n') ++badStates;
+        // Whatever moment the other writers are at, the file is whole. (Read
+        // as IniFile reads it: on Windows a plain open can fail while a
+        // writer swaps the file.)
+        std::string now;
+        if (readSharedFile(path, now) != SharedRead::Read) ++badStates;
+        if (now.rfind(newFile("[shared]\nstable=here\n"), 0) != 0) ++badStates;
+        if (now.size() < kNewline.size() || now.compare(now.size() - kNewline.size(), kNewline.size(), kNewline) != 0)
+            ++badStates;
     }
-    others.join();
-    EXPECT_EQ(status, 0) << "a writer process failed";
+    EXPECT_EQ(a.wait(), 0) << "writer a failed";
+    EXPECT_EQ(b.wait(), 0) << "writer b failed";
+    writing = false;
+    reader.join();
     EXPECT_TRUE(everyWriteHeld);
     EXPECT_EQ(badStates, 0);
+    EXPECT_EQ(defaultsRead, 0);
 
     for (const char* prefix : {"a", "b", "c"}) {
         for (int i = 0; i < kCount; ++i) {
@@ -436,41 +538,78 @@ TEST_F(IniFileTest, ConcurrentWritersInThreeProcessesLoseNothing) {
     }
     // One section, then exactly one line per key.
     const std::string final = text();
-    EXPECT_EQ(final.find("[shared]\n"), 0u);
-    EXPECT_EQ(std::count(final.begin(), final.end(), '\n'), 1 + 3 * kCount);
+    EXPECT_EQ(final.find(newFile("[shared]\n")), 0u);
+    EXPECT_EQ(std::count(final.begin(), final.end(), '\n'), 2 + 3 * kCount);
     EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+// Programs started while the file is open (Korvid starts programs for the
+// host) must not keep it open, nor the new copy that a write is making and
+// renames over it: the writes after them still replace the file.
+TEST_F(IniFileTest, ProgramsStartedWhileTheFileIsUsedDoNotBlockLaterWrites) {
+    ASSERT_TRUE(ini.writeString("default", "font", "Lucida Console"));
+    std::atomic<bool> busy{true};
+    int failedWrites = 0;
+    std::thread user([&] {
+        IniFile mine(path);
+        for (int n = 0; busy; ++n) {
+            mine.readString("default", "font", "");
+            if (!mine.writeInteger("default", "hostnum", n)) ++failedWrites;
+        }
+    });
+    const std::string release = dir.file("release");
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    const std::vector<std::string> hold = {KORVID_INI_WRITER, "--hold", release};
+    for (int i = 0; i < 40; ++i) children.push_back(std::make_unique<ChildProcess>(hold));
+    busy = false;
+    user.join();
+    EXPECT_EQ(failedWrites, 0);
+
+    // Every child still runs, holding whatever it inherited.
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(ini.writeInteger("default", "instancecount", i)) << i;
+    EXPECT_EQ(ini.readInteger("default", "instancecount", -1), 4);
+
+    writeFileBytes(release, "");
+    for (auto& child : children) EXPECT_EQ(child->wait(), 0);
 }
 
 class BaseFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"KORVID_HOME", "XDG_CONFIG_HOME", "HOME"}) {
+        for (const char* name : {"KORVID_HOME", "XDG_CONFIG_HOME", "HOME", "ProgramData"}) {
             const char* v = std::getenv(name);
             saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
         }
     }
     void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
+        for (const auto& [name, value] : saved_) setVariable(name, value);
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+#ifdef _WIN32
+TEST_F(BaseFolder, KorvidHomeThenProgramDataThenTheFixedFolder) {
+    setVariable("ProgramData", "D:\\ProgramData");
+    setVariable("KORVID_HOME", "E:\\korvid\\");
+    EXPECT_EQ(korvidBaseFolder(), "E:\\korvid");
+    EXPECT_EQ(korvidIniPath(), "E:\\korvid/Korvid.ini");
+    setVariable("KORVID_HOME", std::nullopt);
+    EXPECT_EQ(korvidBaseFolder(), "D:\\ProgramData\\Korvid");
+    setVariable("ProgramData", std::nullopt);
+    EXPECT_EQ(korvidBaseFolder(), "c:\\Documents and Settings\\All Users\\Application Data\\Korvid");
+}
+#else
 TEST_F(BaseFolder, KorvidHomeThenXdgConfigHomeThenHome) {
-    setenv("HOME", "/home/op", 1);
-    setenv("XDG_CONFIG_HOME", "/xdg", 1);
-    setenv("KORVID_HOME", "/srv/korvid/", 1);
+    setVariable("HOME", "/home/op");
+    setVariable("XDG_CONFIG_HOME", "/xdg");
+    setVariable("KORVID_HOME", "/srv/korvid/");
     EXPECT_EQ(korvidBaseFolder(), "/srv/korvid");
     EXPECT_EQ(korvidIniPath(), "/srv/korvid/Korvid.ini");
-    setenv("KORVID_HOME", "", 1);
+    setVariable("KORVID_HOME", "");
     EXPECT_EQ(korvidBaseFolder(), "/xdg/Korvid");
-    unsetenv("KORVID_HOME");
+    setVariable("KORVID_HOME", std::nullopt);
     EXPECT_EQ(korvidBaseFolder(), "/xdg/Korvid");
-    unsetenv("XDG_CONFIG_HOME");
+    setVariable("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(korvidBaseFolder(), "/home/op/.config/Korvid");
     EXPECT_EQ(korvidIniPath(), "/home/op/.config/Korvid/Korvid.ini");
 }

@@ -1,11 +1,12 @@
 #include "core/StringTable.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <unistd.h>
 #include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -41,13 +42,29 @@ TEST(StringTableTest, KeepsBytesAboveAsciiAsTheyStand) {
     EXPECT_EQ(table.get(14051), std::string("caf\xE9"));
 }
 
-TEST(StringTableTest, LoadsAFileAndReportsAMissingOne) {
-    fs::path dir = fs::temp_directory_path() / ("korvid_strtab_" + std::to_string(static_cast<long>(::getpid())));
-    fs::create_directories(dir);
-    {
-        std::ofstream out(dir / "Korvid.ENU", std::ios::binary);
-        out << "11011=&File\n";
+// An identifier past the range of int is refused, not wrapped: with 32-bit
+// arithmetic 4294978307 (2^32 + 11011) would overwrite the text of 11011.
+TEST(StringTableTest, IdentifiersOutOfRangeAreRefused) {
+    const std::vector<std::string> refused = {
+        "4294978307", "2147483648", "18446744073709563227", "99999999999999999999999",
+        "-1", "+5", "1e3", "0x10", ""};
+    for (const std::string& id : refused) {
+        TStringTable table;
+        EXPECT_EQ(table.parse("11011=&File\n" + id + "=overwritten\n"), 1) << id;
+        EXPECT_EQ(table.get(11011), "&File") << id;
+        EXPECT_EQ(table.size(), 1u) << id;
     }
+    TStringTable table;
+    EXPECT_EQ(table.parse("2147483647=last\n0000000000000011011=zeros\n0=zero\n"), 3);
+    EXPECT_EQ(table.get(2147483647), "last");
+    EXPECT_EQ(table.get(11011), "zeros");
+    EXPECT_EQ(table.get(0), "zero");
+}
+
+TEST(StringTableTest, LoadsAFileAndReportsAMissingOne) {
+    TempDir temp;
+    const fs::path& dir = temp.path();
+    writeFileBytes((dir / "Korvid.ENU").string(), "11011=&File\n");
     TStringTable table;
     int err = -1;
     ASSERT_TRUE(table.load((dir / "Korvid.ENU").string(), &err));
@@ -59,10 +76,10 @@ TEST(StringTableTest, LoadsAFileAndReportsAMissingOne) {
     EXPECT_NE(err, 0);
     EXPECT_EQ(missing.size(), 0u);
 
-    EXPECT_EQ(findLanguageFile("Korvid.ENU", {"", (dir / "none").string(), dir.string()}),
-              (dir / "Korvid.ENU").string());
+    // The folder and the name joined by the system's rules.
+    const std::string found = findLanguageFile("Korvid.ENU", {"", (dir / "none").string(), dir.string()});
+    EXPECT_TRUE(fs::path(found) == dir / "Korvid.ENU") << found;
     EXPECT_EQ(findLanguageFile("JA_JP.DLL", {dir.string()}), "");
-    fs::remove_all(dir);
 }
 
 TEST(StringTableTest, LanguageFileNames) {

@@ -2,13 +2,16 @@
 
 #include "core/IniFile.h"
 
+#include "../core/ChildProcess.h"
 #include "../core/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -153,7 +156,10 @@ TEST_F(IniCopyTest, ASecondRunAppendsAgain) {
 TEST_F(IniCopyTest, OldFileNamesAreFoundInAnyCase) {
     writeFileBytes(oldDir + "/zuzavoz.INI", "[Hosts]\nNumber of hosts=1\nhost01=cased\n");
     writeFileBytes(oldDir + "/VXWIN2.INI", "[Locale]\nLocale File=FR_FR\n");
-    EXPECT_EQ(findOldIni(oldDir, "ZUZAvoz.ini"), oldDir + "/zuzavoz.INI");
+    // The file itself, whether the file system matches names with or
+    // without regard to case.
+    const std::string found = findOldIni(oldDir, "ZUZAvoz.ini");
+    EXPECT_TRUE(!found.empty() && fs::equivalent(found, oldDir + "/zuzavoz.INI")) << found;
     EXPECT_EQ(findOldIni(oldDir, "missing.ini"), "");
     EXPECT_EQ(findOldIni(dir.file("no/such/folder"), "ZUZAvoz.ini"), "");
     run();
@@ -177,19 +183,21 @@ TEST_F(IniCopyTest, AMissingKorvidFolderWritesNothing) {
     EXPECT_FALSE(fs::exists(dir.file("absent")));
 }
 
-#ifndef _WIN32  // the program is started through a POSIX shell
 // VXP_inicopy as the operator runs it.
 class IniCopyProgram : public IniCopyTest {
 protected:
-    // Runs the program in `cwd` with the given environment settings; returns
-    // the system() status (0 when the program ended with exit code 0).
-    int runProgram(const std::string& cwd, const std::string& env) {
-        const std::string out = dir.file("output.txt");
-        const std::string cmd = "cd \"" + cwd + "\" && env -u WINDIR -u KORVID_HOME " + env + " \"" +
-                                VXP_INICOPY + "\" > \"" + out + "\" 2>&1";
-        const int status = std::system(cmd.c_str());
-        output = readFileBytes(out);
-        return status;
+    // Runs the program in `cwd` with WINDIR and KORVID_HOME as given (nullopt:
+    // not set); returns its exit code.
+    int runProgram(const std::string& cwd, const std::optional<std::string>& windir,
+                   const std::optional<std::string>& home) {
+        ChildProcess::Options options;
+        options.workingFolder = cwd;
+        options.environment = {{"WINDIR", windir}, {"KORVID_HOME", home}};
+        options.outputFile = dir.file("output.txt");
+        ChildProcess program({VXP_INICOPY}, options);
+        const int code = program.started() ? program.wait() : -1;
+        output = readFileBytes(options.outputFile);
+        return code;
     }
     std::string output;
 };
@@ -198,7 +206,7 @@ TEST_F(IniCopyProgram, ReadsTheOldFilesFromWindirAndCreatesTheBaseFolder) {
     oldHosts("[Hosts]\nNumber of hosts=1\nhost01=fromwindir\n");
     oldTerminal("[Locale]\nLocale File=ES_ES\n");
     const std::string base = dir.file("home/Korvid");
-    ASSERT_EQ(runProgram(dir.path().string(), "WINDIR=\"" + oldDir + "\" KORVID_HOME=\"" + base + "\""), 0);
+    ASSERT_EQ(runProgram(dir.path().string(), oldDir, base), 0);
     EXPECT_EQ(output, "");
     IniFile made(base + "/Korvid.ini");
     EXPECT_EQ(made.readString("hosts", "hostname0", ""), "fromwindir");
@@ -209,21 +217,20 @@ TEST_F(IniCopyProgram, ReadsTheOldFilesFromWindirAndCreatesTheBaseFolder) {
 TEST_F(IniCopyProgram, WithoutWindirReadsTheWorkingDirectory) {
     oldHosts("[Hosts]\nNumber of hosts=1\nhost01=fromcwd\n");
     const std::string base = dir.file("base");
-    ASSERT_EQ(runProgram(oldDir, "KORVID_HOME=\"" + base + "\""), 0);
+    ASSERT_EQ(runProgram(oldDir, std::nullopt, base), 0);
     EXPECT_EQ(IniFile(base + "/Korvid.ini").readString("hosts", "hostname0", ""), "fromcwd");
 }
 
 TEST_F(IniCopyProgram, EndsWithZeroWhenNothingCanBeDone) {
     // No old files at all.
-    ASSERT_EQ(runProgram(oldDir, "KORVID_HOME=\"" + dir.file("empty") + "\""), 0);
+    ASSERT_EQ(runProgram(oldDir, std::nullopt, dir.file("empty")), 0);
     EXPECT_FALSE(fs::exists(dir.file("empty/Korvid.ini")));
     // A base folder that cannot be made (its parent is a plain file).
     oldHosts("[Hosts]\nNumber of hosts=1\nhost01=x\n");
     writeFileBytes(dir.file("plain"), "x");
-    ASSERT_EQ(runProgram(oldDir, "KORVID_HOME=\"" + dir.file("plain") + "/Korvid\""), 0);
+    ASSERT_EQ(runProgram(oldDir, std::nullopt, dir.file("plain") + "/Korvid"), 0);
     EXPECT_EQ(output, "");
     EXPECT_EQ(readFileBytes(dir.file("plain")), "x");
 }
-#endif
 
 }  // namespace

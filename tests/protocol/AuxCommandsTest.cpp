@@ -12,7 +12,7 @@ namespace {
 
 constexpr int L = 0xFC;
 
-// A harness whose aux engine has ports PRN (0), LABEL (1) and SCANNER (2),
+// A harness whose aux engine has ports PRT (0), LABEL (1) and SCANNER (2),
 // printing to the default printer.
 struct AuxHarness {
     AuxHarness() : h(prepare(dir)) { h.engine.setAuxServices(&printer, &serial); }
@@ -20,7 +20,7 @@ struct AuxHarness {
         std::filesystem::create_directories(dir.path() / "print");
         IniFile ini(dir.file("Korvid.ini"));
         ini.writeInteger("Aux", "count", 3);
-        ini.writeString("Aux", "Name0", "PRN");
+        ini.writeString("Aux", "Name0", "PRT");
         ini.writeString("Aux", "Name1", "LABEL");
         ini.writeString("Aux", "Name2", "SCANNER");
         ini.writeBool("Aux", "configdialog", false);
@@ -82,14 +82,14 @@ TEST(AuxCommands, RepliesTakeTheSessionsLeadIn) {
     AuxHarness a;
     a.h.feed(B{0x1E, 1} + B{0x1B, 0x45, 0, 0, 0, 1, 1} + "x" + B{0x1B, 0x48, 0, 0, 0x14} +
              std::string(0x14, 'd') + B{0x1B, 0x46});
-    EXPECT_EQ(hex(a.h.sent()), "F0 14 1B 00 00 1E 30 14 " + hex(B{0x1B} + "PRN" + B{0} + "LABEL" + B{0} +
+    EXPECT_EQ(hex(a.h.sent()), "F0 14 1B 00 00 1E 30 14 " + hex(B{0x1B} + "PRT" + B{0} + "LABEL" + B{0} +
                                                                  "SCANNER" + B{0, 0x14}));
 }
 
 TEST(AuxCommands, SendAuxNames) {
     AuxHarness a;
     a.h.feed(B{L, 0x46});
-    EXPECT_EQ(a.h.sent(), std::string(B{L} + "PRN" + B{0} + "LABEL" + B{0} + "SCANNER" + B{0, 0x14}));
+    EXPECT_EQ(a.h.sent(), std::string(B{L} + "PRT" + B{0} + "LABEL" + B{0} + "SCANNER" + B{0, 0x14}));
 }
 
 TEST(AuxCommands, ConfigAuxPort) {
@@ -118,7 +118,7 @@ TEST(AuxCommands, ResetAuxKeepsTheSpoolFileUnprinted) {
     EXPECT_EQ(hex(a.h.sent()), "FC 00 00 0A 14");
     a.h.feed(B{L, 0x4A, 0} + "after");
     EXPECT_EQ(a.h.text(0), "after");
-    EXPECT_EQ(a.spool("PRN.txt"), std::string(B{'A', 'B', 'C', L, 0x4A, 0} + "123"));
+    EXPECT_EQ(a.spool("PRT.txt"), std::string(B{'A', 'B', 'C', L, 0x4A, 0} + "123"));
     EXPECT_TRUE(a.printer.calls.empty());
     a.h.feed(closePort(0));
     EXPECT_EQ(a.h.window.messages.back(), "I:Unable to print..");

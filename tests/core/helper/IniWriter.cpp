@@ -4,13 +4,27 @@
 // key back, and now and then checks that none of its earlier keys was lost.
 // Exit code 0 when every write held, 1 on bad arguments, 2 on a failed
 // write, 3 on a lost or wrong key.
+// ini_writer --hold <file>: does nothing until <file> exists (at most a
+// minute, then exit code 4), as a program that runs on while the tests
+// write; exit code 0.
 #include "core/IniFile.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--hold") {
+        for (int i = 0; i < 6000; ++i) {
+            std::error_code ec;
+            if (std::filesystem::exists(argv[2], ec)) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 4;
+    }
     if (argc != 4) return 1;
     IniFile ini(argv[1]);
     const std::string prefix = argv[2];
