@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -64,4 +65,34 @@ public:
     // the window's fit makes it small.
     QRect area{0, 0, 4000, 3000};
     std::unique_ptr<TForm1> form;
+};
+
+// A session started with a host and connected through a fake socket; the
+// test plays the host.
+struct ConnectedSession {
+    ConnectedSession() {
+        form = &s.start({"-cvxhost:4000"});
+        socket = s.sockets.created.front();
+        socket->fireLookupDone(0);
+        socket->fireConnected(0);
+        form->show();
+        AppSession::pump();
+        mark = socket->written().size();
+    }
+    void host(const std::string& bytes) {
+        socket->push(bytes);
+        socket->fireDataAvailable();
+        AppSession::pump();
+    }
+    // What the program sent since the last call.
+    std::string sent() {
+        const std::vector<uint8_t> all = socket->written();
+        std::string out(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
+        mark = all.size();
+        return out;
+    }
+    AppSession s;
+    TForm1* form = nullptr;
+    FakeAsyncSocket* socket = nullptr;
+    std::size_t mark = 0;
 };

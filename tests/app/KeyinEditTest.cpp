@@ -33,35 +33,6 @@ void typeText(QWidget* w, const QString& text) {
     }
 }
 
-// A session connected through a fake socket; the test plays the host.
-struct ConnectedSession {
-    ConnectedSession() {
-        form = &s.start({"-cvxhost:4000"});
-        socket = s.sockets.created.front();
-        socket->fireLookupDone(0);
-        socket->fireConnected(0);
-        form->show();
-        AppSession::pump();
-        mark = socket->written().size();
-    }
-    void host(const std::string& bytes) {
-        socket->push(bytes);
-        socket->fireDataAvailable();
-        AppSession::pump();
-    }
-    // What the program sent since the last call.
-    std::string sent() {
-        const std::vector<uint8_t> all = socket->written();
-        std::string out(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
-        mark = all.size();
-        return out;
-    }
-    AppSession s;
-    TForm1* form = nullptr;
-    FakeAsyncSocket* socket = nullptr;
-    std::size_t mark = 0;
-};
-
 const std::string kField = std::string("\xFC\x41\x03\x0B\x06\x00\x00\x00\x00", 9) + "XXXXXX" + std::string(1, '\0');
 
 }  // namespace

@@ -19,28 +19,8 @@
 
 namespace {
 
-// A session connected through a fake socket; the test plays the host.
-struct Session {
-    Session() {
-        form = &s.start({"-cvxhost:4000"});
-        socket = s.sockets.created.front();
-        socket->fireLookupDone(0);
-        socket->fireConnected(0);
-        form->show();
-        AppSession::pump();
-        mark = socket->written().size();
-    }
-    void host(const std::string& bytes) {
-        socket->push(bytes);
-        socket->fireDataAvailable();
-        AppSession::pump();
-    }
-    std::string sent() {
-        const std::vector<uint8_t> all = socket->written();
-        std::string out(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
-        mark = all.size();
-        return out;
-    }
+// The connected session, with the operator's mouse and keys on the terminal.
+struct Session : ConnectedSession {
     QPoint centre(int column, int row) const {
         const TGlobals& g = form->globals();
         return {column * g.cellWidth + g.cellWidth / 2, row * g.cellHeight + g.cellHeight / 2};
@@ -59,10 +39,6 @@ struct Session {
         QKeyEvent press(QEvent::KeyPress, k, mods, text);
         QCoreApplication::sendEvent(form->terminalArea(), &press);
     }
-    AppSession s;
-    TForm1* form = nullptr;
-    FakeAsyncSocket* socket = nullptr;
-    std::size_t mark = 0;
 };
 
 QString clipboard() { return QGuiApplication::clipboard()->text(); }
