@@ -19,6 +19,7 @@
 #include "core/Globals.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeKeyinBox.h"
+#include "fakes/LeadByteCodePage.h"
 #include "fakes/FakeTimer.h"
 #include "keyin/Keyin.h"
 #include "keyin/KeyinEvents.h"
@@ -27,15 +28,6 @@
 #include "screen/EScreen.h"
 
 namespace {
-
-class LeadByteCodePage : public CodePage {
-public:
-    int oemCodePage() const override { return 932; }
-    int ansiCodePage() const override { return 932; }
-    bool isLeadByte(int, uint8_t b) const override { return b >= 0x81 && b <= 0x9F; }
-    std::string toUtf8(int, const std::string& bytes) const override { return bytes; }
-    std::string fromUtf8(int, const std::string& utf8) const override { return utf8; }
-};
 
 // Timers that may be fired after the engine dropped some of them.
 class TrackedTimers : public TimerFactory {

@@ -13,6 +13,7 @@
 #include "core/IniFile.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeKeyinBox.h"
+#include "fakes/LeadByteCodePage.h"
 #include "fakes/FakeTimer.h"
 #include "keyin/Keyin.h"
 #include "keyin/KeyinEvents.h"
@@ -20,16 +21,6 @@
 #include "platform/CodePage.h"
 #include "protocol/Recorders.h"
 #include "screen/EScreen.h"
-
-// Shift-JIS style lead bytes 0x81 to 0x9F.
-class LeadByteCodePage : public CodePage {
-public:
-    int oemCodePage() const override { return 932; }
-    int ansiCodePage() const override { return 932; }
-    bool isLeadByte(int, uint8_t b) const override { return b >= 0x81 && b <= 0x9F; }
-    std::string toUtf8(int, const std::string& bytes) const override { return bytes; }
-    std::string fromUtf8(int, const std::string& utf8) const override { return utf8; }
-};
 
 class RecordingEvents : public KeyinEvents {
 public:
