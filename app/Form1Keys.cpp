@@ -252,6 +252,8 @@ void TForm1::showSettings() {
     services.warn = [this](const QString& text) {
         box(ansi(text), loadStr(13000), BoxIcon::Warning);
     };
+    services.fromAnsi = [this](const std::string& text) { return qs(text); };
+    services.toAnsi = [this](const QString& text) { return ansi(text); };
     TForm3 dialog(globals_->iniPath, screenFont_, std::move(services), this);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.PageControl1->setCurrentWidget(dialog.ConnectionSettings);
@@ -266,8 +268,8 @@ void TForm1::showSettings() {
     if (dialog.exec() == QDialog::Accepted) {
         protocol_->setConnection(connection_.get());
         if (dialog.hostChosen()) {
-            host_ = dialog.chosenHost().toStdString();
-            port_ = dialog.chosenPort().toStdString();
+            host_ = dialog.chosenHost();
+            port_ = dialog.chosenPort();
             if (!connection_->isConnected() || host_ != connection_->host() || port_ != connection_->port()) {
                 connection_->reconnect = false;
                 connection_->connect(host_, port_);
