@@ -112,6 +112,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     terminal_ = new TTerminalArea(this);
     setCentralWidget(terminal_);
     keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
+    keyinEdit_->windowKey = [this](QKeyEvent* event) { return windowKeyPressed(event); };
     terminal_->setFocus();
     buildMenus();
     buildStatusBar();

@@ -48,18 +48,19 @@
 // ---------------------------------------------------------------------------
 // Keys
 
-void TForm1::keyPressed(QKeyEvent* event) {
-    // The window's own shortcuts (copying the screen) are no host's keys.
-    // The desktop's shortcut handling usually takes them before they get
-    // here; events sent straight to the terminal area come this way.
+bool TForm1::windowKeyPressed(QKeyEvent* event) {
+    // The window's own shortcuts (copying the screen, pasting) are no
+    // host's keys. The desktop's shortcut handling usually takes them
+    // before they get here; events sent straight to the terminal area, and
+    // the keys of an open field's edit box, come this way.
     const QKeySequence pressed(event->keyCombination());
     if (pressed == CopyScreentoClipboard1->shortcut()) {
         CopyScreentoClipboard1->trigger();
-        return;
+        return true;
     }
     if (Paste1->shortcuts().contains(pressed)) {
         Paste1->trigger();
-        return;
+        return true;
     }
     // Ctrl+Shift with plus, minus or 0 zooms the screen font for the
     // session; no host receives these keys.
@@ -67,14 +68,19 @@ void TForm1::keyPressed(QKeyEvent* event) {
         !(event->modifiers() & Qt::AltModifier)) {
         switch (event->key()) {
         case Qt::Key_Plus:
-        case Qt::Key_Equal: zoomFont(+1); return;
+        case Qt::Key_Equal: zoomFont(+1); return true;
         case Qt::Key_Minus:
-        case Qt::Key_Underscore: zoomFont(-1); return;
+        case Qt::Key_Underscore: zoomFont(-1); return true;
         case Qt::Key_0:
-        case Qt::Key_ParenRight: zoomFont(0); return;
+        case Qt::Key_ParenRight: zoomFont(0); return true;
         default: break;
         }
     }
+    return false;
+}
+
+void TForm1::keyPressed(QKeyEvent* event) {
+    if (windowKeyPressed(event)) return;
     const Qt::KeyboardModifiers mods = event->modifiers();
     TShiftState shift;
     shift.shift = mods & Qt::ShiftModifier;
