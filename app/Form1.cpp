@@ -112,6 +112,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     terminal_ = new TTerminalArea(this);
     setCentralWidget(terminal_);
     keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
+    keyinEdit_->windowKey = [this](QKeyEvent* event) { return windowKeyPressed(event); };
     terminal_->setFocus();
     buildMenus();
     buildStatusBar();
@@ -507,7 +508,8 @@ void TForm1::buildMenus() {
         Edit1->addAction(QStringLiteral("Copy &Screen to Clipboard"), this, [this] { CopyScreentoClipboard1Click(); });
     // Ctrl+C alone is a key the host receives; with Shift it is the copy.
     CopyScreentoClipboard1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    Paste1 = Edit1->addAction(QStringLiteral("&Paste"), this, [this] { Paste1Click(); });
+    // Every item of a menu has a letter of its own: P is Protocol Config's.
+    Paste1 = Edit1->addAction(QStringLiteral("P&aste"), this, [this] { Paste1Click(); });
     Paste1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     About1 = Help1->addAction(QStringLiteral("&About"), this, [this] { About1Click(); });

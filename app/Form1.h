@@ -128,6 +128,8 @@ public:
 
     // ---- the keyboard road -----------------------------------------------------
     void keyPressed(QKeyEvent* event);
+    // Copy, paste and zoom: true when the key was one of them (and done).
+    bool windowKeyPressed(QKeyEvent* event);
     void keyReleased(QKeyEvent* event);
     // Characters typed (or composed by an input method), sent one by one.
     void typed(const QString& text);

@@ -48,18 +48,19 @@
 // ---------------------------------------------------------------------------
 // Keys
 
-void TForm1::keyPressed(QKeyEvent* event) {
-    // The window's own shortcuts (copying the screen) are no host's keys.
-    // The desktop's shortcut handling usually takes them before they get
-    // here; events sent straight to the terminal area come this way.
+bool TForm1::windowKeyPressed(QKeyEvent* event) {
+    // The window's own shortcuts (copying the screen, pasting) are no
+    // host's keys. The desktop's shortcut handling usually takes them
+    // before they get here; events sent straight to the terminal area, and
+    // the keys of an open field's edit box, come this way.
     const QKeySequence pressed(event->keyCombination());
     if (pressed == CopyScreentoClipboard1->shortcut()) {
         CopyScreentoClipboard1->trigger();
-        return;
+        return true;
     }
     if (Paste1->shortcuts().contains(pressed)) {
         Paste1->trigger();
-        return;
+        return true;
     }
     // Ctrl+Shift with plus, minus or 0 zooms the screen font for the
     // session; no host receives these keys.
@@ -67,14 +68,19 @@ void TForm1::keyPressed(QKeyEvent* event) {
         !(event->modifiers() & Qt::AltModifier)) {
         switch (event->key()) {
         case Qt::Key_Plus:
-        case Qt::Key_Equal: zoomFont(+1); return;
+        case Qt::Key_Equal: zoomFont(+1); return true;
         case Qt::Key_Minus:
-        case Qt::Key_Underscore: zoomFont(-1); return;
+        case Qt::Key_Underscore: zoomFont(-1); return true;
         case Qt::Key_0:
-        case Qt::Key_ParenRight: zoomFont(0); return;
+        case Qt::Key_ParenRight: zoomFont(0); return true;
         default: break;
         }
     }
+    return false;
+}
+
+void TForm1::keyPressed(QKeyEvent* event) {
+    if (windowKeyPressed(event)) return;
     const Qt::KeyboardModifiers mods = event->modifiers();
     TShiftState shift;
     shift.shift = mods & Qt::ShiftModifier;
@@ -252,6 +258,8 @@ void TForm1::showSettings() {
     services.warn = [this](const QString& text) {
         box(ansi(text), loadStr(13000), BoxIcon::Warning);
     };
+    services.fromAnsi = [this](const std::string& text) { return qs(text); };
+    services.toAnsi = [this](const QString& text) { return ansi(text); };
     TForm3 dialog(globals_->iniPath, screenFont_, std::move(services), this);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.PageControl1->setCurrentWidget(dialog.ConnectionSettings);
@@ -266,8 +274,8 @@ void TForm1::showSettings() {
     if (dialog.exec() == QDialog::Accepted) {
         protocol_->setConnection(connection_.get());
         if (dialog.hostChosen()) {
-            host_ = dialog.chosenHost().toStdString();
-            port_ = dialog.chosenPort().toStdString();
+            host_ = dialog.chosenHost();
+            port_ = dialog.chosenPort();
             if (!connection_->isConnected() || host_ != connection_->host() || port_ != connection_->port()) {
                 connection_->reconnect = false;
                 connection_->connect(host_, port_);

@@ -26,11 +26,25 @@ namespace {
 
 int clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
+bool sameFont(const CanvasFont& a, const CanvasFont& b) {
+    return a.face == b.face && a.pointSize == b.pointSize && a.bold == b.bold && a.charset == b.charset;
+}
+
+// The key stands in the file (with any value).
+bool present(const IniFile& ini, const std::string& section, const std::string& key) {
+    static const std::string missing("\n");  // no value holds a line break
+    return ini.readString(section, key, missing) != missing;
+}
+
 }  // namespace
 
 TForm3::TForm3(std::string iniPath, const CanvasFont& screenFont, Services services, QWidget* parent)
-    : QDialog(parent), iniPath_(std::move(iniPath)), font_(screenFont), services_(std::move(services)) {
+    : QDialog(parent), iniPath_(std::move(iniPath)), font_(screenFont), services_(std::move(services)),
+      openedFont_(screenFont) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    if (!services_.fromAnsi)
+        services_.fromAnsi = [](const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); };
+    if (!services_.toAnsi) services_.toAnsi = [](const QString& s) { return s.toLatin1().toStdString(); };
     buildControls();
     loadSettings();
     setTexts();
@@ -146,15 +160,18 @@ void TForm3::loadSettings() {
     const IniFile ini(iniPath_);
     AutoConn->setChecked(ini.readBool("default", "autoconnect", true));
     AutoReconnect->setChecked(ini.readBool("default", "reconnect", false));
-    hostsInFile_ = std::max(0, ini.readInteger("hosts", "count", 0));
-    for (int n = 0; n < hostsInFile_; ++n) {
-        const std::string index = std::to_string(n);
-        HostName->addItem(QString::fromStdString(ini.readString("hosts", "hostname" + index, "localhost")));
-        HostPort->addItem(QString::fromStdString(ini.readString("hosts", "hostport" + index, "23")));
+    opened_.hosts = readHosts(ini);
+    const int hosts = static_cast<int>(opened_.hosts.size());
+    for (int n = 0; n < hosts; ++n) {
+        // Each entry remembers its position in the file, so that OK knows
+        // which of the file's hosts the operator deleted.
+        HostName->addItem(services_.fromAnsi(opened_.hosts[n].name), n);
+        HostPort->addItem(services_.fromAnsi(opened_.hosts[n].port));
     }
     const int hostnum = ini.readInteger("default", "hostnum", 0);
-    HostName->setCurrentIndex(hostnum >= 0 && hostnum < hostsInFile_ ? hostnum : (hostsInFile_ > 0 ? 0 : -1));
+    HostName->setCurrentIndex(hostnum >= 0 && hostnum < hosts ? hostnum : (hosts > 0 ? 0 : -1));
     HostPort->setCurrentIndex(HostName->currentIndex());
+    opened_.selected = HostName->currentIndex();
     LMRisDefaultProtocol->setChecked(ini.readBool("Protocol", "LMRisDefaultProtocol", true));
     LMRProtocolMode->setChecked(ini.readBool("Protocol", "LMRProtocolMode", true));
     rows_ = clamp(ini.readInteger("default", "rows", 25), 24, 200);
@@ -164,6 +181,12 @@ void TForm3::loadSettings() {
     InstanceLimit->setValue(ini.readInteger("default", "instancelimit", 2));
     traceLevel->setValue(ini.readInteger("default", "tracelevel", 2));
     traceLevelChange(traceLevel->value());
+    opened_.autoconnect = AutoConn->isChecked();
+    opened_.reconnect = AutoReconnect->isChecked();
+    opened_.lmrDefault = LMRisDefaultProtocol->isChecked();
+    opened_.lmrMode = LMRProtocolMode->isChecked();
+    opened_.instanceLimit = InstanceLimit->value();
+    opened_.traceLevel = traceLevel->value();
 }
 
 void TForm3::setTexts() {
@@ -201,8 +224,18 @@ void TForm3::setTexts() {
     OKBtn->setText(text(4000));
 }
 
-QString TForm3::chosenHost() const { return HostName->currentText().trimmed(); }
-QString TForm3::chosenPort() const { return HostPort->currentText().trimmed(); }
+std::string TForm3::chosenHost() const { return services_.toAnsi(HostName->currentText().trimmed()); }
+std::string TForm3::chosenPort() const { return services_.toAnsi(HostPort->currentText().trimmed()); }
+
+int TForm3::originOf(int n) const {
+    const QVariant origin = HostName->itemData(n);
+    return origin.isValid() ? origin.toInt() : -1;
+}
+
+TForm3::Host TForm3::hostAt(int n) const {
+    return {services_.toAnsi(HostName->itemText(n)),
+            services_.toAnsi(n < HostPort->count() ? HostPort->itemText(n) : QStringLiteral("23"))};
+}
 
 void TForm3::HostNameChange(int index) { HostPort->setCurrentIndex(index); }
 
@@ -268,45 +301,138 @@ void TForm3::SetFontBtnClick() {
 
 void TForm3::traceLevelChange(int level) { PerformanceAlert->setVisible(level > 4); }
 
-void TForm3::OKBtnClick() {
-    // Only the entries of the lists are saved, in the order they stand; a
-    // host typed into the box but not added is not.
-    IniChanges changes;
-    changes.writeInteger("default", "hostnum", HostName->currentIndex());
-    const int count = HostName->count();
-    for (int n = 0; n < count; ++n) {
+std::vector<TForm3::Host> TForm3::readHosts(const IniFile& ini) {
+    std::vector<Host> hosts(static_cast<std::size_t>(std::max(0, ini.readInteger("hosts", "count", 0))));
+    for (std::size_t n = 0; n < hosts.size(); ++n) {
         const std::string index = std::to_string(n);
-        changes.writeString("hosts", "hostname" + index, HostName->itemText(n).toStdString());
-        changes.writeString("hosts", "hostport" + index,
-                            (n < HostPort->count() ? HostPort->itemText(n) : QStringLiteral("23")).toStdString());
+        hosts[n] = {ini.readString("hosts", "hostname" + index, "localhost"),
+                    ini.readString("hosts", "hostport" + index, "23")};
     }
-    // Hosts deleted from the end of the list leave no entries behind.
-    for (int n = count; n < hostsInFile_; ++n) {
-        changes.deleteKey("hosts", "hostname" + std::to_string(n));
-        changes.deleteKey("hosts", "hostport" + std::to_string(n));
-    }
-    changes.writeInteger("hosts", "count", count);
-    changes.writeBool("default", "autoconnect", AutoConn->isChecked());
-    changes.writeBool("default", "reconnect", AutoReconnect->isChecked());
-    changes.writeBool("default", "fontbold", font_.bold);
-    changes.writeInteger("default", "fontcharset", font_.charset);
-    changes.writeString("default", "font", font_.face);
-    changes.writeInteger("default", "fontsize", font_.pointSize);
-    changes.writeInteger("default", "fontcolor", fontColor_);
-    changes.writeInteger("default", "bkgcolor", bkgColor_);
-    changes.writeInteger("default", "rows", rows_);
-    changes.writeInteger("default", "columns", columns_);
-    changes.writeInteger("default", "instancelimit", InstanceLimit->value());
-    changes.writeBool("Protocol", "LMRisDefaultProtocol", LMRisDefaultProtocol->isChecked());
-    changes.writeBool("Protocol", "LMRProtocolMode", LMRProtocolMode->isChecked());
-    changes.writeInteger("default", "tracelevel", traceLevel->value());
-    if (!IniFile(iniPath_).apply(changes)) {
+    return hosts;
+}
+
+void TForm3::OKBtnClick() {
+    IniFile ini(iniPath_);
+    if (!ini.merge([this, &ini] { return changesAgainst(ini); })) {
         // The session takes the settings all the same; the operator is told
         // that they will not be there at the next start.
         warn(QStringLiteral("The settings could not be saved to %1.\nThey apply to this session only.")
                  .arg(QString::fromStdString(iniPath_)));
     }
     accept();
+}
+
+IniChanges TForm3::changesAgainst(const IniFile& ini) const {
+    // The host list: the file's list as it stands now, less the hosts the
+    // operator deleted here, plus the hosts added here at its end. A host
+    // is known by its name and port, at the position it had when the
+    // dialog opened if it is still there. Only list entries count: a host
+    // typed into the box but not added is not saved.
+    const std::vector<Host> inFile = readHosts(ini);
+    const std::size_t openedCount = opened_.hosts.size();
+    std::vector<int> nowAt(openedCount, -1);  // opened position -> position in inFile
+    std::vector<bool> matched(inFile.size(), false);
+    for (std::size_t i = 0; i < openedCount; ++i) {
+        if (i < inFile.size() && inFile[i] == opened_.hosts[i]) {
+            nowAt[i] = static_cast<int>(i);
+            matched[i] = true;
+        }
+    }
+    for (std::size_t i = 0; i < openedCount; ++i) {
+        for (std::size_t j = 0; nowAt[i] < 0 && j < inFile.size(); ++j) {
+            if (!matched[j] && inFile[j] == opened_.hosts[i]) {
+                nowAt[i] = static_cast<int>(j);
+                matched[j] = true;
+            }
+        }
+    }
+    std::vector<bool> kept(openedCount, false);
+    for (int n = 0; n < HostName->count(); ++n)
+        if (originOf(n) >= 0) kept[static_cast<std::size_t>(originOf(n))] = true;
+    std::vector<bool> deleted(inFile.size(), false);
+    for (std::size_t i = 0; i < openedCount; ++i)
+        if (!kept[i] && nowAt[i] >= 0) deleted[static_cast<std::size_t>(nowAt[i])] = true;
+
+    std::vector<Host> hosts;
+    std::vector<int> fileToList(inFile.size(), -1);
+    for (std::size_t j = 0; j < inFile.size(); ++j) {
+        if (deleted[j]) continue;
+        fileToList[j] = static_cast<int>(hosts.size());
+        hosts.push_back(inFile[j]);
+    }
+    // Where each entry of the dialog's list stands in the new list (-1: a
+    // host of the dialog that another program has deleted meanwhile).
+    std::vector<int> entryToList(static_cast<std::size_t>(HostName->count()), -1);
+    for (int n = 0; n < HostName->count(); ++n) {
+        const int origin = originOf(n);
+        if (origin < 0) {
+            entryToList[static_cast<std::size_t>(n)] = static_cast<int>(hosts.size());
+            hosts.push_back(hostAt(n));
+        } else if (nowAt[static_cast<std::size_t>(origin)] >= 0) {
+            entryToList[static_cast<std::size_t>(n)] =
+                fileToList[static_cast<std::size_t>(nowAt[static_cast<std::size_t>(origin)])];
+        }
+    }
+
+    // The host to use: the one the operator selected here, or, when the
+    // selection was left as it opened, the one the file names now; each
+    // at its position in the new list.
+    const int current = HostName->currentIndex();
+    const int ours = current >= 0 ? entryToList[static_cast<std::size_t>(current)] : -1;
+    const int fileHostnum = ini.readInteger("default", "hostnum", 0);
+    const int theirs = fileHostnum >= 0 && static_cast<std::size_t>(fileHostnum) < inFile.size()
+                           ? fileToList[static_cast<std::size_t>(fileHostnum)]
+                           : -1;
+    const bool selectionChanged =
+        hostChosen_ || (current >= 0 ? originOf(current) : -1) != opened_.selected;
+    int hostnum = selectionChanged ? (ours >= 0 ? ours : theirs) : (theirs >= 0 ? theirs : ours);
+    if (hostnum < 0 && !hosts.empty()) hostnum = 0;
+
+    // The keys in the order they always had. A setting the operator left
+    // as it was keeps what the file holds now (another program may have
+    // set it meanwhile); it is written only where the file lacks it.
+    IniChanges changes;
+    const auto setting = [&](const char* section, const char* key, const std::string& value, bool changed) {
+        if (changed || !present(ini, section, key)) changes.writeString(section, key, value);
+    };
+    const auto number = [](int value) { return std::to_string(value); };
+    const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
+    changes.writeInteger("default", "hostnum", hostnum);
+    for (std::size_t n = 0; n < hosts.size(); ++n) {
+        const std::string index = std::to_string(n);
+        changes.writeString("hosts", "hostname" + index, hosts[n].name);
+        changes.writeString("hosts", "hostport" + index, hosts[n].port);
+    }
+    // A shorter list leaves no entries behind, nor do earlier leftovers
+    // past the end of the list.
+    for (std::size_t n = hosts.size();; ++n) {
+        const std::string name = "hostname" + std::to_string(n), port = "hostport" + std::to_string(n);
+        const bool hasName = present(ini, "hosts", name), hasPort = present(ini, "hosts", port);
+        if (n >= inFile.size() && !hasName && !hasPort) break;
+        if (hasName) changes.deleteKey("hosts", name);
+        if (hasPort) changes.deleteKey("hosts", port);
+    }
+    changes.writeInteger("hosts", "count", static_cast<int>(hosts.size()));
+    setting("default", "autoconnect", flag(AutoConn->isChecked()), AutoConn->isChecked() != opened_.autoconnect);
+    setting("default", "reconnect", flag(AutoReconnect->isChecked()),
+            AutoReconnect->isChecked() != opened_.reconnect);
+    const bool fontChanged = !sameFont(font_, openedFont_);
+    setting("default", "fontbold", flag(font_.bold), fontChanged);
+    setting("default", "fontcharset", number(font_.charset), fontChanged);
+    setting("default", "font", font_.face, fontChanged);
+    setting("default", "fontsize", number(font_.pointSize), fontChanged);
+    setting("default", "fontcolor", number(fontColor_), false);
+    setting("default", "bkgcolor", number(bkgColor_), false);
+    setting("default", "rows", number(rows_), false);
+    setting("default", "columns", number(columns_), false);
+    setting("default", "instancelimit", number(InstanceLimit->value()),
+            InstanceLimit->value() != opened_.instanceLimit);
+    setting("Protocol", "LMRisDefaultProtocol", flag(LMRisDefaultProtocol->isChecked()),
+            LMRisDefaultProtocol->isChecked() != opened_.lmrDefault);
+    setting("Protocol", "LMRProtocolMode", flag(LMRProtocolMode->isChecked()),
+            LMRProtocolMode->isChecked() != opened_.lmrMode);
+    setting("default", "tracelevel", number(traceLevel->value()), traceLevel->value() != opened_.traceLevel);
+    return changes;
 }
 
 void TForm3::warn(const QString& text) {

@@ -1,20 +1,27 @@
 // TForm3: the settings dialog ("Configuration"). Edits the host list and
 // the host to use, auto-connect and auto-reconnect, the screen font, the
 // instance limit, the trace level and the two protocol mode options, and
-// writes them all to Korvid.ini in one update when the operator presses OK.
-// Some settings have no control the operator sees (screen rows and columns,
-// the font and background colours, the caps-lock reset); the dialog carries
-// their values from the file back to it. The main window shows the dialog
-// and applies what it returns.
+// writes them to Korvid.ini in one update when the operator presses OK.
+// Another Korvid may change the file while the dialog is open: OK reads it
+// again under the file's lock and changes only what the operator changed
+// here (hosts added or deleted, options set), so hosts and settings saved
+// meanwhile stay. Some settings have no control the operator sees (screen
+// rows and columns, the font and background colours, the caps-lock reset);
+// the dialog writes them only where the file lacks them. Host names and
+// ports are bytes in the ANSI code page, as everywhere in the file. The main
+// window shows the dialog and applies what it returns.
 #pragma once
 
 #include <QDialog>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 
+class IniChanges;
+class IniFile;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -37,14 +44,19 @@ public:
         // Tells the operator that the settings could not be saved. Empty:
         // a warning box.
         std::function<void(const QString& text)> warn;
+        // Host names and ports between the file's bytes (ANSI code page)
+        // and the controls' text. Empty: Latin-1.
+        std::function<QString(const std::string&)> fromAnsi;
+        std::function<std::string(const QString&)> toAnsi;
     };
 
     TForm3(std::string iniPath, const CanvasFont& screenFont, Services services, QWidget* parent = nullptr);
 
-    // The operator pressed Use: connect to the host in the host and port boxes.
+    // The operator pressed Use: connect to the host in the host and port
+    // boxes (bytes in the ANSI code page).
     bool hostChosen() const { return hostChosen_; }
-    QString chosenHost() const;
-    QString chosenPort() const;
+    std::string chosenHost() const;
+    std::string chosenPort() const;
     const CanvasFont& screenFont() const { return font_; }
 
     // ---- event handlers, also driven by the tests ----------------------------
@@ -77,16 +89,37 @@ public:
     QPushButton* BitBtn2 = nullptr;
 
 private:
+    struct Host {
+        std::string name, port;
+        bool operator==(const Host&) const = default;
+    };
+    // The values the controls showed when the dialog opened: what differs
+    // from them at OK is what the operator changed.
+    struct Opened {
+        bool autoconnect = true, reconnect = false, lmrDefault = true, lmrMode = true;
+        int instanceLimit = 2, traceLevel = 2;
+        int selected = -1;  // the host selected, a position in hosts
+        std::vector<Host> hosts;
+    };
+
     void buildControls();
     void loadSettings();
     void setTexts();
     void warn(const QString& text);
+    static std::vector<Host> readHosts(const IniFile& ini);
+    // What OK writes, worked out from the file as it stands now.
+    IniChanges changesAgainst(const IniFile& ini) const;
+    // The host list entry n: its position when the dialog opened (its
+    // origin), -1 for a host added here.
+    int originOf(int n) const;
+    Host hostAt(int n) const;
 
     std::string iniPath_;
     CanvasFont font_;
     Services services_;
     bool hostChosen_ = false;
-    int hostsInFile_ = 0;  // entries of [hosts] when the dialog opened
+    Opened opened_;
+    CanvasFont openedFont_;
 
     // Settings without a control of their own, carried back to the file.
     int rows_ = 25;

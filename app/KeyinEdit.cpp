@@ -93,7 +93,9 @@ bool TKeyinEdit::event(QEvent* e) {
         }
     }
     // Keys that would be shortcuts of the line edit (copy, paste, undo)
-    // are the engine's too; Alt with a key stays with the menus.
+    // come to keyPressEvent, which offers the window's own keys to the
+    // window and gives the rest to the engine; Alt with a key stays with
+    // the menus.
     if (e->type() == QEvent::ShortcutOverride) {
         const Qt::KeyboardModifiers mods = static_cast<QKeyEvent*>(e)->modifiers();
         if (!(mods & Qt::AltModifier) || (mods & Qt::ControlModifier)) {
@@ -119,6 +121,10 @@ void TKeyinEdit::keyReleaseEvent(QKeyEvent* e) {
 
 void TKeyinEdit::keyPressEvent(QKeyEvent* e) {
     if (forwardLockKey(e)) return;
+    if (windowKey && windowKey(e)) {
+        e->accept();
+        return;
+    }
     const Qt::KeyboardModifiers mods = e->modifiers();
     const bool shift = mods & Qt::ShiftModifier;
     const bool ctrl = mods & Qt::ControlModifier;

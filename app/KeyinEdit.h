@@ -4,10 +4,14 @@
 // and the engine tells it what to show. Mouse clicks only give it the
 // focus, so the engine's cursor is the one that counts. Caps Lock and Num
 // Lock go through the terminal area as when no field is open, so that the
-// operator's presses still set what the window keeps the lights at.
+// operator's presses still set what the window keeps the lights at. The
+// window's own keys (copy, paste, zoom) stay the window's while a field is
+// open: they are no keys of the field.
 #pragma once
 
 #include <QLineEdit>
+
+#include <functional>
 
 #include "platform/KeyinBox.h"
 
@@ -30,6 +34,11 @@ public:
     void hide() override;
     void takeFocus() override;
     void releaseFocus() override;
+
+    // The window's own keys: every key press is offered to it first; true
+    // when the window took the key, which then goes no further (a paste
+    // types into the field through the window's paste).
+    std::function<bool(QKeyEvent* event)> windowKey;
 
 protected:
     bool event(QEvent* event) override;

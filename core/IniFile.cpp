@@ -302,20 +302,38 @@ namespace {
 // it had nothing to change (a key or section to delete that is not there).
 bool applyChange(std::vector<Line>& lines, const IniChanges::Item& change, const std::string& eol);
 
-}  // namespace
-
-bool IniFile::apply(const IniChanges& changes) {
+// True when every change keeps the file's form.
+bool validChanges(const IniChanges& changes) {
     using Change = IniChanges::Kind;
-    for (const auto& c : changes.items_) {
+    for (const auto& c : changes.items()) {
         if (!validSection(c.section)) return false;
         if (c.kind != Change::DeleteSection && !validKey(c.key)) return false;
         if (c.kind == Change::Set && hasAny(c.value, kBreakers)) return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool IniFile::apply(const IniChanges& changes) {
+    if (!validChanges(changes)) return false;
     if (changes.items_.empty()) return true;
 
     const FileLock lock(path_ + ".lock");
     if (!lock.held()) return false;
+    return applyHeld(changes);
+}
 
+bool IniFile::merge(const std::function<IniChanges()>& decide) {
+    const FileLock lock(path_ + ".lock");
+    if (!lock.held()) return false;
+    const IniChanges changes = decide();
+    if (!validChanges(changes)) return false;
+    if (changes.items_.empty()) return true;
+    return applyHeld(changes);
+}
+
+bool IniFile::applyHeld(const IniChanges& changes) {
     std::string content;
     switch (readSharedFile(path_, content)) {
     case SharedRead::Missing:

@@ -6,6 +6,7 @@
 // between processes with a lock.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,18 @@ public:
     // (and nothing written) when one of them is not valid or the file
     // cannot be written.
     bool apply(const IniChanges& changes);
+    // Changes worked out from the file as it stands, for a writer that
+    // holds an older copy of some values (a dialog open for a while): under
+    // the lock, decide reads what it needs from this file (no other writer
+    // changes it meanwhile; decide must not write it) and returns the
+    // changes, which are applied as apply() does, in the same update. False
+    // when the lock cannot be taken, a change is not valid or the file
+    // cannot be written.
+    bool merge(const std::function<IniChanges()>& decide);
 
 private:
+    // apply() with the lock already held.
+    bool applyHeld(const IniChanges& changes);
     bool update(IniChanges::Kind kind, const std::string& section, const std::string& key,
                 const std::string& value);
 

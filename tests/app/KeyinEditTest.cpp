@@ -2,8 +2,10 @@
 // focus and the operator's keys, the reply reaches the host, and the focus
 // goes back to the terminal; keys posted to the window go to the field.
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 
 #include <algorithm>
 #include <string>
@@ -151,4 +153,47 @@ TEST(KeyinEditTest, CapsLockInAFieldIsStillTheOperatorsToSet) {
     typeText(box, "k");
     key(box, Qt::Key_Return, "\r");
     EXPECT_EQ(c.sent(), "\xFC" "0k     \x14");
+}
+
+// The window's own keys work in a field as everywhere in the window: a paste
+// types into the field, copy and zoom do what they always do. None of them
+// is a key of the field, and none reaches the host.
+TEST(KeyinEditTest, TheWindowsOwnKeysWorkInAField) {
+    ConnectedSession c;
+    TForm1& f = *c.form;
+    TKeyinEdit* box = f.keyinEdit();
+    c.host("hello" + kField);
+    ASSERT_TRUE(box->isVisible());
+    const int configured = f.screenFont().pointSize;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* clipboardBefore;  // nullptr: as it is
+        const char* field;
+        int zoom;  // points from the configured size
+        const char* clipboardAfter;
+    } cases[] = {
+        {Qt::Key_V, ctrlShift, "ab", "ab    ", 0, "ab"},
+        {Qt::Key_Insert, Qt::ShiftModifier, "c", "abc   ", 0, "c"},
+        {Qt::Key_C, ctrlShift, "", "abc   ", 0, "hello"},
+        {Qt::Key_Plus, ctrlShift, nullptr, "abc   ", 1, "hello"},
+        {Qt::Key_Minus, ctrlShift, nullptr, "abc   ", 0, "hello"},
+        {Qt::Key_Minus, ctrlShift, nullptr, "abc   ", -1, "hello"},
+        {Qt::Key_0, ctrlShift, nullptr, "abc   ", 0, "hello"},
+    };
+    const QString refused = QString::fromStdString(f.loadStr(5001));
+    for (const auto& k : cases) {
+        if (k.clipboardBefore) QGuiApplication::clipboard()->setText(QString::fromLatin1(k.clipboardBefore));
+        key(box, k.key, QString(), k.mods);
+        const std::string name = QKeySequence(k.key | k.mods).toString().toStdString();
+        EXPECT_EQ(box->QLineEdit::text().toStdString(), k.field) << name;
+        EXPECT_EQ(f.drawnFont().pointSize, configured + k.zoom) << name;
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QString::fromLatin1(k.clipboardAfter))) << name;
+        EXPECT_NE(f.statusText(), refused) << name;
+        EXPECT_TRUE(box->isVisible()) << name;
+        EXPECT_EQ(c.sent(), "") << name;
+    }
+    key(box, Qt::Key_Return, "\r");
+    EXPECT_EQ(c.sent(), "\xFC" "0abc   \x14");
 }

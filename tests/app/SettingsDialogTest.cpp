@@ -1,6 +1,6 @@
 // The settings dialog: what it loads from Korvid.ini, how the host list is
-// edited, what OK writes (everything, in one update) and Cancel does not,
-// and what the main window takes from it.
+// edited, what OK writes (in one update, over what another program saved
+// meanwhile) and Cancel does not, and what the main window takes from it.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -12,8 +12,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "AppSession.h"
 #include "IniFolder.h"
@@ -118,6 +121,82 @@ TEST_F(SettingsDialog, OnlyListEntriesAreSavedAndDeletedOnesLeaveNothing) {
     EXPECT_EQ(text().find("typed-only"), std::string::npos);
 }
 
+// Another Korvid saves its settings while this dialog is open: OK keeps
+// what the other one saved and changes only what was changed here.
+TEST_F(SettingsDialog, OkKeepsWhatAnotherProgramSavedMeanwhile) {
+    using Hosts = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* name;
+        std::function<void(IniFile&)> other;
+        std::function<void(TForm3&)> here;
+        Hosts hosts;
+        int hostnum;
+    } cases[] = {
+        {"another added a host, this one deleted and added one",
+         [](IniFile& f) {
+             f.writeString("hosts", "hostname2", "gamma");
+             f.writeString("hosts", "hostport2", "2424");
+             f.writeInteger("hosts", "count", 3);
+         },
+         [](TForm3& d) {
+             d.HostName->setCurrentIndex(0);
+             d.DelHostBtnClick();
+             d.HostName->setEditText("delta");
+             d.HostPort->setEditText("4000");
+             d.AddHostBtnClick();
+         },
+         {{"beta", "2323"}, {"gamma", "2424"}, {"delta", "4000"}}, 2},
+        {"another deleted a host, this one left the list alone",
+         [](IniFile& f) {
+             IniChanges c;
+             c.writeString("hosts", "hostname0", "beta");
+             c.writeString("hosts", "hostport0", "2323");
+             c.deleteKey("hosts", "hostname1");
+             c.deleteKey("hosts", "hostport1");
+             c.writeInteger("hosts", "count", 1);
+             c.writeInteger("default", "hostnum", 0);
+             f.apply(c);
+         },
+         [](TForm3&) {},
+         {{"beta", "2323"}}, 0},
+        {"both deleted the same host, another added one",
+         [](IniFile& f) {
+             IniChanges c;
+             c.writeString("hosts", "hostname0", "beta");
+             c.writeString("hosts", "hostport0", "2323");
+             c.writeString("hosts", "hostname1", "gamma");
+             c.writeString("hosts", "hostport1", "2424");
+             c.writeInteger("default", "hostnum", 0);
+             f.apply(c);
+         },
+         [](TForm3& d) {
+             d.HostName->setCurrentIndex(0);
+             d.DelHostBtnClick();  // beta is selected
+         },
+         {{"beta", "2323"}, {"gamma", "2424"}}, 0},
+    };
+    for (const auto& c : cases) {
+        given(kTwoHosts);
+        auto d = open();
+        IniFile file(ini);
+        c.other(file);
+        file.writeInteger("default", "tracelevel", 5);  // a setting left alone here
+        c.here(*d);
+        d->InstanceLimit->setValue(7);  // and one changed here
+        d->OKBtnClick();
+        EXPECT_EQ(file.readInteger("hosts", "count", -1), static_cast<int>(c.hosts.size())) << c.name;
+        for (std::size_t n = 0; n <= c.hosts.size(); ++n) {
+            const std::string index = std::to_string(n);
+            const auto expected = n < c.hosts.size() ? c.hosts[n] : std::pair<std::string, std::string>("none", "none");
+            EXPECT_EQ(file.readString("hosts", "hostname" + index, "none"), expected.first) << c.name << " " << n;
+            EXPECT_EQ(file.readString("hosts", "hostport" + index, "none"), expected.second) << c.name << " " << n;
+        }
+        EXPECT_EQ(file.readInteger("default", "hostnum", -1), c.hostnum) << c.name;
+        EXPECT_EQ(file.readInteger("default", "tracelevel", 0), 5) << c.name;
+        EXPECT_EQ(file.readInteger("default", "instancelimit", 0), 7) << c.name;
+    }
+}
+
 TEST_F(SettingsDialog, AHostThatCannotBeReachedIsNotAdded) {
     given(kTwoHosts);
     auto d = open();
@@ -202,6 +281,40 @@ TEST_F(SettingsDialog, SettingsThatCannotBeSavedAreReported) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(ini), std::string::npos);
     EXPECT_EQ(d->result(), QDialog::Accepted);
+}
+
+// Host names are bytes in the ANSI code page (1252 here) in the file, in
+// the dialog's lists and on the way to the connection.
+TEST(SettingsFromTheWindow, HostNamesStayBytesInTheAnsiCodePage) {
+    struct AnsiCodePage1252 {
+        QByteArray before = qgetenv("KORVID_ANSICP");
+        bool wasSet = qEnvironmentVariableIsSet("KORVID_ANSICP");
+        AnsiCodePage1252() { qputenv("KORVID_ANSICP", "1252"); }
+        ~AnsiCodePage1252() { wasSet ? (void)qputenv("KORVID_ANSICP", before) : (void)qunsetenv("KORVID_ANSICP"); }
+    } codePage;
+    AppSession s;
+    s.writeIni("[default]\nautoconnect=0\n[hosts]\ncount=1\nhostname0=caf\xE9.example\nhostport0=23\n");
+    TForm1& f = s.start();
+    s.answer = BoxResult::Yes;
+    AppSession::whenModal([](QWidget* w) {
+        auto* d = qobject_cast<TForm3*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->HostName->itemText(0), QString::fromUtf8("caf\xC3\xA9.example"));
+        d->HostName->setEditText(QString::fromUtf8("b\xC3\xBC" "cher.example"));
+        d->HostPort->setEditText("2323");
+        d->AddHostBtn->click();
+        d->HostName->setCurrentIndex(0);
+        d->UseHostBtn->click();
+        d->OKBtn->click();
+    });
+    f.showSettings();
+    const IniFile file((s.base / "Korvid.ini").string());
+    EXPECT_EQ(file.readString("hosts", "hostname0", ""), "caf\xE9.example");
+    EXPECT_EQ(file.readString("hosts", "hostname1", ""), "b\xFC" "cher.example");
+    EXPECT_EQ(f.host(), "caf\xE9.example");
+    ASSERT_FALSE(s.sockets.created.empty());
+    ASSERT_FALSE(s.sockets.created.back()->lookups.empty());
+    EXPECT_EQ(s.sockets.created.back()->lookups.back(), "caf\xE9.example");
 }
 
 TEST(SettingsFromTheWindow, UseConnectsToTheChosenHostAndTheOptionsApply) {

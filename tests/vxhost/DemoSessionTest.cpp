@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DemoSession.h"
+#include "protocol/Harness.h"
 
 using namespace vxhost;
 
@@ -138,7 +139,7 @@ TEST(DemoSession, KeysShowTheSecondPageAndOpenAndCloseTheHelpWindow) {
     demo.receive(" ");
 
     const Bytes help = demo.receive("2");
-    EXPECT_EQ(help.rfind(vx.winopen(6, 8, 22, 72, 0x1F, 5), 0), 0u);
+    EXPECT_EQ(help.rfind(vx.winopen(4, 8, 22, 72, 0x1F, 5), 0), 0u);
     const Bytes acked = demo.receive(kAck);
     EXPECT_NE(demo.statusText().find("help window opened"), std::string::npos);
     EXPECT_TRUE(contains(acked, Bytes("\xFC\x3B", 2)));
@@ -151,6 +152,34 @@ TEST(DemoSession, KeysShowTheSecondPageAndOpenAndCloseTheHelpWindow) {
     EXPECT_FALSE(demo.wantsClose());
     demo.receive("q");
     EXPECT_TRUE(demo.wantsClose());
+}
+
+// On the terminal's screen (the real engine), every text the help window
+// writes stands whole: none is written over by another.
+TEST(DemoSession, TheHelpWindowShowsEveryTextItWrites) {
+    Harness h;
+    DemoSession demo;
+    Bytes out = demo.start("DIVUZE");
+    for (int round = 0; !out.empty() && round < 20; ++round) {
+        h.feed(out);
+        out = demo.receive(h.sent());
+    }
+    const Bytes help = demo.receive("2");
+    h.feed(help);
+    // Each cursor move and the plain text after it, up to the next command.
+    const Bytes move("\xFC\x21", 2);
+    int texts = 0;
+    for (size_t at = help.find(move); at != Bytes::npos; at = help.find(move, at + 4)) {
+        const int row = uint8_t(help[at + 2]), column = uint8_t(help[at + 3]);
+        const size_t end = help.find('\xFC', at + 4);
+        const std::string text = help.substr(at + 4, end == Bytes::npos ? Bytes::npos : end - at - 4);
+        if (text.empty())
+            continue;
+        ++texts;
+        // The host counts rows and columns from 1.
+        EXPECT_EQ(h.row(row - 1).substr(size_t(column - 1), text.size()), text) << "row " << row;
+    }
+    EXPECT_GT(texts, 10);
 }
 
 TEST(DemoSession, TripThroughItcModeChecksTheRepliesOfBothModes) {

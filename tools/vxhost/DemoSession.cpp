@@ -1,6 +1,7 @@
 #include "DemoSession.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace vxhost {
 
@@ -63,6 +64,11 @@ const char* const kHelpLines[] = {
     "The status line shows the time, the terminal type the",
     "terminal announced, the last check and the last event.",
 };
+
+// The help window's frame rows: room for the title, the lines and the hint.
+constexpr int kHelpBottom = 22;
+constexpr int kHelpTop = kHelpBottom - 1 - int(std::size(kHelpLines)) - 4;
+static_assert(kHelpTop >= 1, "the help window's lines fit the screen");
 
 }  // namespace
 
@@ -168,14 +174,16 @@ Bytes DemoSession::secondPage() {
 
 Bytes DemoSession::helpWindow() {
     view_ = View::Help;
-    Bytes out = vx_.winopen(6, 8, 22, 72, kHelp, 5);  // frame set 0 with a shadow
+    Bytes out = vx_.winopen(kHelpTop, 8, kHelpBottom, 72, kHelp, 5);  // frame set 0 with a shadow
     expected_.push_back({true, 0, VxMode::LMR, Purpose::HelpWindow});
-    out += colorText(7, 35, kHelpKey, kHelp, " H E L P ", false);
-    int row = 9;
+    // Inside the frame: the title, a blank row, the lines, a blank row and
+    // the closing hint on the last row.
+    out += colorText(kHelpTop + 1, 35, kHelpKey, kHelp, " H E L P ", false);
+    int row = kHelpTop + 3;
     for (const char* line : kHelpLines)
         out += text(row++, 11, line, false);
-    out += text(21, 20, "Press any key to close this window.", false);
-    out += vx_.setcurspos(21, 56);
+    out += text(kHelpBottom - 1, 20, "Press any key to close this window.", false);
+    out += vx_.setcurspos(kHelpBottom - 1, 56);
     return out;
 }
 
