@@ -151,6 +151,20 @@ void TMacros::flushMacros() {
     tableFullLogged_ = false;
 }
 
+void TMacros::abandonDefinition() {
+    if (state_ != DEFINING) return;
+    logger_->TraceTLn(7, "in TMacros::abandonDefinition - the open definition is dropped");
+    // The macro being defined is the last entry: nothing else is added
+    // while a definition is open.
+    if (current_ && !entries_.empty() && entries_.back().macro.get() == current_) {
+        tableBytes_ -= current_->length();
+        entries_.pop_back();
+    }
+    current_ = nullptr;
+    notKept_ = false;
+    state_ = IDLE;
+}
+
 std::vector<std::string> TMacros::getMacroNames() const {
     logger_->TraceTLn(7, "in TMacros::getMacroNames ");
     std::vector<std::string> names;

@@ -64,6 +64,10 @@ public:
     // definition takes an entry, whatever its name.
     void setAddressedByNumber(bool byNumber) { byNumber_ = byNumber; }
     bool addressedByNumber() const { return byNumber_; }
+    // A new session begins: a definition still open (its end never came)
+    // is dropped with the bytes recorded so far, so that the next host's
+    // bytes are not recorded into it and its name can be defined whole.
+    void abandonDefinition();
 
     uint8_t state() const { return state_; }
     int count() const { return static_cast<int>(entries_.size()); }

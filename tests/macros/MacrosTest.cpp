@@ -214,6 +214,23 @@ TEST_F(MacrosTest, FlushDuringADefinitionEndsIt) {
     EXPECT_EQ(run("next"), "n");
 }
 
+TEST_F(MacrosTest, AnAbandonedDefinitionLeavesNoTrace) {
+    define("kept", "k");
+    macros.defineMacro("cut");
+    macros.addtomacro('c');
+    macros.abandonDefinition();
+    EXPECT_EQ(macros.state(), TMacros::IDLE);
+    EXPECT_EQ(macros.count(), 1);
+    EXPECT_EQ(macros.tableBytes(), 1);
+    define("cut", "whole");  // the name is free for the definition that ends
+    EXPECT_EQ(run("cut"), "whole");
+    macros.defineMacro("kept");  // a repeat, not kept anyway
+    macros.abandonDefinition();
+    EXPECT_EQ(macros.state(), TMacros::IDLE);
+    EXPECT_EQ(macros.count(), 2);
+    EXPECT_EQ(run("kept"), "k");
+}
+
 TEST_F(MacrosTest, FlushDuringAReplayLeavesTheReplaysCopy) {
     define("m", "abc");
     std::unique_ptr<TCmdBuffer> buffer(macros.executeMacro("m"));
