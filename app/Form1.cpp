@@ -178,6 +178,11 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     // 10. The host connection.
     connection_ = std::make_unique<TConnection>(*this, &log, services_.sockets ? *services_.sockets : *ownSockets_,
                                                 services_.timers ? *services_.timers : *ownTimers_);
+    // Every connect, the automatic reconnect's included, starts the engine
+    // clean: no field, aux write or command of the last host carries over.
+    connection_->onNewSession = [this] {
+        if (protocol_) protocol_->newSession();
+    };
 
     // 11. The configuration file, in this order.
     readConfiguration();

@@ -358,6 +358,18 @@ bool TAux::abortOp() {
     return true;
 }
 
+void TAux::newSession() {
+    if (currentPort_ < 0 && !keyinMode_) return;
+    tracef(3, "TAux::newSession - operation on port %d ended with the session", currentPort_);
+    log("operation ended with the session");
+    if (TAuxPort* p = current(); p->spoolFile) std::fflush(p->spoolFile);
+    closeSerial();
+    keyinMode_ = false;
+    cancel_ = false;
+    readBuffer_.clear();
+    endOperation();
+}
+
 // ---- serial input -----------------------------------------------------------------------------
 
 void TAux::loadPortSettings(int port) {

@@ -87,6 +87,12 @@ public:
     // Ctrl+Break: true when an aux operation was in progress (it is
     // cancelled and the break is not sent to the host).
     bool abortOp();
+    // A new host session begins: the operation the last host had under
+    // way (a write its data stopped coming for, a read, keyin mode) ends
+    // without a reply, so that the new host's bytes are host data again.
+    // What a cut write spooled stays in its port's spool file, flushed;
+    // open ports stay open.
+    void newSession();
 
     // ---- the protocol configuration dialog and the preview ---------------------
     void initAuxNames();

@@ -117,6 +117,7 @@ void TConnection::connect(const std::string& host, const std::string& port) {
     }
     host_ = host;
     port_ = port;
+    if (onNewSession) onNewSession();
     form_.showStatus(form_.loadStr(kConnectedTo) + host_);
     if (AsyncSocket* socket = telnet_->socket()) {
         lookingUp_ = true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,9 +39,14 @@ public:
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
 
-    // Closes an open session (or abandons a connect attempt), then looks
-    // host up and connects to port.
+    // Closes an open session (or abandons a connect attempt), tells
+    // onNewSession, then looks host up and connects to port.
     void connect(const std::string& host, const std::string& port);
+    // Called by every connect (the operator's, the settings dialog's, each
+    // reconnect attempt) once the last session is closed and before the
+    // new host can send a byte: nothing the last host left half done may
+    // reach the new one. The window starts the engine's new session here.
+    std::function<void()> onNewSession;
     // Ends the session; the session-closed handling still runs (and
     // reconnects when reconnect is set).
     void close();

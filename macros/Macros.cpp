@@ -20,8 +20,19 @@ int TMacros::defineMacro(const std::string& name) {
     if (logger_->wants(7)) logger_->TraceTLn(7, "in TMacros::defineMacro " + name);
     if (state_ != IDLE) return static_cast<int>(name.size());
     logger_->TraceTLn(7, "Macros idle, continuing definition");
+    if (!byNumber_ && find(name) >= 0) {
+        // Lookups by name find the first definition; this one would only
+        // take a slot. Its bytes still pass (and run) as the host sent them.
+        if (logger_->wants(7)) logger_->TraceTLn(7, "Macro " + name + " already defined, this definition is not kept");
+        lastName_ = name;
+        current_ = nullptr;
+        notKept_ = true;
+        state_ = DEFINING;
+        return static_cast<int>(name.size());
+    }
     if (entries_.size() >= static_cast<size_t>(MaxMacros)) {
         logger_->AddLn("Error in macro definition - halted");
+        globals_.showErrorMessage("Error in macro definition - halted");
         return static_cast<int>(name.size());
     }
     auto macro = std::make_unique<TMacro>(logger_);
@@ -61,6 +72,8 @@ void TMacros::endMacro() {
     if (current_) {
         current_->finishDefinition();
         current_ = nullptr;
+    } else if (notKept_) {
+        notKept_ = false;
     } else {
         logger_->TraceTLn(2, "Error in host program - end macro called without macro in definition");
     }
@@ -132,9 +145,24 @@ void TMacros::flushMacros() {
     // definition ends here; a replay goes on with its own copy of the bytes.
     if (state_ == DEFINING) state_ = IDLE;
     current_ = nullptr;
+    notKept_ = false;
     entries_.clear();
     tableBytes_ = 0;
     tableFullLogged_ = false;
+}
+
+void TMacros::abandonDefinition() {
+    if (state_ != DEFINING) return;
+    logger_->TraceTLn(7, "in TMacros::abandonDefinition - the open definition is dropped");
+    // The macro being defined is the last entry: nothing else is added
+    // while a definition is open.
+    if (current_ && !entries_.empty() && entries_.back().macro.get() == current_) {
+        tableBytes_ -= current_->length();
+        entries_.pop_back();
+    }
+    current_ = nullptr;
+    notKept_ = false;
+    state_ = IDLE;
 }
 
 std::vector<std::string> TMacros::getMacroNames() const {

@@ -3,6 +3,11 @@
 // case; the first of several entries with the same name wins. It records
 // the bytes of a definition the interpreter feeds it and hands out a copy of
 // a macro's bytes for replay. Knows nothing of the interpreter or screen.
+//
+// While the host addresses macros by name, a definition of a name the table
+// already holds takes no entry: lookups would never reach it, and a host
+// that defines its menus at every login would otherwise fill the table.
+// Addressed by number, every definition takes the next position.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +42,10 @@ public:
     TMacros& operator=(const TMacros&) = delete;
 
     // Opens a definition (ignored unless IDLE); returns the name's length.
+    // A definition the table refuses (it is full) is logged and shown in
+    // the status bar; its bytes are not recorded. Addressed by name, a
+    // definition of a name already in the table runs to its end but is
+    // not recorded: the first definition stays the one found.
     int defineMacro(const std::string& name);
     // The unnamed definition of the definemacro command.
     int defineMacro() { return defineMacro(lastName_); }
@@ -50,6 +59,15 @@ public:
     // in progress goes on with its own copy of the bytes.
     void flushMacros();
     void addtomacro(uint8_t c);
+    // The host addresses macros by number (true) or by name (false, at
+    // first). Only positions are kept apart by number: there, every
+    // definition takes an entry, whatever its name.
+    void setAddressedByNumber(bool byNumber) { byNumber_ = byNumber; }
+    bool addressedByNumber() const { return byNumber_; }
+    // A new session begins: a definition still open (its end never came)
+    // is dropped with the bytes recorded so far, so that the next host's
+    // bytes are not recorded into it and its name can be defined whole.
+    void abandonDefinition();
 
     uint8_t state() const { return state_; }
     int count() const { return static_cast<int>(entries_.size()); }
@@ -80,4 +98,7 @@ private:
     std::string lastName_;
     int64_t tableBytes_ = 0;
     bool tableFullLogged_ = false;
+    bool byNumber_ = false;
+    // The open definition is of a name the table holds: nothing is recorded.
+    bool notKept_ = false;
 };

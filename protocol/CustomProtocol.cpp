@@ -131,7 +131,14 @@ void TCustomProtocol::interpret() {
         ~Busy() { flag = false; }
     } busy(interpreting_);
     while (true) {
-        const int left = processBuffer();
+        // A new session asked for while a replay's command ran.
+        if (newSessionPending_) startNewSession();
+        int left = processBuffer();
+        if (newSessionPending_) {
+            // The last host's unread bytes go with its session.
+            startNewSession();
+            left = 0;
+        }
         // The engine goes on later (resumeInput): what is unread stays.
         if (suspended_) return;
         if (left > 0) {
@@ -229,6 +236,29 @@ void TCustomProtocol::showCaret() { displayScreen().showCaret(true); }
 
 void TCustomProtocol::resetKeyin() {}
 
+void TCustomProtocol::newSession() {
+    trace(5, "TCustomProtocol::newSession");
+    // The blocks waiting came from the last host. Those that arrive from
+    // here on are the new host's and wait their turn as usual.
+    queued_.clear();
+    queuedBytes_ = 0;
+    if (interpreting_ || runningCommands()) {
+        // A handler is running and may hold pointers into the command
+        // buffer: the interpreter stops after it and starts the session.
+        newSessionPending_ = true;
+        return;
+    }
+    startNewSession();
+}
+
+void TCustomProtocol::startNewSession() {
+    newSessionPending_ = false;
+    cmdBuffer->clear();
+    clearSessionState();
+}
+
+void TCustomProtocol::clearSessionState() {}
+
 void TCustomProtocol::copyScreenToClipboard() {}
 
 void TCustomProtocol::resetScreenSize() {}
@@ -237,6 +267,14 @@ void TCustomProtocol::setOwnerWindow(WindowSurface* window) { screen->setOwnerWi
 
 TCustomScreen& TCustomProtocol::displayScreen() { return *screen; }
 
-void TCustomProtocol::sendToHost(const uint8_t* bytes, int length) { globals.send(bytes, length); }
+void TCustomProtocol::sendToHost(const uint8_t* bytes, int length) {
+    // A command of the last host that ends after the new session began
+    // answers nobody: the new host never asked.
+    if (newSessionPending_) {
+        trace(5, "TCustomProtocol::sendToHost - reply of the last session not sent");
+        return;
+    }
+    globals.send(bytes, length);
+}
 
 bool TCustomProtocol::sendBreak() { return globals.sendBreak(); }

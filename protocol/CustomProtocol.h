@@ -70,6 +70,15 @@ public:
     virtual void resetKeyin();
     virtual void copyScreenToClipboard();
     virtual void resetScreenSize();
+    // A new host session begins (every connect, the automatic reconnect
+    // included): nothing the last host left half done carries over. The
+    // bytes of a command whose rest never came and the blocks still
+    // waiting are dropped, and the engine ends what the last host had
+    // under way (clearSessionState). Called while a command runs (a modal
+    // dialog's message loop delivers the reconnect), it takes effect when
+    // that command returns: the command's reply is not sent, and the last
+    // host's bytes after it are not interpreted.
+    void newSession();
 
     // Binds the window the engine's screen paints into (may be null).
     virtual void setOwnerWindow(WindowSurface* window);
@@ -106,6 +115,15 @@ protected:
     void suspendInput() { suspended_ = true; }
     void resumeInput();
     bool inputSuspended() const { return suspended_; }
+    // A new session was asked for while a command ran: the interpreter
+    // stops after that command.
+    bool newSessionPending() const { return newSessionPending_; }
+    // What an engine keeps of the host's session besides the command
+    // buffer; newSession clears it. Never called while a command runs.
+    virtual void clearSessionState();
+    // True while the engine runs commands from outside the interpreter's
+    // loop (a macro replay going on from a posted task).
+    virtual bool runningCommands() const { return false; }
 
     // Traces text at a level. The level is checked inline, so that a
     // level that is off costs no call and formats nothing.
@@ -145,8 +163,10 @@ private:
     void interpret();
     // Queues block, or else a copy of the bytes.
     void queue(std::unique_ptr<TCmdBuffer> block, const uint8_t* bytes, int32_t count);
+    void startNewSession();
     bool interpreting_ = false;
     bool suspended_ = false;
+    bool newSessionPending_ = false;
     std::deque<std::unique_ptr<TCmdBuffer>> queued_;
     size_t queuedBytes_ = 0;
 };

@@ -156,7 +156,9 @@ int TDIVuze::processBuffer() {
         if (auxState == TAux::AUX_WRITING) continue;  // the byte is the port's
         if (!terminatorMissing(cmd, b) && processChar(b) != INCOMPLETE) {
             // A macro replay goes on from a posted task: the rest waits.
-            if (inputSuspended()) break;
+            // A new session began while the command ran: the rest is the
+            // last host's.
+            if (inputSuspended() || newSessionPending()) break;
             continue;
         }
         cmd.reset();
@@ -358,6 +360,12 @@ bool TDIVuze::replaySlice(bool mayYield) {
             sinceCheck = 0;
             if (std::chrono::steady_clock::now() - start >= replaySlice_) break;
         }
+        // A new session began while a command ran: the rest of the replay
+        // was the last host's.
+        if (newSessionPending()) {
+            ended = true;
+            break;
+        }
         if (writePlainText(macro)) continue;
         macro.mark();
         if (!macro.getch(b)) {
@@ -537,6 +545,13 @@ void TDIVuze::showCaret() {
 }
 
 void TDIVuze::resetKeyin() { keyin_->reset(); }
+
+void TDIVuze::clearSessionState() {
+    trace(5, "TDIVuze::clearSessionState");
+    keyin_->reset();
+    aux_->newSession();
+    macros_->abandonDefinition();
+}
 
 void TDIVuze::copyScreenToClipboard() {
     trace(7, "copying screen to clipboard");

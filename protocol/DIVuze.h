@@ -115,6 +115,12 @@ public:
     TIPC* ipc() { return ipc_.get(); }
     uint8_t leadIn() const { return mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN; }
 
+protected:
+    // The open smart keyin field, the aux operation under way and a macro
+    // definition whose end never came belong to the last host.
+    void clearSessionState() override;
+    bool runningCommands() const override { return macroBuffer_ != nullptr; }
+
 private:
     struct Area {
         int top = 0, left = 0, bottom = 0, right = 0;

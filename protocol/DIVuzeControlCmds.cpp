@@ -314,6 +314,7 @@ uint8_t TDIVuze::setlmrsqlmode() {
         // Macros are addressed by name in one mode and by number in the other.
         sqlMode_ = normalised;
         macros_->flushMacros();
+        macros_->setAddressedByNumber(sqlMode_ != 0);
     }
     globals.setPanel6(sqlMode_ ? "SQLver 2.5" : "SQLver 2.0");
     tracef(6, "lmr sql mode set %d", sqlMode_);

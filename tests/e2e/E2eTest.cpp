@@ -383,4 +383,40 @@ TEST(EndToEnd, AProgramReadsTheScreenAndTypesThroughKorvidctl) {
     outcome.korvidOutput = korvid.readAll().toStdString();
     EXPECT_EQ(outcome.hostExit, 0) << report(outcome);
 }
+
+TEST(EndToEnd, AReconnectStartsCleanAfterTheLineDropsInAnAuxWriteWithAFieldOpen) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess host;
+    const QByteArray port = startHost(
+        host, home,
+        {QStringLiteral("--script"), QStringLiteral(E2E_SCRIPTS "/reconnect_clean.vx"), QStringLiteral("--verbose")});
+    ASSERT_FALSE(port.isEmpty());
+    QProcess korvid;
+    const int base = 30000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
+    startKorvid(korvid, home, port, {"-l"},
+                "reconnect=1\r\nipcbaseport=" + std::to_string(base) +
+                    "\r\n[Aux]\r\ncount=1\r\nconfigdialog=0\r\nName0=SPOOL\r\n");
+    const QString ipc = ipcPort(home, korvid);
+    ASSERT_FALSE(ipc.isEmpty()) << "the IPC link did not say its port";
+
+    // The operator, once the new host's screen is up: a menu key and Enter.
+    CtlOutcome o = korvidctl({"--port", ipc, "wait-text", "NEW SCREEN", "--timeout", "120"});
+    EXPECT_EQ(o.out, "0 0\n") << o.err;
+    o = korvidctl({"--port", ipc, "keys", "7^CR"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+
+    QElapsedTimer clock;
+    clock.start();
+    Outcome outcome;
+    while (host.state() != QProcess::NotRunning && clock.elapsed() < kScriptLimitMs) host.waitForFinished(200);
+    outcome.hostOutput = host.readAll().toStdString();
+    outcome.hostExit = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    stop(host);
+    stop(korvid);
+    outcome.korvidOutput = korvid.readAll().toStdString();
+    EXPECT_EQ(outcome.hostExit, 0) << report(outcome);
+    // The cut report holds what the first host wrote, and nothing after it.
+    EXPECT_EQ(readAll(home.filePath(QStringLiteral("print/SPOOL.txt"))), "PARTIAL");
+}
 #endif

@@ -306,6 +306,27 @@ TEST_F(ConnectionTest, WithReconnectAClosedSessionPostsReconnectAfterOneSecond) 
     EXPECT_EQ(socket->lookups.size(), 2u);
 }
 
+// Whatever starts a session, the old one is closed and the new host has
+// not been looked up yet when the window hears of it.
+TEST_F(ConnectionTest, EveryConnectTellsOfTheNewSessionBeforeTheHostIsReached) {
+    std::vector<std::string> told;
+    conn.onNewSession = [&] {
+        told.push_back(std::string(conn.isConnected() ? "open" : "closed") + " after " +
+                       std::to_string(socket->lookups.size()) + " lookups");
+    };
+    conn.reconnect = true;
+    open("first", "23");  // the operator's connect
+    socket->fireClosed(WsaError::ConnectionReset);
+    timer->fire();
+    EXPECT_EQ(told.size(), 1u) << "the drop and the wait tell nothing";
+    conn.connect(conn.host(), conn.port());  // the window answers the reconnect message
+    socket->fireLookupDone(0);
+    socket->fireConnected(0);
+    conn.connect("second", "24");  // while connected
+    EXPECT_EQ(told, (std::vector<std::string>{"closed after 0 lookups", "closed after 1 lookups",
+                                              "closed after 2 lookups"}));
+}
+
 TEST_F(ConnectionTest, ReconnectTurnedOffDuringTheWaitCancelsIt) {
     conn.reconnect = true;
     open();

@@ -7,6 +7,7 @@
 
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
+#include "fakes/FakeMainWindow.h"
 #include "macros/Macros.h"
 #include "platform/CodePage.h"
 
@@ -34,20 +35,45 @@ protected:
         return run(std::unique_ptr<TCmdBuffer>(macros.executeMacro(number)));
     }
 
-    TGlobals globals;
+    FakeMainWindow window;
+    TGlobals globals{&window};
     TMacros macros{globals};
 };
 
 }  // namespace
 
 TEST_F(MacrosTest, NamesMatchWithoutCaseAndTheFirstOfTwinsWins) {
-    define("Menu", "first");
-    define("MENU", "second");
-    EXPECT_EQ(macros.count(), 2);
-    EXPECT_EQ(run("menu"), "first");
-    EXPECT_EQ(run("mEnU"), "first");
-    EXPECT_EQ(run(1), "second");
-    EXPECT_EQ(run("other"), "<none>");
+    // Addressed by number the twin has a position of its own; by name it
+    // could never be found, so it takes none.
+    struct Case { bool byNumber; int count; const char* second; };
+    for (const Case c : {Case{true, 2, "second"}, Case{false, 1, "<none>"}}) {
+        macros.flushMacros();
+        macros.setAddressedByNumber(c.byNumber);
+        define("Menu", "first");
+        define("MENU", "second");
+        EXPECT_EQ(macros.count(), c.count) << c.byNumber;
+        EXPECT_EQ(run("menu"), "first");
+        EXPECT_EQ(run("mEnU"), "first");
+        EXPECT_EQ(run(1), c.second) << c.byNumber;
+        EXPECT_EQ(run("other"), "<none>");
+        EXPECT_EQ(macros.state(), TMacros::IDLE);
+    }
+}
+
+TEST_F(MacrosTest, DefinitionsRepeatedAtEveryLoginNeverFillTheTable) {
+    // A host that defines the same ten menus at each of many logins: the
+    // table keeps the first ten, records nothing of the repeats, and still
+    // takes a new name afterwards.
+    for (int login = 0; login < 2 * TMacros::MaxMacros / 10; ++login)
+        for (int menu = 0; menu < 10; ++menu)
+            define("menu" + std::to_string(menu), "login " + std::to_string(login));
+    EXPECT_EQ(macros.count(), 10);
+    EXPECT_EQ(run("MENU3"), "login 0");
+    EXPECT_EQ(macros.tableBytes(), 10 * 7);
+    define("new", "n");
+    EXPECT_EQ(run("new"), "n");
+    EXPECT_EQ(macros.count(), 11);
+    EXPECT_TRUE(window.messages.empty());
 }
 
 // A code page whose capitals are those of Windows-1252 for two letters.
@@ -101,6 +127,7 @@ TEST_F(MacrosTest, AMissedNameBecomesTheNameOfTheNextUnnamedDefinition) {
 }
 
 TEST_F(MacrosTest, UnnamedDefinitionReusesTheLastDefinedName) {
+    macros.setAddressedByNumber(true);  // so that the twin is kept
     define("top", "1");
     macros.defineMacro();
     macros.addtomacro('2');
@@ -187,6 +214,23 @@ TEST_F(MacrosTest, FlushDuringADefinitionEndsIt) {
     EXPECT_EQ(run("next"), "n");
 }
 
+TEST_F(MacrosTest, AnAbandonedDefinitionLeavesNoTrace) {
+    define("kept", "k");
+    macros.defineMacro("cut");
+    macros.addtomacro('c');
+    macros.abandonDefinition();
+    EXPECT_EQ(macros.state(), TMacros::IDLE);
+    EXPECT_EQ(macros.count(), 1);
+    EXPECT_EQ(macros.tableBytes(), 1);
+    define("cut", "whole");  // the name is free for the definition that ends
+    EXPECT_EQ(run("cut"), "whole");
+    macros.defineMacro("kept");  // a repeat, not kept anyway
+    macros.abandonDefinition();
+    EXPECT_EQ(macros.state(), TMacros::IDLE);
+    EXPECT_EQ(macros.count(), 2);
+    EXPECT_EQ(run("kept"), "k");
+}
+
 TEST_F(MacrosTest, FlushDuringAReplayLeavesTheReplaysCopy) {
     define("m", "abc");
     std::unique_ptr<TCmdBuffer> buffer(macros.executeMacro("m"));
@@ -216,12 +260,15 @@ TEST_F(MacrosTest, TheTableRefusesDefinitionsPastItsLimit) {
     }
     EXPECT_EQ(macros.count(), TMacros::MaxMacros);
     EXPECT_EQ(macros.state(), TMacros::IDLE);
+    // The operator sees each refusal, not only the trace.
+    const FakeMainWindow::ShownMessage refused{"Error in macro definition - halted", true};
+    EXPECT_EQ(window.messages, std::vector<FakeMainWindow::ShownMessage>(5, refused));
 }
 
 TEST_F(MacrosTest, TheTableStopsRecordingAtItsTotalBudget) {
     int macrosDefined = 0;
     while (macros.tableBytes() < TMacros::MaxTableBytes && macrosDefined < 40) {
-        macros.defineMacro("big");
+        macros.defineMacro("big" + std::to_string(macrosDefined));
         for (int i = 0; i < TMacros::MaxMacroCapacity + 10; ++i) macros.addtomacro('x');
         macros.endMacro();
         ++macrosDefined;

@@ -57,10 +57,12 @@ TEST(MacroCommands, ChangingTheSqlModeFlushesTheMacros) {
     h.feed(B{L, 0x57, 1});
     EXPECT_EQ(h.engine.macros().count(), 0);
     EXPECT_EQ(h.window.panels[6], "SQLver 2.5");
+    EXPECT_TRUE(h.engine.macros().addressedByNumber());
     h.feed(B{L, 0x57, 7});  // any non-zero value is 2.5
     EXPECT_EQ(h.engine.sqlMode(), 1);
     h.feed(B{L, 0x57, 0});
     EXPECT_EQ(h.window.panels[6], "SQLver 2.0");
+    EXPECT_FALSE(h.engine.macros().addressedByNumber());
 }
 
 TEST(MacroCommands, MissedNameIsDefinedByTheNextUnnamedDefinition) {
