@@ -399,7 +399,10 @@ bool IniFile::apply(const IniChanges& changes) {
     const std::string target = writeTarget(path_);
     const FileLock lock(target + ".lock");
     if (!lock.held()) return false;
+    return applyHeld(target, changes);
+}
 
+bool IniFile::applyHeld(const std::string& target, const IniChanges& changes) {
     // One look at the file as it stands: whether it is there, and what it
     // holds.
     struct Look {

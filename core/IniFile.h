@@ -86,6 +86,9 @@ public:
     void setBeforeLockedRead(std::function<void()> hook) { beforeLockedRead_ = std::move(hook); }
 
 private:
+    // apply() with the lock of target (the file path_ names, links
+    // followed) held.
+    bool applyHeld(const std::string& target, const IniChanges& changes);
     bool update(IniChanges::Kind kind, const std::string& section, const std::string& key,
                 const std::string& value);
 

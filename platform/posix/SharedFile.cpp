@@ -7,7 +7,6 @@
 #include "platform/posix/Sharing.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
