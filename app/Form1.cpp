@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "app/KeyinEdit.h"
 #include "app/Preform.h"
@@ -31,6 +30,7 @@
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
+#include "core/SharedFile.h"
 #include "core/StringTable.h"
 #include "keyin/Keyin.h"
 #include "link/Connection.h"
@@ -216,18 +216,20 @@ TForm1::~TForm1() {
 }
 
 void TForm1::readConfiguration() {
-    std::error_code ec;
-    std::filesystem::create_directories(baseFolder_ + "/print", ec);
-    std::filesystem::create_directories(baseFolder_ + "/run", ec);
+    // Shared as the base folder is: every operator of a shared base folder
+    // spools and takes instance numbers in them.
+    makeSharedFolder(baseFolder_ + "/print");
+    makeSharedFolder(baseFolder_ + "/run");
     const std::string& path = globals_->iniPath;
-    if (std::filesystem::exists(path, ec)) {
-        std::ifstream probe(path);
-        if (!probe || std::filesystem::is_directory(path, ec)) {
-            box(loadStr(3003) + settingsFileText(), loadStr(3001), BoxIcon::Error);
-            terminate_ = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-            return;
-        }
+    // A file that is there but cannot be read (a folder, a named pipe, no
+    // rights) ends start-up; it is looked at, never opened unless it is a
+    // regular file, so nothing here waits.
+    std::string probe;
+    if (readSharedFile(path, probe) == SharedRead::Failed) {
+        box(loadStr(3003) + settingsFileText(), loadStr(3001), BoxIcon::Error);
+        terminate_ = true;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return;
     }
     IniFile ini(path);
     TLogger& log = globals_->logger();

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "core/IniFile.h"
+#include "core/SharedFile.h"
 #include "platform/CodePage.h"
 
 TPreform::TPreform(QWidget* owner, const CodePage* codePage) : QDialog(owner), codePage_(codePage) {
@@ -51,7 +52,7 @@ void TPreform::load(const std::string& fileName, const std::string& iniPath) {
 
     fileName_ = fileName;
     QStringList lines;
-    if (std::FILE* f = std::fopen(fileName.c_str(), "rb")) {
+    if (std::FILE* f = openRegularFile(fileName, "rb")) {
         // Pieces of at most 511 bytes, as a 512-byte line buffer reads them.
         std::string piece;
         int c = 0;

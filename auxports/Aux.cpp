@@ -16,6 +16,7 @@
 #include "core/HostByteEscape.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
+#include "core/SharedFile.h"
 #include "platform/MainWindowPort.h"
 #include "platform/SerialPort.h"
 
@@ -114,7 +115,7 @@ TAuxPort* TAux::current() {
 void TAux::initAuxNames() {
     trace(7, "Entering TAux::initAuxNames");
     names_.clear();
-    if (std::FILE* f = std::fopen(iniPath_.c_str(), "rb"))
+    if (std::FILE* f = openRegularFile(iniPath_, "rb"))
         std::fclose(f);
     else
         return;
@@ -254,7 +255,7 @@ bool TAux::openAux(int port) {
         }
         trace(8, "in TAux::openAux Opening file " + fileName);
         log("    using file " + fileName);
-        p.spoolFile = std::fopen(fileName.c_str(), outDefault ? "w+b" : "wb");
+        p.spoolFile = openRegularFile(fileName, outDefault ? "w+b" : "wb");
         p.lastPageAdvance = -1;
         p.writeFailed = false;
         if (p.spoolFile) {

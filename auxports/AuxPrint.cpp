@@ -15,6 +15,7 @@
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
+#include "core/SharedFile.h"
 #include "core/Text.h"
 
 namespace fs = std::filesystem;
@@ -302,7 +303,7 @@ bool TAux::print(int port, TAuxPort& p, const std::string& fileName, bool outDef
     trace(6, "in TAux::print opening file " + fileName);
     if (outDefault) trace(6, "in TAux::printing FCTB data");
     log("in print function..");
-    std::FILE* f = std::fopen(fileName.c_str(), "rb");
+    std::FILE* f = openRegularFile(fileName, "rb");
     if (!f) {
         const std::string error = std::strerror(errno);
         trace(2, "TAux::print - cannot open " + fileName + ": " + error);
@@ -428,7 +429,7 @@ bool TAux::raw_print(TAuxPort& p, const std::string& fileName) {
             ok = printFailed("raw_print - StartPagePrinter call failed: " + print_->lastError());
             break;
         }
-        std::FILE* f = std::fopen(fileName.c_str(), "rb");
+        std::FILE* f = openRegularFile(fileName, "rb");
         if (!f) {
             print_->rawEndPage();
             print_->rawEndDocument();

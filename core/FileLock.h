@@ -13,8 +13,11 @@
 class FileLock {
 public:
     // Creates the lock file when it is missing and waits until the lock is
-    // held. held() is false when the lock file cannot be opened (for
-    // example because its folder is missing).
+    // held. Every user who may write into the lock file's folder may take
+    // the lock, whoever made the file (a base folder shared by several
+    // operators). held() is false when the lock file cannot be opened (its
+    // folder is missing, or a folder, named pipe or other non-file is in
+    // its place).
     explicit FileLock(const std::string& lockPath);
     ~FileLock();
     FileLock(const FileLock&) = delete;

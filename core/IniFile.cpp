@@ -8,10 +8,16 @@
 #include "core/SharedFile.h"
 #include "core/Text.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,11 +90,52 @@ Parsed parseLine(std::string_view text) {
     return {Kind::Key, key, t.substr(eq + 1)};
 }
 
+// How long this program last saw each file, so that a write can tell a
+// file caught in the middle of an in-place save (emptied, then written
+// again) from the file it read a moment ago.
+class SeenSizes {
+public:
+    void note(const std::string& path, size_t size) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        sizes_[path] = size;
+    }
+    size_t last(const std::string& path) const {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        const auto it = sizes_.find(path);
+        return it == sizes_.end() ? 0 : it->second;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, size_t> sizes_;
+};
+
+SeenSizes& seenSizes() {
+    static SeenSizes sizes;
+    return sizes;
+}
+
 // The whole file; nullopt when it is missing or cannot be read.
 std::optional<std::string> readWhole(const std::string& path) {
     std::string content;
     if (readSharedFile(path, content) != SharedRead::Read) return std::nullopt;
+    seenSizes().note(path, content.size());
     return content;
+}
+
+// The file a write changes: a symbolic link is followed to the file it
+// names (which need not exist yet), so that the link stays a link.
+std::string writeTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path at(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec)) || ec) break;
+        const fs::path to = fs::read_symlink(at, ec);
+        if (ec) break;
+        at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+    return at.string();
 }
 
 // The lines of a section: its header and the lines up to the next header.
@@ -298,9 +345,45 @@ bool IniFile::update(IniChanges::Kind kind, const std::string& section, const st
 
 namespace {
 
+// How often a write looks at the file again while it changes, and how long
+// it gives an editor that is in the middle of saving it.
+constexpr int kLookRounds = 10;
+constexpr int kSettleWaits = 4;
+constexpr std::chrono::milliseconds kSettleStep(50);
+
 // Applies one change to the file's lines; new lines end in eol. False when
 // it had nothing to change (a key or section to delete that is not there).
 bool applyChange(std::vector<Line>& lines, const IniChanges::Item& change, const std::string& eol);
+
+// The file's new content with every change made, or nullopt when none of
+// them changes anything.
+std::optional<std::string> changed(const std::string& content, const IniChanges& changes) {
+    // New lines take the line end the file already uses.
+#ifdef _WIN32
+    std::string eol = "\r\n";
+#else
+    std::string eol = "\n";
+#endif
+    if (content.find("\r\n") != std::string::npos)
+        eol = "\r\n";
+    else if (content.find('\n') != std::string::npos)
+        eol = "\n";
+    else if (content.find('\r') != std::string::npos)
+        eol = "\r";
+
+    Lines file = splitLines(content);
+    bool any = false;
+    for (const auto& c : changes.items()) any |= applyChange(file.lines, c, eol);
+    if (!any) return std::nullopt;
+
+    std::string out = file.mark;
+    out.reserve(content.size() + 64);
+    for (const Line& l : file.lines) {
+        out += l.text;
+        out += l.eol;
+    }
+    return out;
+}
 
 // True when every change keeps the file's form.
 bool validChanges(const IniChanges& changes) {
@@ -319,58 +402,67 @@ bool IniFile::apply(const IniChanges& changes) {
     if (!validChanges(changes)) return false;
     if (changes.items_.empty()) return true;
 
-    const FileLock lock(path_ + ".lock");
+    const std::string target = writeTarget(path_);
+    const FileLock lock(target + ".lock");
     if (!lock.held()) return false;
-    return applyHeld(changes);
+    return applyHeld(target, changes);
 }
 
 bool IniFile::merge(const std::function<IniChanges()>& decide) {
-    const FileLock lock(path_ + ".lock");
+    const std::string target = writeTarget(path_);
+    const FileLock lock(target + ".lock");
     if (!lock.held()) return false;
     const IniChanges changes = decide();
     if (!validChanges(changes)) return false;
     if (changes.items_.empty()) return true;
-    return applyHeld(changes);
+    return applyHeld(target, changes);
 }
 
-bool IniFile::applyHeld(const IniChanges& changes) {
-    std::string content;
-    switch (readSharedFile(path_, content)) {
-    case SharedRead::Missing:
-        break;
-    case SharedRead::Failed:
-        return false;
-    case SharedRead::Read:
+bool IniFile::applyHeld(const std::string& target, const IniChanges& changes) {
+    // One look at the file as it stands: whether it is there, and what it
+    // holds.
+    struct Look {
+        SharedRead state = SharedRead::Missing;
+        std::string content;
+        bool operator==(const Look& o) const { return state == o.state && content == o.content; }
+    };
+    const auto look = [&] {
+        if (beforeLockedRead_) beforeLockedRead_();
+        Look l;
+        l.state = readSharedFile(target, l.content);
+        return l;
+    };
+    const size_t seen = seenSizes().last(path_);
+    // An editor that saves in place empties the file and then writes it:
+    // caught in between, the file reads empty or cut short.
+    const auto cutShort = [seen](const Look& l) {
+        const size_t size = l.state == SharedRead::Read ? l.content.size() : 0;
+        return (l.state == SharedRead::Read && size == 0) || (l.state != SharedRead::Failed && size * 2 < seen);
+    };
+
+    for (int round = 0; round < kLookRounds; ++round) {
+        Look was = look();
+        bool settled = !cutShort(was);
+        for (int wait = 0; !settled && wait < kSettleWaits; ++wait) {
+            std::this_thread::sleep_for(kSettleStep);
+            Look now = look();
+            settled = now == was || !cutShort(now);  // unchanged after a wait: that is the file
+            was = std::move(now);
+        }
+        if (!settled) continue;
+        if (was.state == SharedRead::Failed) return false;
         // A file we could not write in place is read-only: leave it alone.
-        if (!sharedFileWritable(path_)) return false;
-        break;
+        if (was.state == SharedRead::Read && !sharedFileWritable(target)) return false;
+        const std::optional<std::string> out = changed(was.content, changes);
+        if (!out) return true;  // nothing to delete: the file stays as it is
+        // The file must still be the one the change was made to: a save
+        // that came in between is kept, and the change made to it.
+        if (!(look() == was)) continue;
+        if (!replaceSharedFile(target, target + ".tmp", *out)) return false;
+        seenSizes().note(path_, out->size());
+        return true;
     }
-
-    // New lines take the line end the file already uses.
-#ifdef _WIN32
-    std::string eol = "\r\n";
-#else
-    std::string eol = "\n";
-#endif
-    if (content.find("\r\n") != std::string::npos)
-        eol = "\r\n";
-    else if (content.find('\n') != std::string::npos)
-        eol = "\n";
-    else if (content.find('\r') != std::string::npos)
-        eol = "\r";
-
-    Lines file = splitLines(content);
-    bool changed = false;
-    for (const auto& c : changes.items_) changed |= applyChange(file.lines, c, eol);
-    if (!changed) return true;  // nothing to delete: the file stays as it is
-
-    std::string out = file.mark;
-    out.reserve(content.size() + 64);
-    for (const Line& l : file.lines) {
-        out += l.text;
-        out += l.eol;
-    }
-    return replaceSharedFile(path_, path_ + ".tmp", out);
+    return false;  // the file kept changing under us
 }
 
 namespace {

@@ -3,7 +3,12 @@
 // sections and keys match without regard to case; every read names its
 // default. Writes keep the file's other lines, comments and order, are
 // atomic (a temporary file renamed over the old one) and are serialised
-// between processes with a lock.
+// between processes with a lock. A symbolic link in the file's place is
+// written through: the file it names is changed and the link stays.
+// An operator's editor may save the file in place (emptying it, then
+// writing it) while a write is under way: a write never puts back what it
+// read at such a moment, and never replaces a file that changed after it
+// was read.
 #pragma once
 
 #include <functional>
@@ -66,10 +71,14 @@ public:
     bool deleteSection(const std::string& section);
     bool sectionExists(const std::string& section) const;
 
-    // Every change in one update: under the lock, the file read once and
-    // replaced once, so that other programs see all of them or none. False
-    // (and nothing written) when one of them is not valid or the file
-    // cannot be written.
+    // Every change in one update: under the lock, the file read and
+    // replaced once, so that other programs see all of them or none. A file
+    // that reads empty, or much shorter than this program last saw it, is
+    // read again after a short wait (an editor may be saving it in place);
+    // a file that changed between the read and the replacement is read
+    // again and the changes made to what it holds now. False (and nothing
+    // written) when one of them is not valid, the file cannot be written,
+    // or it does not hold still long enough to be read.
     bool apply(const IniChanges& changes);
     // Changes worked out from the file as it stands, for a writer that
     // holds an older copy of some values (a dialog open for a while): under
@@ -80,13 +89,19 @@ public:
     // cannot be written.
     bool merge(const std::function<IniChanges()>& decide);
 
+    // Runs before every read that a write makes under the lock, so that a
+    // test can play another program changing the file at that moment.
+    void setBeforeLockedRead(std::function<void()> hook) { beforeLockedRead_ = std::move(hook); }
+
 private:
-    // apply() with the lock already held.
-    bool applyHeld(const IniChanges& changes);
+    // apply() with the lock of target (the file path_ names, links
+    // followed) held.
+    bool applyHeld(const std::string& target, const IniChanges& changes);
     bool update(IniChanges::Kind kind, const std::string& section, const std::string& key,
                 const std::string& value);
 
     std::string path_;
+    std::function<void()> beforeLockedRead_;
 };
 
 // The base folder: KORVID_HOME when set; on Windows the all-users

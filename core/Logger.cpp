@@ -2,6 +2,8 @@
 // flushed; nothing is buffered in the logger.
 #include "core/Logger.h"
 
+#include "core/SharedFile.h"
+
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -36,7 +38,8 @@ TLogger::~TLogger() { Close(); }
 void TLogger::Open(const std::string& fileName) {
     Close();
     // "wb" replaces an earlier log; other programs may read it meanwhile.
-    file_ = std::fopen(fileName.c_str(), "wb");
+    // Only a regular file: a named pipe of that name would hold start-up.
+    file_ = openRegularFile(fileName, "wb");
 }
 
 void TLogger::Close() {

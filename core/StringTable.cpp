@@ -1,11 +1,10 @@
 #include "core/StringTable.h"
 
+#include "core/SharedFile.h"
+
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace {
 
@@ -70,19 +69,26 @@ int TStringTable::parse(const std::string& text) {
 bool TStringTable::load(const std::string& path, int* errorNumber) {
     texts_.clear();
     path_ = path;
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errorNumber) *errorNumber = errno ? errno : ENOENT;
+    std::string text;
+    int error = 0;
+    switch (readSharedFile(path, text, &error)) {
+    case SharedRead::Read:
+        break;
+    case SharedRead::Missing:
+        if (errorNumber) *errorNumber = error ? error : ENOENT;
+        return false;
+    case SharedRead::Failed:
+        if (errorNumber) *errorNumber = error ? error : EIO;
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        if (errorNumber) *errorNumber = errno ? errno : EIO;
+    // Text never holds a NUL byte: with one, this is a program, a picture
+    // or a file in another encoding, not a language file, however many of
+    // its lines happen to look like texts.
+    if (text.find('\0') != std::string::npos || parse(text) == 0) {
+        texts_.clear();
+        if (errorNumber) *errorNumber = ENOEXEC;
         return false;
     }
-    parse(ss.str());
     if (errorNumber) *errorNumber = 0;
     return true;
 }
@@ -113,10 +119,8 @@ std::string findLanguageFile(const std::string& fileName, const std::vector<std:
         std::string path = folder;
         if (path.back() != '/' && path.back() != '\\') path += '/';
         path += fileName;
-        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-            std::fclose(f);
-            return path;
-        }
+        TStringTable table;
+        if (table.load(path)) return path;
     }
     return {};
 }

@@ -13,8 +13,10 @@
 class TStringTable {
 public:
     // Reads the file. False (and errorNumber set to the system's error
-    // number,) when it
-    // cannot be read; the table is then empty.
+    // number) when it cannot be used as a language file: it is missing, is
+    // not a regular file (a folder or a named pipe is never opened), cannot
+    // be read, holds a NUL byte (a binary file) or not one "number=text"
+    // line (ENOEXEC then). The table is then empty.
     bool load(const std::string& path, int* errorNumber = nullptr);
     // Parses text already in memory; lines that are not "number=text" are
     // skipped. Returns the number of entries read.
@@ -40,6 +42,7 @@ bool isPlainLocaleName(std::string_view locale);
 // that is not plain (no file is looked for then).
 std::string languageFileName(const std::string& locale);
 
-// The first of the folders that holds the file, joined with the name, or
-// empty when none does. Folders are tried in order.
+// The first of the folders that holds the file as a usable language file
+// (see load), joined with the name, or empty when none does. Folders are
+// tried in order; one whose file is unusable counts as one without it.
 std::string findLanguageFile(const std::string& fileName, const std::vector<std::string>& folders);

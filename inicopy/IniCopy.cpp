@@ -2,6 +2,7 @@
 #include "inicopy/IniCopy.h"
 
 #include "core/IniFile.h"
+#include "core/SharedFile.h"
 #include "core/Text.h"
 
 #include <array>
@@ -18,13 +19,11 @@ namespace {
 // The old product's key numbering has two digits.
 constexpr int kMaxOldHosts = 99;
 
+// An old file that can be read: a regular file (a named pipe is never
+// opened) that is there and readable.
 bool readable(const std::string& path) {
-    std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    std::string content;
+    return !path.empty() && readSharedFile(path, content) == SharedRead::Read;
 }
 
 bool folderOf(const std::string& file) {
@@ -40,9 +39,11 @@ std::string twoDigits(int i) {
     return text;
 }
 
-// [hosts] from ZUZAvoz.ini: every real host, appended after Korvid's own.
-void copyHosts(const IniFile& old, IniFile& korvid) {
-    korvid.writeString("default", "16bitValues", "Copied");
+// [hosts] from ZUZAvoz.ini: every real host, appended after Korvid's own,
+// in one update of Korvid.ini. False when it could not be written.
+bool copyHosts(const IniFile& old, IniFile& korvid) {
+    IniChanges changes;
+    changes.writeString("default", "16bitValues", "Copied");
     const std::string oldDefault = old.readString("Winsock Channel 00", "Host Name", "none");
     int n = old.readInteger("Hosts", "Number of hosts", 0);
     if (n > kMaxOldHosts) n = kMaxOldHosts;
@@ -53,23 +54,26 @@ void copyHosts(const IniFile& old, IniFile& korvid) {
         const std::string host = old.readString("hosts", "host" + twoDigits(i), "nothing");
         const std::string port = old.readString("hosts", "port" + twoDigits(i), "23");
         if (isPlaceholderHost(host)) continue;
-        korvid.writeString("hosts", "hostname" + std::to_string(k), host);
-        korvid.writeString("hosts", "hostport" + std::to_string(k), port);
+        changes.writeString("hosts", "hostname" + std::to_string(k), host);
+        changes.writeString("hosts", "hostport" + std::to_string(k), port);
         // The default host is only named when it was copied: a placeholder
         // default has no entry in the new list to point at.
-        if (host == oldDefault) korvid.writeInteger("default", "hostnum", k);
+        if (host == oldDefault) changes.writeInteger("default", "hostnum", k);
         ++k;
     }
-    korvid.writeInteger("hosts", "count", k);
+    changes.writeInteger("hosts", "count", k);
+    return korvid.apply(changes);
 }
 
-// vxwin2.ini: instance limit, auto-connect, locale and the aux device names.
-void copyTerminal(const IniFile& old, IniFile& korvid) {
-    korvid.writeInteger("default", "instancelimit", old.readInteger("instance limit", "max instance", 2));
-    korvid.writeInteger("default", "autoconnect", old.readInteger("Config", "Auto Connect", 0));
+// vxwin2.ini: instance limit, auto-connect, locale and the aux device names,
+// in one update of Korvid.ini. False when it could not be written.
+bool copyTerminal(const IniFile& old, IniFile& korvid) {
+    IniChanges changes;
+    changes.writeInteger("default", "instancelimit", old.readInteger("instance limit", "max instance", 2));
+    changes.writeInteger("default", "autoconnect", old.readInteger("Config", "Auto Connect", 0));
     const std::string locale = old.readString("Locale", "Locale File", "EN_US");
-    korvid.writeString("locale", "default", locale);
-    korvid.writeString("locale", "current", locale);
+    changes.writeString("locale", "default", locale);
+    changes.writeString("locale", "current", locale);
 
     int m = korvid.readInteger("Aux", "count", 0);
     if (m < 0) m = 0;
@@ -79,11 +83,12 @@ void copyTerminal(const IniFile& old, IniFile& korvid) {
             if (!old.sectionExists(section)) continue;
             const std::string name = old.readString(section, "Name", "none");
             if (name == "none" || m == std::numeric_limits<int>::max()) continue;
-            korvid.writeString("Aux", "Name" + std::to_string(m), name);
+            changes.writeString("Aux", "Name" + std::to_string(m), name);
             ++m;
         }
     }
-    korvid.writeInteger("Aux", "count", m);
+    changes.writeInteger("Aux", "count", m);
+    return korvid.apply(changes);
 }
 
 }  // namespace
@@ -109,13 +114,17 @@ bool isPlaceholderHost(const std::string& name) {
     return false;
 }
 
-void copyOldSettings(const std::string& oldFolder, const std::string& korvidIni) {
-    if (!folderOf(korvidIni)) return;
-    IniFile korvid(korvidIni);
-
+CopyResult copyOldSettings(const std::string& oldFolder, const std::string& korvidIni) {
     const std::string hosts = findOldIni(oldFolder, "ZUZAvoz.ini");
-    if (readable(hosts)) copyHosts(IniFile(hosts), korvid);
-
     const std::string terminal = findOldIni(oldFolder, "vxwin2.ini");
-    if (readable(terminal)) copyTerminal(IniFile(terminal), korvid);
+    const bool copyHostList = readable(hosts);
+    const bool copyTerminalSettings = readable(terminal);
+    if (!copyHostList && !copyTerminalSettings) return CopyResult::NothingToCopy;
+    if (!folderOf(korvidIni)) return CopyResult::WriteFailed;
+
+    IniFile korvid(korvidIni);
+    bool written = true;
+    if (copyHostList) written = copyHosts(IniFile(hosts), korvid);
+    if (copyTerminalSettings) written = copyTerminal(IniFile(terminal), korvid) && written;
+    return written ? CopyResult::Copied : CopyResult::WriteFailed;
 }

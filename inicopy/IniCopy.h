@@ -15,7 +15,13 @@ std::string findOldIni(const std::string& folder, const std::string& name);
 // The sample host names of the old product's configuration, never copied.
 bool isPlaceholderHost(const std::string& name);
 
-// Runs the migration from the old files in oldFolder into korvidIni. A step
-// whose old file is missing, or whose Korvid.ini folder is missing, writes
-// nothing.
-void copyOldSettings(const std::string& oldFolder, const std::string& korvidIni);
+enum class CopyResult {
+    NothingToCopy,  // neither old file is there: nothing written
+    Copied,         // every step with an old file was written
+    WriteFailed,    // Korvid.ini (or its folder) could not be written
+};
+
+// Runs the migration from the old files in oldFolder into korvidIni, each
+// step in one update of Korvid.ini. A step whose old file is missing writes
+// nothing; with a Korvid.ini folder that is missing nothing is written.
+CopyResult copyOldSettings(const std::string& oldFolder, const std::string& korvidIni);

@@ -1,13 +1,16 @@
-// FileLock on POSIX: flock() on the lock file.
+// FileLock on POSIX: flock() on the lock file, which is opened (or made) as
+// platform/posix/Sharing.h says, so that every user of a shared folder may
+// take it.
 #include "core/FileLock.h"
 
+#include "platform/posix/Sharing.h"
+
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 FileLock::FileLock(const std::string& lockPath) {
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = sharing::openLockFile(lockPath);
     if (fd < 0) return;
     handle_ = fd;
     int rc;

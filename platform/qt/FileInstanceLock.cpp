@@ -6,17 +6,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+
+#include "core/SharedFile.h"
+#include "platform/posix/Sharing.h"
 
 FileInstanceLock::FileInstanceLock(std::string folder) : folder_(std::move(folder)) {}
 
 FileInstanceLock::~FileInstanceLock() { releaseAll(); }
 
 InstanceLock::Result FileInstanceLock::acquire(const std::string& name, int* errorNumber) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
+    makeSharedFolder(folder_);
     std::string path = folder_ + "/" + name + ".lock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Every operator of a shared base folder may take the number, whoever
+    // made the lock file; only a regular file is opened, never waited on.
+    int fd = sharing::openLockFile(path);
     if (fd < 0) {
         if (errorNumber) *errorNumber = errno;
         return Result::Failed;

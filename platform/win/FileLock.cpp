@@ -1,11 +1,13 @@
-// FileLock on Windows: LockFileEx() on the lock file.
+// FileLock on Windows: LockFileEx() on the lock file. Read access is all
+// LockFileEx needs, so every user who may read the lock file (made by
+// whichever user came first) may take the lock.
 #include "core/FileLock.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 FileLock::FileLock(const std::string& lockPath) {
-    HANDLE h = ::CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE h = ::CreateFileA(lockPath.c_str(), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;

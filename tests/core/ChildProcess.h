@@ -2,7 +2,9 @@
 // the same way on POSIX and Windows: its arguments, an optional working
 // folder, environment variables set or removed for it, and its standard
 // output and error sent to a file. On Windows the child inherits the
-// parent's inheritable handles, as a program started by Korvid would.
+// parent's inheritable handles, as a program started by Korvid would. On
+// POSIX a test that runs as root may start it as another user, as a second
+// operator of a shared folder.
 #pragma once
 
 #include <optional>
@@ -20,6 +22,7 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +37,9 @@ public:
         // Variables for the child: a value sets one, nullopt removes it.
         std::vector<std::pair<std::string, std::optional<std::string>>> environment;
         std::string outputFile;  // empty: the parent's standard output and error
+        // POSIX, and only for a parent running as root: the user and group
+        // (and no further groups) the child runs as.
+        std::optional<std::pair<unsigned, unsigned>> user;
     };
 
     ChildProcess(const std::vector<std::string>& args, const Options& options) { start(args, options); }
@@ -155,6 +161,10 @@ private:
         for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
 
+        if (options.user) {
+            startAs(*options.user, argv, envp, options);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (!options.workingFolder.empty())
@@ -166,6 +176,27 @@ private:
         }
         started_ = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // fork() and exec() as another user: between the two, system calls only.
+    void startAs(std::pair<unsigned, unsigned> user, std::vector<char*>& argv, std::vector<char*>& envp,
+                 const Options& options) {
+        const char* folder = options.workingFolder.empty() ? nullptr : options.workingFolder.c_str();
+        const char* output = options.outputFile.empty() ? nullptr : options.outputFile.c_str();
+        pid_ = ::fork();
+        if (pid_ < 0) return;
+        if (pid_ == 0) {
+            if (output) {
+                const int fd = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) ::_exit(126);
+            }
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user.second) != 0 || ::setuid(user.first) != 0)
+                ::_exit(126);
+            if (folder && ::chdir(folder) != 0) ::_exit(126);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        started_ = true;
     }
 
     pid_t pid_ = -1;

@@ -4,6 +4,10 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 
+#ifndef _WIN32
+#include "FifoPeer.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -21,6 +26,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -414,6 +420,177 @@ TEST_F(IniFileTest, APipeInTheFilesPlaceNeitherBlocksNorIsWritten) {
 }
 #endif
 
+#ifndef _WIN32
+// A pipe with a program at its other end, in the place of the file or of
+// its lock file: nothing opens it (a reader or writer there would answer,
+// so opening it would show), reads give defaults and writes fail.
+TEST_F(IniFileTest, APipeWithAPeerInTheFilesOrTheLocksPlaceIsNeverOpened) {
+    {
+        FifoPeer peer(path, FifoPeer::Side::Writer, "[a]\nb=from the pipe\n");
+        ASSERT_TRUE(peer.made());
+        EXPECT_EQ(ini.readString("a", "b", "d"), "d");
+        EXPECT_FALSE(ini.writeString("a", "b", "c"));
+        EXPECT_EQ(peer.connections(), 0);
+    }
+    fs::remove(path);
+    fs::remove(path + ".lock");
+    FifoPeer lock(path + ".lock", FifoPeer::Side::Writer, "x");
+    ASSERT_TRUE(lock.made());
+    EXPECT_FALSE(ini.writeString("a", "b", "c"));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(lock.connections(), 0);
+}
+
+// A base folder set up for all operators (everyone's, or a group's): the
+// settings file and the lock file that the first writer makes are open to
+// every user who may write into the folder, whatever the first writer's
+// umask; in a folder of one's own they stay one's own.
+TEST_F(IniFileTest, FilesMadeInASharedFolderAreOpenToEveryoneWhoMayWriteIt) {
+    struct Case {
+        mode_t folder;
+        mode_t granted;  // bits the files must have
+        mode_t withheld; // bits they must not have
+    };
+    const std::vector<Case> cases = {
+        {0777, 0666, 0},       {01777, 0666, 0},
+        {0770, 0660, 0002},    {02770, 0660, 0002},
+        {0755, 0600, 0022},
+    };
+    const mode_t savedMask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.folder));
+        TempDir own;
+        const std::string folder = own.file("base");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+        const std::string file = folder + "/Korvid.ini";
+        ASSERT_TRUE(IniFile(file).writeInteger("default", "instancecount", 1));
+        for (const std::string& made : {file, file + ".lock"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+            EXPECT_EQ(st.st_mode & c.granted, c.granted) << made;
+            EXPECT_EQ(st.st_mode & c.withheld, 0u) << made;
+        }
+    }
+    ::umask(savedMask);
+}
+
+// Operators of one shared base folder, each a user of their own, write in
+// turn: every write holds, and the file stays theirs to share (its owner,
+// group and permissions do not pass to whoever wrote last). Root plays the
+// administrator who writes last.
+TEST_F(IniFileTest, OperatorsSharingABaseFolderCanAllWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+    using User = std::pair<unsigned, unsigned>;
+    struct Case {
+        mode_t folder;
+        gid_t group;  // the folder's
+        User first, second;
+    };
+    const std::vector<Case> cases = {
+        {0777, 0, {40001, 40001}, {40002, 40002}},
+        {01777, 0, {40001, 40001}, {40002, 40002}},
+        {02770, 40100, {40001, 40100}, {40002, 40100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.folder));
+        TempDir own;
+        const std::string folder = own.file("base");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(folder.c_str(), 0, c.group), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+        const std::string file = folder + "/Korvid.ini";
+        const auto writeAs = [&](const User& user, const std::string& prefix) {
+            ChildProcess::Options as;
+            as.user = user;
+            ChildProcess writer({KORVID_INI_WRITER, file, prefix, "3"}, as);
+            return writer.started() ? writer.wait() : -1;
+        };
+        EXPECT_EQ(writeAs(c.first, "a"), 0);
+        EXPECT_EQ(writeAs(c.second, "b"), 0);
+        EXPECT_EQ(writeAs(c.first, "c"), 0);
+        IniFile admin(file);
+        EXPECT_TRUE(admin.writeInteger("shared", "d0", 0));
+        for (const char* prefix : {"a", "b", "c"})
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(admin.readInteger("shared", prefix + std::to_string(i), -1), i) << prefix << i;
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.first.first);
+        EXPECT_EQ(st.st_gid, (c.folder & S_ISGID) ? c.group : c.first.second);
+        EXPECT_EQ(st.st_mode & 0660, 0660u);
+        EXPECT_FALSE(fs::exists(file + ".tmp"));
+    }
+}
+
+// An administrator's script run as root fills an operator's base folder:
+// what it makes there is the operator's, who can then save settings.
+TEST_F(IniFileTest, WhatRootMakesInAnOperatorsFolderIsTheOperators) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+    const std::string folder = dir.file("operator");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 40001, 40001), 0);
+    const std::string file = folder + "/Korvid.ini";
+    ASSERT_TRUE(IniFile(file).writeInteger("hosts", "count", 1));
+    for (const std::string& made : {file, file + ".lock"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_uid, 40001u) << made;
+        EXPECT_EQ(st.st_gid, 40001u) << made;
+    }
+    ChildProcess::Options as;
+    as.user = std::make_pair(40001u, 40001u);
+    ChildProcess writer({KORVID_INI_WRITER, file, "a", "2"}, as);
+    EXPECT_EQ(writer.started() ? writer.wait() : -1, 0);
+}
+
+// Korvid.ini as a symbolic link to a file the operator keeps elsewhere is
+// written through: the link stays and the file it names changes, also when
+// that file does not exist yet. A file with a second name (a hard link)
+// keeps both names.
+TEST_F(IniFileTest, LinksInTheFilesPlaceAreWrittenThrough) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& link, const fs::path& real)> make;
+        bool symbolic;
+    };
+    const std::vector<Case> cases = {
+        {"relative link", [](const std::string& link, const fs::path&) { fs::create_symlink("keep/real.ini", link); }, true},
+        {"absolute link", [](const std::string& link, const fs::path& real) { fs::create_symlink(real, link); }, true},
+        {"link to a link",
+         [](const std::string& link, const fs::path& real) {
+             fs::create_symlink("real.ini", real.parent_path() / "current.ini");
+             fs::create_symlink("keep/current.ini", link);
+         },
+         true},
+        {"hard link", [](const std::string& link, const fs::path& real) { fs::create_hard_link(real, link); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir own;
+        const fs::path real = own.path() / "keep" / "real.ini";
+        fs::create_directories(real.parent_path());
+        writeFileBytes(real.string(), "[a]\nx=1\n");
+        const std::string link = own.file("Korvid.ini");
+        c.make(link, real);
+        IniFile linked(link);
+        ASSERT_TRUE(linked.writeInteger("a", "x", 2));
+        EXPECT_EQ(readFileBytes(real.string()), "[a]\nx=2\n");
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(link)), c.symbolic);
+        EXPECT_TRUE(fs::equivalent(link, real));
+        EXPECT_EQ(linked.readInteger("a", "x", 0), 2);
+        for (const auto& entry : fs::recursive_directory_iterator(own.path()))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+    // A link to a file that is not there yet makes that file.
+    const std::string dangling = dir.file("dangling.ini");
+    fs::create_symlink("made.ini", dangling);
+    ASSERT_TRUE(IniFile(dangling).writeInteger("a", "x", 3));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dangling)));
+    EXPECT_EQ(readFileBytes(dir.file("made.ini")), newFile("[a]\nx=3\n"));
+}
+#endif
+
 TEST_F(IniFileTest, AReadOnlyFileIsLeftAlone) {
     given("[a]\nb=1\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
@@ -571,6 +748,50 @@ TEST_F(IniFileTest, ProgramsStartedWhileTheFileIsUsedDoNotBlockLaterWrites) {
 
     writeFileBytes(release, "");
     for (auto& child : children) EXPECT_EQ(child->wait(), 0);
+}
+
+// An operator's editor saves the file in place (empties it, then writes it
+// again) while Korvid writes one key: Korvid writes back neither the empty
+// nor the half-written file it may read meanwhile, and does not replace a
+// file saved after it read it. The operator's save and Korvid's key both
+// stay.
+TEST_F(IniFileTest, AnEditorSavingInPlaceMeanwhileLosesNothing) {
+    const std::string before =
+        "; the operator's notes on this terminal\n[default]\nautoconnect=1\nhostnum=0\ntracelevel=2\n"
+        "[hosts]\ncount=1\nhostname0=orders.example.com\nhostport0=2323\n";
+    const std::string saved = before + "; saved by the operator\n[mine]\nkept=1\n";
+    const std::string expected =
+        "; the operator's notes on this terminal\n[default]\nautoconnect=1\nhostnum=0\ntracelevel=2\n"
+        "instancecount=2\n[hosts]\ncount=1\nhostname0=orders.example.com\nhostport0=2323\n"
+        "; saved by the operator\n[mine]\nkept=1\n";
+    struct Case {
+        const char* what;
+        // What the file holds when Korvid's write reads it the first, second,
+        // ... time (nullopt: as it was).
+        std::vector<std::optional<std::string>> atRead;
+    };
+    const std::vector<Case> cases = {
+        {"emptied when read", {std::string(), saved}},
+        {"half written when read", {saved.substr(0, saved.size() / 3), saved}},
+        {"saved after the read", {std::nullopt, saved}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        given(before);
+        IniFile korvid(path);
+        ASSERT_EQ(korvid.readInteger("default", "hostnum", -1), 0);  // start-up read it a moment ago
+        size_t reads = 0;
+        korvid.setBeforeLockedRead([&] {
+            if (reads < c.atRead.size() && c.atRead[reads]) given(*c.atRead[reads]);
+            ++reads;
+        });
+        ASSERT_TRUE(korvid.writeInteger("default", "instancecount", 2));
+        EXPECT_EQ(text(), expected);
+    }
+    // A file the operator really emptied is written after the wait.
+    given("");
+    ASSERT_TRUE(ini.writeInteger("default", "instancecount", 2));
+    EXPECT_EQ(text(), newFile("[default]\ninstancecount=2\n"));
 }
 
 class BaseFolder : public ::testing::Test {

@@ -2,9 +2,14 @@
 
 #include "TempDir.h"
 
+#ifndef _WIN32
+#include "FifoPeer.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,4 +98,54 @@ TEST(StringTableTest, LanguageFileNames) {
         EXPECT_EQ(languageFileName(bad), "") << bad;
     }
     EXPECT_EQ(findLanguageFile("", {"/tmp", "."}), "");
+}
+
+// A language file that cannot be used counts as a missing one: the next
+// folder's file is taken, and with none the lookup finds nothing (and the
+// program shows what it shows for a missing file). A named pipe is never
+// opened: a program at its other end would answer.
+TEST(StringTableTest, AnUnusableLanguageFileCountsAsMissing) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> make;
+    };
+    std::string binary = "MZ\x90";
+    binary += std::string("\0\0\x03\0", 4) + "\n11011=&File\n";
+    std::string utf16;
+    for (char c : std::string("11011=&File\r\n")) utf16 += std::string(1, c) + '\0';
+    const std::vector<Case> cases = {
+        {"folder", [](const std::string& file) { fs::create_directory(file); }},
+        {"binary file", [&](const std::string& file) { writeFileBytes(file, binary); }},
+        {"UTF-16 text", [&](const std::string& file) { writeFileBytes(file, "\xFF\xFE" + utf16); }},
+        {"no text in it", [](const std::string& file) { writeFileBytes(file, "# only a comment\nhello\n"); }},
+        {"empty", [](const std::string& file) { writeFileBytes(file, ""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        const fs::path bad = temp.path() / "bad", good = temp.path() / "good";
+        fs::create_directories(bad);
+        fs::create_directories(good);
+        c.make((bad / "Korvid.ENU").string());
+        writeFileBytes((good / "Korvid.ENU").string(), "11011=&File\n");
+
+        TStringTable table;
+        int err = 0;
+        EXPECT_FALSE(table.load((bad / "Korvid.ENU").string(), &err));
+        EXPECT_NE(err, 0);
+        EXPECT_EQ(table.size(), 0u);
+        EXPECT_EQ(fs::path(findLanguageFile("Korvid.ENU", {bad.string(), good.string()})), good / "Korvid.ENU");
+        EXPECT_EQ(findLanguageFile("Korvid.ENU", {bad.string()}), "");
+    }
+#ifndef _WIN32
+    TempDir temp;
+    FifoPeer pipe(temp.file("XX_YY.DLL"), FifoPeer::Side::Writer, "11011=&Pipe\n");
+    ASSERT_TRUE(pipe.made());
+    TStringTable table;
+    int err = 0;
+    EXPECT_FALSE(table.load(temp.file("XX_YY.DLL"), &err));
+    EXPECT_NE(err, 0);
+    EXPECT_EQ(findLanguageFile("XX_YY.DLL", {temp.path().string()}), "");
+    EXPECT_EQ(pipe.connections(), 0);
+#endif
 }

@@ -5,10 +5,18 @@
 #include "../core/ChildProcess.h"
 #include "../core/TempDir.h"
 
+#ifndef _WIN32
+#include "../core/FifoPeer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,7 +31,7 @@ protected:
     void SetUp() override { fs::create_directories(oldDir); }
     void oldHosts(const std::string& text) { writeFileBytes(oldDir + "/ZUZAvoz.ini", text); }
     void oldTerminal(const std::string& text) { writeFileBytes(oldDir + "/vxwin2.ini", text); }
-    void run() { copyOldSettings(oldDir, iniPath); }
+    CopyResult run() { return copyOldSettings(oldDir, iniPath); }
     std::string str(const std::string& s, const std::string& k) const {
         return korvid.readString(s, k, "<missing>");
     }
@@ -169,17 +177,17 @@ TEST_F(IniCopyTest, OldFileNamesAreFoundInAnyCase) {
 
 TEST_F(IniCopyTest, WithoutOldFilesNothingIsWritten) {
     writeFileBytes(iniPath, "[default]\nautoconnect=1\n");
-    run();
+    EXPECT_EQ(run(), CopyResult::NothingToCopy);
     EXPECT_EQ(readFileBytes(iniPath), "[default]\nautoconnect=1\n");
     fs::remove(iniPath);
-    run();
+    EXPECT_EQ(run(), CopyResult::NothingToCopy);
     EXPECT_FALSE(fs::exists(iniPath));
 }
 
 TEST_F(IniCopyTest, AMissingKorvidFolderWritesNothing) {
     oldHosts("[Hosts]\nNumber of hosts=1\nhost01=solo\n");
     oldTerminal("[Com0]\nName=COM1\n");
-    copyOldSettings(oldDir, dir.file("absent/Korvid.ini"));
+    EXPECT_EQ(copyOldSettings(oldDir, dir.file("absent/Korvid.ini")), CopyResult::WriteFailed);
     EXPECT_FALSE(fs::exists(dir.file("absent")));
 }
 
@@ -221,16 +229,75 @@ TEST_F(IniCopyProgram, WithoutWindirReadsTheWorkingDirectory) {
     EXPECT_EQ(IniFile(base + "/Korvid.ini").readString("hosts", "hostname0", ""), "fromcwd");
 }
 
-TEST_F(IniCopyProgram, EndsWithZeroWhenNothingCanBeDone) {
-    // No old files at all.
+TEST_F(IniCopyProgram, EndsWithZeroWhenThereIsNothingToCopy) {
     ASSERT_EQ(runProgram(oldDir, std::nullopt, dir.file("empty")), 0);
-    EXPECT_FALSE(fs::exists(dir.file("empty/Korvid.ini")));
-    // A base folder that cannot be made (its parent is a plain file).
-    oldHosts("[Hosts]\nNumber of hosts=1\nhost01=x\n");
-    writeFileBytes(dir.file("plain"), "x");
-    ASSERT_EQ(runProgram(oldDir, std::nullopt, dir.file("plain") + "/Korvid"), 0);
     EXPECT_EQ(output, "");
-    EXPECT_EQ(readFileBytes(dir.file("plain")), "x");
+    EXPECT_FALSE(fs::exists(dir.file("empty/Korvid.ini")));
 }
+
+// A rollout script must be able to tell that the settings were not copied:
+// one line on standard error naming the file, and exit code 1.
+TEST_F(IniCopyProgram, AKorvidIniThatCannotBeWrittenEndsWithOneAndSaysSo) {
+    oldHosts("[Hosts]\nNumber of hosts=1\nhost01=x\n");
+    struct Case {
+        const char* what;
+        std::string base;  // KORVID_HOME
+        std::function<void(const std::string& base)> make;
+    };
+    const std::vector<Case> cases = {
+        {"base folder under a plain file", dir.file("plain") + "/Korvid",
+         [this](const std::string&) { writeFileBytes(dir.file("plain"), "x"); }},
+        {"a folder in the file's place", dir.file("folder"),
+         [](const std::string& base) { fs::create_directories(base + "/Korvid.ini"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(c.base);
+        EXPECT_EQ(runProgram(oldDir, std::nullopt, c.base), 1);
+        EXPECT_EQ(output, "VXP_inicopy: the settings could not be written to " + c.base + "/Korvid.ini\n");
+    }
+    EXPECT_EQ(readFileBytes(dir.file("plain")), "x");
+#ifndef _WIN32
+    // A named pipe in the file's place is not opened, nor waited on.
+    const std::string base = dir.file("pipe");
+    fs::create_directories(base);
+    FifoPeer pipe(base + "/Korvid.ini", FifoPeer::Side::Writer, "[hosts]\ncount=5\n");
+    ASSERT_TRUE(pipe.made());
+    EXPECT_EQ(runProgram(oldDir, std::nullopt, base), 1);
+    EXPECT_EQ(output, "VXP_inicopy: the settings could not be written to " + base + "/Korvid.ini\n");
+    EXPECT_EQ(pipe.connections(), 0);
+#endif
+}
+
+#ifndef _WIN32
+// Two operators, each a user of their own, run the migration into one
+// base folder that everyone may write (KORVID_HOME on a shared folder):
+// both copies land.
+TEST_F(IniCopyProgram, OperatorsOfASharedBaseFolderEachCopyTheirSettings) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+    const std::string base = dir.file("shared");
+    ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(base.c_str(), 0777), 0);
+    const auto runAs = [&](unsigned user, const std::string& host) {
+        oldHosts("[Hosts]\nNumber of hosts=1\nhost01=" + host + "\n");
+        ChildProcess::Options options;
+        options.environment = {{"WINDIR", oldDir}, {"KORVID_HOME", base}};
+        options.outputFile = dir.file("output.txt");
+        options.user = std::make_pair(user, user);
+        ChildProcess program({VXP_INICOPY}, options);
+        const int code = program.started() ? program.wait() : -1;
+        output = readFileBytes(options.outputFile);
+        return code;
+    };
+    EXPECT_EQ(runAs(40001, "alpha"), 0);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(runAs(40002, "beta"), 0);
+    EXPECT_EQ(output, "");
+    IniFile shared(base + "/Korvid.ini");
+    EXPECT_EQ(shared.readString("hosts", "hostname0", ""), "alpha");
+    EXPECT_EQ(shared.readString("hosts", "hostname1", ""), "beta");
+    EXPECT_EQ(shared.readInteger("hosts", "count", 0), 2);
+}
+#endif
 
 }  // namespace
