@@ -9,12 +9,14 @@
 #include "core/Logger.h"
 #include "platform/AsyncSocket.h"
 #include "platform/MainWindowPort.h"
+#include "platform/Timer.h"
 #include "screen/EScreen.h"
 
 namespace {
 
 constexpr int kWaitingText = 2012;    // "IPC waiting for a client on port " + port
 constexpr int kConnectedText = 10010;  // "IPC " + text + peer address
+constexpr int kLoopbackText = 2013;    // text + the configured address
 constexpr int kHighestPort = 65535;
 
 // What a Winsock error number means, for the log.
@@ -106,13 +108,11 @@ TIPC::TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets)
         address_ = ini.readString("default", "ipcaddress", DefaultAddress);
         if (address_.empty()) address_ = DefaultAddress;
     }
+    configuredAddress_ = address_;
     server_ = sockets.createSocket();
     openSrv();
     if (haveIni) ini.writeInteger("default", "instancecount", ini.readInteger("default", "instancecount", 0) + 1);
-    if (isListening()) {
-        showWaiting();
-        log("IPC waiting on port " + std::to_string(port_));
-    }
+    if (isListening()) announceListening();
 }
 
 TIPC::~TIPC() {
@@ -127,7 +127,13 @@ TIPC::~TIPC() {
         client_->onDataAvailable = nullptr;
         client_->onSessionClosed = nullptr;
     }
-    if (server_) server_->onSessionAvailable = nullptr;
+    if (server_) {
+        server_->onSessionAvailable = nullptr;
+        server_->onDnsLookupDone = nullptr;
+    }
+    // A request still waiting for its rest is dropped.
+    requestCount_ = 0;
+    restWait_.reset();
     closeClient();
     closeSrv();
     globals_.ipcConnected = false;
@@ -137,12 +143,13 @@ TIPC::~TIPC() {
 
 // ---- listening ---------------------------------------------------------------
 
-void TIPC::openSrv() {
+int TIPC::openSrv() {
     if (!server_) {
         log("Error - call to openSrv on invalid Srv object");
-        return;
+        return WsaError::InvalidArgument;
     }
-    if (server_->state() != AsyncSocket::State::Closed) return;
+    // While the address is looked up, the lookup's end listens.
+    if (server_->state() != AsyncSocket::State::Closed || lookingUp_) return 0;
     server_->onSessionAvailable = [this](int) { sessionAvailable(); };
     // Each emulator on the machine takes the next free port. The search
     // ends at the last port, and at once on a failure that another port
@@ -150,15 +157,59 @@ void TIPC::openSrv() {
     for (;;) {
         if (server_->listen(address_, std::to_string(port_))) break;
         const int error = server_->lastError();
+        if (error == WsaError::HostNotFound && !lookedUp_) {
+            // A name, not an address: it is looked up first.
+            lookingUp_ = true;
+            server_->onDnsLookupDone = [this](int e) { addressLookedUp(e); };
+            log(" IPC looking up the address " + address_);
+            server_->dnsLookup(address_);
+            return error;
+        }
         if (!portTaken(error) || port_ >= kHighestPort) {
             log(" IPC server socket cannot listen on " + address_ + " port " + std::to_string(port_) + " : " +
                 numbered(error));
-            return;
+            return error;
         }
         ++port_;
     }
     globals_.ipcPort = port_;
     log(" IPC server socket listening on port " + std::to_string(port_));
+    return 0;
+}
+
+void TIPC::addressLookedUp(int error) {
+    lookingUp_ = false;
+    lookedUp_ = true;
+    const std::string found = server_->dnsResult();
+    if (error != 0 || found.empty()) {
+        listenOnLoopback("not found: " + numbered(error != 0 ? error : int{WsaError::HostNotFound}));
+        return;
+    }
+    log(" IPC address " + configuredAddress_ + " is " + found);
+    address_ = found;
+    const int failure = openSrv();
+    if (isListening()) {
+        announceListening();
+    } else if (!portTaken(failure)) {
+        // The name gives an address of another machine.
+        listenOnLoopback("gives " + found + ": " + numbered(failure));
+    }
+}
+
+// Rather than no link at all: the configured address is a name that gives
+// nothing to listen on here, so the link listens where it does by default,
+// and the operator is told.
+void TIPC::listenOnLoopback(const std::string& why) {
+    log(" IPC address " + configuredAddress_ + " " + why + "; listening on " + DefaultAddress + " instead");
+    address_ = DefaultAddress;
+    globals_.showErrorMessage(loadStr(kLoopbackText) + configuredAddress_);
+    openSrv();
+    if (isListening()) announceListening();
+}
+
+void TIPC::announceListening() {
+    showWaiting();
+    log("IPC waiting on port " + std::to_string(port_));
 }
 
 void TIPC::closeSrv() {
@@ -188,6 +239,7 @@ void TIPC::sessionAvailable() {
         return;
     }
     client_ = std::move(incoming);
+    requestCount_ = 0;
     client_->onDataAvailable = [this](int error) { dataAvailable(error); };
     client_->onSessionClosed = [this](int error) { clientClosed(error); };
     peer_ = client_->peerAddress();
@@ -201,6 +253,8 @@ void TIPC::sessionAvailable() {
 }
 
 void TIPC::clientClosed(int error) {
+    // What the program sent before it went is its last request.
+    if (requestCount_ > 0 && !destroying_) takeRequest();
     const int last = client_ ? client_->lastError() : 0;
     log(" IPC Client socket closed event; error code = " + std::to_string(error) + "; Last Error : " +
         numbered(last));
@@ -227,25 +281,56 @@ void TIPC::refreshTexts() {
 
 // ---- requests -------------------------------------------------------------------
 
+void TIPC::setTimerFactory(TimerFactory* timers) {
+    restWait_ = timers ? timers->createTimer() : nullptr;
+    if (!restWait_) return;
+    restWait_->onTimer = [this] {
+        if (globals_.logger().wants(6))
+            trace(6, "IPC request of " + std::to_string(requestCount_) + " bytes taken without the rest of its record");
+        takeRequest();
+    };
+}
+
+// A request record is taken whole, or as far as it came: after RestWaitMs
+// without the rest, or when the program has finished sending.
 void TIPC::dataAvailable(int event) {
     if (!client_) return;
-    uint8_t request[RequestSize];
-    const int n = client_->receive(request, RequestSize);
-    if (n < 0) {
-        const int error = client_->lastError();
-        if (error != WsaError::WouldBlock) log(" IPC error in recv Client data : " + numbered(error));
-        return;
+    for (;;) {
+        const int n = client_->receive(request_.data() + requestCount_, RequestSize - requestCount_);
+        if (n < 0) {
+            const int error = client_->lastError();
+            if (error != WsaError::WouldBlock) log(" IPC error in recv Client data : " + numbered(error));
+            // The rest of a short request may still be on its way.
+            if (requestCount_ > 0 && restWait_) restWait_->start(RestWaitMs, true);
+            return;
+        }
+        if (n == 0) {
+            // Nothing more will come: what came is the request.
+            if (requestCount_ > 0) takeRequest();
+            log("IPC socket closed by Peer!!!!");
+            const int last = client_->lastError();
+            log(std::string(" IPC Client session closed : Error = ") + errorText(event) + "; Last Error : " +
+                numbered(last));
+            closeClient();
+            return;
+        }
+        trace(6, "IPC Client data recvd");
+        requestCount_ += n;
+        // The socket tells again while more bytes wait.
+        if (requestCount_ == RequestSize || !restWait_) {
+            takeRequest();
+            return;
+        }
     }
-    if (n == 0) {
-        log("IPC socket closed by Peer!!!!");
-        const int last = client_->lastError();
-        log(std::string(" IPC Client session closed : Error = ") + errorText(event) + "; Last Error : " +
-            numbered(last));
-        closeClient();
-        return;
-    }
-    trace(6, "IPC Client data recvd");
-    handleRequest(request, n);
+}
+
+void TIPC::takeRequest() {
+    if (restWait_) restWait_->stop();
+    const int count = requestCount_;
+    requestCount_ = 0;
+    if (count <= 0) return;
+    const std::array<uint8_t, RequestSize> request = request_;
+    handleRequest(request.data(), count);
 }
 
 void TIPC::handleRequest(const uint8_t* request, int count) {
