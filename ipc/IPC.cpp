@@ -68,6 +68,19 @@ std::string fieldText(const uint8_t* field, int size) {
 // trying further ports.
 bool portTaken(int error) { return error == WsaError::AddressInUse || error == WsaError::AccessDenied; }
 
+// The line-drawing codes of count cells from (row, column) on, running on
+// into the next rows up to the end of the page, as the screen's copyText
+// copies characters; a page outside the screen's is the displayed page.
+int copyGraphics(const TEScreen& screen, int page, int column, int row, int count, uint8_t* buffer) {
+    const int rows = screen.getRows(), columns = screen.getColumns();
+    if (page < 0 || page >= screen.getPages()) page = screen.getDisplayedPage();
+    if (count <= 0 || row < 0 || row >= rows || column < 0 || column >= columns) return 0;
+    const int first = row * columns + column;
+    const int n = std::min(count, rows * columns - first);
+    for (int i = 0; i < n; ++i) buffer[i] = screen.graphicAt(page, (first + i) / columns, (first + i) % columns);
+    return n;
+}
+
 }  // namespace
 
 TIPC::Reply TIPC::makeReply(ReplyType type, std::string_view text) {
@@ -364,7 +377,7 @@ void TIPC::handleRequest(const uint8_t* request, int count) {
     MainWindowPort* window = globals_.mainWindow;
     switch (command) {
         case Status: sendStatus(); break;                       // status
-        case String: sendString(request); break;                // string
+        case String: sendString(request, count); break;         // string
         case PostKeyin: postKeyin(text); break;                 // PostKeyin
         case GetNamedValue: getNamedValue(text); break;         // getNamedValue
         case GetHost: getHost(); break;                         // getHost
@@ -385,14 +398,16 @@ void TIPC::sendStatus() {
     sendReply(reply);
 }
 
-void TIPC::sendString(const uint8_t* request) {
+void TIPC::sendString(const uint8_t* request, int received) {
     trace(3, "IPC sending string");
     const int page = request[1], row = request[2], column = request[3];
     // The text field holds 79 characters and its NUL.
     const int count = std::min<int>(request[4], MaxText);
+    const bool graphics = received > RequestLayer && request[RequestLayer] == GraphicsLayer;
     uint8_t text[TextSize] = {};
-    const int copied = screen_.copyText(page, column, row, count, text);
-    Reply reply = makeReply(TextReply);
+    const int copied = graphics ? copyGraphics(screen_, page, column, row, count, text)
+                                : screen_.copyText(page, column, row, count, text);
+    Reply reply = makeReply(graphics ? GraphicsReply : TextReply);
     reply[2] = request[1];
     reply[3] = request[2];
     reply[4] = request[3];

@@ -47,6 +47,13 @@ public:
     static constexpr int MaxText = TextSize - 1;
     // Request: 0 command, 1 page, 2 row, 3 column, 4 count, 5.. text.
     static constexpr int RequestText = 5;
+    // The string command's byte 5 (zero in the records programs have always
+    // sent) says which layer of the cells the reply holds: the characters
+    // (a reply of type TextReply), or the line-drawing codes (GraphicsReply;
+    // 0x20 for a cell without one) that korvidctl needs to show the page as
+    // Copy Screen does.
+    static constexpr int RequestLayer = 5;
+    enum Layer : uint8_t { CharacterLayer = 0, GraphicsLayer = 1 };
     // Reply: 0 = 1, 1 type, 2 page, 3 row, 4 column, 5 field length, 6.. text.
     static constexpr int ReplyText = 6;
     // Event: 0 = 0, 1 type, 2.. name, 82.. value or text.
@@ -64,7 +71,7 @@ public:
         BringToFront = 7,
         Hide = 8,
     };
-    enum ReplyType : uint8_t { StatusReply = 0, TextReply = 1, NamedValueReply = 2, HostReply = 3 };
+    enum ReplyType : uint8_t { StatusReply = 0, TextReply = 1, NamedValueReply = 2, HostReply = 3, GraphicsReply = 4 };
     enum EventType : uint8_t { KeyinStarted = 0, NamedValueRecorded = 1, KeyinResponse = 2 };
 
     static constexpr int DefaultBasePort = 5555;
@@ -140,7 +147,7 @@ private:
     // Request handlers; request holds count received bytes.
     void handleRequest(const uint8_t* request, int count);
     void sendStatus();
-    void sendString(const uint8_t* request);
+    void sendString(const uint8_t* request, int received);
     void postKeyin(std::string_view text);
     void getNamedValue(std::string_view name);
     void getHost();

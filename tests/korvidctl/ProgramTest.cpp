@@ -236,6 +236,26 @@ TEST_F(Program, ANameForTheAddressIsLookedUp) {
     EXPECT_EQ(korvidctl({"--port", QString::number(link.port()), "host"}).out, "no connection object\n");
 }
 
+// korvidctl's screen shows the page as Copy Screen puts it on the
+// clipboard: line graphics as box-drawing characters.
+TEST_F(Program, ScreenShowsLineGraphicsAsCopyScreenDoes) {
+    // A frame around "Balance: 42" (row 3, columns 5 to 15).
+    for (int column = 4; column <= 16; ++column) {
+        const bool end = column == 4 || column == 16;
+        screen.setgraphic(end ? (column == 4 ? 0xDA : 0xBF) : 0xC4, 2, column);
+        screen.setgraphic(end ? (column == 4 ? 0xC0 : 0xD9) : 0xC4, 4, column);
+    }
+    screen.setgraphic(0xB3, 3, 4);
+    screen.setgraphic(0xB3, 3, 16);
+    const Outcome o = korvidctl({"--port", port, "screen"});
+    ASSERT_EQ(o.exit, 0);
+    std::istringstream printed(o.out);
+    std::string rows;
+    for (std::string line; std::getline(printed, line);) rows += line.erase(line.find_last_not_of(' ') + 1) + "\n";
+    EXPECT_EQ(rows, screen.screenText());
+    EXPECT_NE(rows.find("\u2502Balance: 42\u2502"), std::string::npos) << rows;
+}
+
 TEST_F(Program, AProgramThatLeavesWhileEventsGoOutDoesNotStopTheLink) {
     auto leaving = std::make_unique<QTcpSocket>();
     leaving->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(ipc->port()));
