@@ -299,7 +299,8 @@ void TIPC::setTimerFactory(TimerFactory* timers) {
     if (!restWait_) return;
     restWait_->onTimer = [this] {
         if (globals_.logger().wants(6))
-            trace(6, "IPC request of " + std::to_string(requestCount_) + " bytes taken without the rest of its record");
+            trace(6, "IPC request of " + std::to_string(requestCount_) +
+                         " bytes taken without the rest of its record");
         takeRequest();
     };
 }

@@ -71,7 +71,13 @@ public:
         BringToFront = 7,
         Hide = 8,
     };
-    enum ReplyType : uint8_t { StatusReply = 0, TextReply = 1, NamedValueReply = 2, HostReply = 3, GraphicsReply = 4 };
+    enum ReplyType : uint8_t {
+        StatusReply = 0,
+        TextReply = 1,
+        NamedValueReply = 2,
+        HostReply = 3,
+        GraphicsReply = 4,
+    };
     enum EventType : uint8_t { KeyinStarted = 0, NamedValueRecorded = 1, KeyinResponse = 2 };
 
     static constexpr int DefaultBasePort = 5555;
