@@ -32,6 +32,7 @@
 #include "core/Logger.h"
 #include "core/SharedFile.h"
 #include "core/StringTable.h"
+#include "ipc/IPC.h"
 #include "keyin/Keyin.h"
 #include "link/Connection.h"
 #include "platform/CodePage.h"
@@ -284,6 +285,8 @@ void TForm1::readConfiguration() {
         TKeyin& keyin = engine->keyin();
         keyin.setBox(keyinEdit_);
         keyin.setTimerFactory(services_.timers ? services_.timers : ownTimers_.get());
+        // A request cut in two on the way waits briefly for its rest.
+        if (TIPC* ipc = engine->ipc()) ipc->setTimerFactory(services_.timers ? services_.timers : ownTimers_.get());
         keyin.setClock(clock_);
         if (!services_.printService && !printService_) {
             printService_ = std::make_unique<QtPrintService>(this, codePage_);

@@ -9,12 +9,14 @@
 #include "core/Logger.h"
 #include "platform/AsyncSocket.h"
 #include "platform/MainWindowPort.h"
+#include "platform/Timer.h"
 #include "screen/EScreen.h"
 
 namespace {
 
 constexpr int kWaitingText = 2012;    // "IPC waiting for a client on port " + port
 constexpr int kConnectedText = 10010;  // "IPC " + text + peer address
+constexpr int kLoopbackText = 2013;    // text + the configured address
 constexpr int kHighestPort = 65535;
 
 // What a Winsock error number means, for the log.
@@ -66,6 +68,19 @@ std::string fieldText(const uint8_t* field, int size) {
 // trying further ports.
 bool portTaken(int error) { return error == WsaError::AddressInUse || error == WsaError::AccessDenied; }
 
+// The line-drawing codes of count cells from (row, column) on, running on
+// into the next rows up to the end of the page, as the screen's copyText
+// copies characters; a page outside the screen's is the displayed page.
+int copyGraphics(const TEScreen& screen, int page, int column, int row, int count, uint8_t* buffer) {
+    const int rows = screen.getRows(), columns = screen.getColumns();
+    if (page < 0 || page >= screen.getPages()) page = screen.getDisplayedPage();
+    if (count <= 0 || row < 0 || row >= rows || column < 0 || column >= columns) return 0;
+    const int first = row * columns + column;
+    const int n = std::min(count, rows * columns - first);
+    for (int i = 0; i < n; ++i) buffer[i] = screen.graphicAt(page, (first + i) / columns, (first + i) % columns);
+    return n;
+}
+
 }  // namespace
 
 TIPC::Reply TIPC::makeReply(ReplyType type, std::string_view text) {
@@ -106,13 +121,11 @@ TIPC::TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets)
         address_ = ini.readString("default", "ipcaddress", DefaultAddress);
         if (address_.empty()) address_ = DefaultAddress;
     }
+    configuredAddress_ = address_;
     server_ = sockets.createSocket();
     openSrv();
     if (haveIni) ini.writeInteger("default", "instancecount", ini.readInteger("default", "instancecount", 0) + 1);
-    if (isListening()) {
-        showWaiting();
-        log("IPC waiting on port " + std::to_string(port_));
-    }
+    if (isListening()) announceListening();
 }
 
 TIPC::~TIPC() {
@@ -127,7 +140,13 @@ TIPC::~TIPC() {
         client_->onDataAvailable = nullptr;
         client_->onSessionClosed = nullptr;
     }
-    if (server_) server_->onSessionAvailable = nullptr;
+    if (server_) {
+        server_->onSessionAvailable = nullptr;
+        server_->onDnsLookupDone = nullptr;
+    }
+    // A request still waiting for its rest is dropped.
+    requestCount_ = 0;
+    restWait_.reset();
     closeClient();
     closeSrv();
     globals_.ipcConnected = false;
@@ -137,12 +156,13 @@ TIPC::~TIPC() {
 
 // ---- listening ---------------------------------------------------------------
 
-void TIPC::openSrv() {
+int TIPC::openSrv() {
     if (!server_) {
         log("Error - call to openSrv on invalid Srv object");
-        return;
+        return WsaError::InvalidArgument;
     }
-    if (server_->state() != AsyncSocket::State::Closed) return;
+    // While the address is looked up, the lookup's end listens.
+    if (server_->state() != AsyncSocket::State::Closed || lookingUp_) return 0;
     server_->onSessionAvailable = [this](int) { sessionAvailable(); };
     // Each emulator on the machine takes the next free port. The search
     // ends at the last port, and at once on a failure that another port
@@ -150,15 +170,59 @@ void TIPC::openSrv() {
     for (;;) {
         if (server_->listen(address_, std::to_string(port_))) break;
         const int error = server_->lastError();
+        if (error == WsaError::HostNotFound && !lookedUp_) {
+            // A name, not an address: it is looked up first.
+            lookingUp_ = true;
+            server_->onDnsLookupDone = [this](int e) { addressLookedUp(e); };
+            log(" IPC looking up the address " + address_);
+            server_->dnsLookup(address_);
+            return error;
+        }
         if (!portTaken(error) || port_ >= kHighestPort) {
             log(" IPC server socket cannot listen on " + address_ + " port " + std::to_string(port_) + " : " +
                 numbered(error));
-            return;
+            return error;
         }
         ++port_;
     }
     globals_.ipcPort = port_;
     log(" IPC server socket listening on port " + std::to_string(port_));
+    return 0;
+}
+
+void TIPC::addressLookedUp(int error) {
+    lookingUp_ = false;
+    lookedUp_ = true;
+    const std::string found = server_->dnsResult();
+    if (error != 0 || found.empty()) {
+        listenOnLoopback("not found: " + numbered(error != 0 ? error : int{WsaError::HostNotFound}));
+        return;
+    }
+    log(" IPC address " + configuredAddress_ + " is " + found);
+    address_ = found;
+    const int failure = openSrv();
+    if (isListening()) {
+        announceListening();
+    } else if (!portTaken(failure)) {
+        // The name gives an address of another machine.
+        listenOnLoopback("gives " + found + ": " + numbered(failure));
+    }
+}
+
+// Rather than no link at all: the configured address is a name that gives
+// nothing to listen on here, so the link listens where it does by default,
+// and the operator is told.
+void TIPC::listenOnLoopback(const std::string& why) {
+    log(" IPC address " + configuredAddress_ + " " + why + "; listening on " + DefaultAddress + " instead");
+    address_ = DefaultAddress;
+    globals_.showErrorMessage(loadStr(kLoopbackText) + configuredAddress_);
+    openSrv();
+    if (isListening()) announceListening();
+}
+
+void TIPC::announceListening() {
+    showWaiting();
+    log("IPC waiting on port " + std::to_string(port_));
 }
 
 void TIPC::closeSrv() {
@@ -188,6 +252,7 @@ void TIPC::sessionAvailable() {
         return;
     }
     client_ = std::move(incoming);
+    requestCount_ = 0;
     client_->onDataAvailable = [this](int error) { dataAvailable(error); };
     client_->onSessionClosed = [this](int error) { clientClosed(error); };
     peer_ = client_->peerAddress();
@@ -201,6 +266,8 @@ void TIPC::sessionAvailable() {
 }
 
 void TIPC::clientClosed(int error) {
+    // What the program sent before it went is its last request.
+    if (requestCount_ > 0 && !destroying_) takeRequest();
     const int last = client_ ? client_->lastError() : 0;
     log(" IPC Client socket closed event; error code = " + std::to_string(error) + "; Last Error : " +
         numbered(last));
@@ -227,25 +294,57 @@ void TIPC::refreshTexts() {
 
 // ---- requests -------------------------------------------------------------------
 
+void TIPC::setTimerFactory(TimerFactory* timers) {
+    restWait_ = timers ? timers->createTimer() : nullptr;
+    if (!restWait_) return;
+    restWait_->onTimer = [this] {
+        if (globals_.logger().wants(6))
+            trace(6, "IPC request of " + std::to_string(requestCount_) +
+                         " bytes taken without the rest of its record");
+        takeRequest();
+    };
+}
+
+// A request record is taken whole, or as far as it came: after RestWaitMs
+// without the rest, or when the program has finished sending.
 void TIPC::dataAvailable(int event) {
     if (!client_) return;
-    uint8_t request[RequestSize];
-    const int n = client_->receive(request, RequestSize);
-    if (n < 0) {
-        const int error = client_->lastError();
-        if (error != WsaError::WouldBlock) log(" IPC error in recv Client data : " + numbered(error));
-        return;
+    for (;;) {
+        const int n = client_->receive(request_.data() + requestCount_, RequestSize - requestCount_);
+        if (n < 0) {
+            const int error = client_->lastError();
+            if (error != WsaError::WouldBlock) log(" IPC error in recv Client data : " + numbered(error));
+            // The rest of a short request may still be on its way.
+            if (requestCount_ > 0 && restWait_) restWait_->start(RestWaitMs, true);
+            return;
+        }
+        if (n == 0) {
+            // Nothing more will come: what came is the request.
+            if (requestCount_ > 0) takeRequest();
+            log("IPC socket closed by Peer!!!!");
+            const int last = client_->lastError();
+            log(std::string(" IPC Client session closed : Error = ") + errorText(event) + "; Last Error : " +
+                numbered(last));
+            closeClient();
+            return;
+        }
+        trace(6, "IPC Client data recvd");
+        requestCount_ += n;
+        // The socket tells again while more bytes wait.
+        if (requestCount_ == RequestSize || !restWait_) {
+            takeRequest();
+            return;
+        }
     }
-    if (n == 0) {
-        log("IPC socket closed by Peer!!!!");
-        const int last = client_->lastError();
-        log(std::string(" IPC Client session closed : Error = ") + errorText(event) + "; Last Error : " +
-            numbered(last));
-        closeClient();
-        return;
-    }
-    trace(6, "IPC Client data recvd");
-    handleRequest(request, n);
+}
+
+void TIPC::takeRequest() {
+    if (restWait_) restWait_->stop();
+    const int count = requestCount_;
+    requestCount_ = 0;
+    if (count <= 0) return;
+    const std::array<uint8_t, RequestSize> request = request_;
+    handleRequest(request.data(), count);
 }
 
 void TIPC::handleRequest(const uint8_t* request, int count) {
@@ -279,7 +378,7 @@ void TIPC::handleRequest(const uint8_t* request, int count) {
     MainWindowPort* window = globals_.mainWindow;
     switch (command) {
         case Status: sendStatus(); break;                       // status
-        case String: sendString(request); break;                // string
+        case String: sendString(request, count); break;         // string
         case PostKeyin: postKeyin(text); break;                 // PostKeyin
         case GetNamedValue: getNamedValue(text); break;         // getNamedValue
         case GetHost: getHost(); break;                         // getHost
@@ -300,14 +399,16 @@ void TIPC::sendStatus() {
     sendReply(reply);
 }
 
-void TIPC::sendString(const uint8_t* request) {
+void TIPC::sendString(const uint8_t* request, int received) {
     trace(3, "IPC sending string");
     const int page = request[1], row = request[2], column = request[3];
     // The text field holds 79 characters and its NUL.
     const int count = std::min<int>(request[4], MaxText);
+    const bool graphics = received > RequestLayer && request[RequestLayer] == GraphicsLayer;
     uint8_t text[TextSize] = {};
-    const int copied = screen_.copyText(page, column, row, count, text);
-    Reply reply = makeReply(TextReply);
+    const int copied = graphics ? copyGraphics(screen_, page, column, row, count, text)
+                                : screen_.copyText(page, column, row, count, text);
+    Reply reply = makeReply(graphics ? GraphicsReply : TextReply);
     reply[2] = request[1];
     reply[3] = request[2];
     reply[4] = request[3];

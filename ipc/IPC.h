@@ -6,13 +6,18 @@
 // Wire format: fixed-size byte records, text fields NUL-terminated, no
 // length prefix. A request (at most 85 bytes) is taken from one receive; a
 // reply is always 86 bytes and an event 162, zero-filled, each sent as one
-// block. See the offsets below.
+// block. See the offsets below. TCP may cut a record in two on the way: a
+// receive of fewer than 85 bytes waits RestWaitMs for the rest of the
+// record (or for the program to finish sending) before it is taken as a
+// short request. Whole records, and several in one go, are taken at once.
 //
 // Listens on [default] ipcaddress (127.0.0.1 unless a site opens another
-// address on purpose) from [default] ipcbaseport upwards, taking the first
+// address on purpose; a name is looked up first, and a name that gives no
+// address this machine can listen on falls back to 127.0.0.1, which the
+// status bar says) from [default] ipcbaseport upwards, taking the first
 // free port. While a program is connected nothing listens. Knows the
-// sockets only through AsyncSocket and the main window through the
-// globals' MainWindowPort.
+// sockets and timers only through AsyncSocket and Timer and the main window
+// through the globals' MainWindowPort.
 #pragma once
 
 #include <array>
@@ -29,6 +34,8 @@ class AsyncSocket;
 class AsyncSocketFactory;
 class TEScreen;
 class TGlobals;
+class Timer;
+class TimerFactory;
 
 class TIPC : public KeyinEvents {
 public:
@@ -40,6 +47,13 @@ public:
     static constexpr int MaxText = TextSize - 1;
     // Request: 0 command, 1 page, 2 row, 3 column, 4 count, 5.. text.
     static constexpr int RequestText = 5;
+    // The string command's byte 5 (zero in the records programs have always
+    // sent) says which layer of the cells the reply holds: the characters
+    // (a reply of type TextReply), or the line-drawing codes (GraphicsReply;
+    // 0x20 for a cell without one) that korvidctl needs to show the page as
+    // Copy Screen does.
+    static constexpr int RequestLayer = 5;
+    enum Layer : uint8_t { CharacterLayer = 0, GraphicsLayer = 1 };
     // Reply: 0 = 1, 1 type, 2 page, 3 row, 4 column, 5 field length, 6.. text.
     static constexpr int ReplyText = 6;
     // Event: 0 = 0, 1 type, 2.. name, 82.. value or text.
@@ -57,11 +71,19 @@ public:
         BringToFront = 7,
         Hide = 8,
     };
-    enum ReplyType : uint8_t { StatusReply = 0, TextReply = 1, NamedValueReply = 2, HostReply = 3 };
+    enum ReplyType : uint8_t {
+        StatusReply = 0,
+        TextReply = 1,
+        NamedValueReply = 2,
+        HostReply = 3,
+        GraphicsReply = 4,
+    };
     enum EventType : uint8_t { KeyinStarted = 0, NamedValueRecorded = 1, KeyinResponse = 2 };
 
     static constexpr int DefaultBasePort = 5555;
     static constexpr const char* DefaultAddress = "127.0.0.1";
+    // How long a short receive waits for the rest of its record.
+    static constexpr int RestWaitMs = 50;
     // Names the host may record; a new name beyond this is not recorded, so
     // that no host can grow the list without bound.
     static constexpr std::size_t MaxNameValues = 1024;
@@ -88,9 +110,13 @@ public:
     void setHostName(const std::string& name);
     // Shows the link's status text again (after a language change).
     void refreshTexts();
+    // The timer a short receive waits with. Without one a short receive is
+    // taken at once.
+    void setTimerFactory(TimerFactory* timers);
 
     // ---- state, for the engine, the window and tests --------------------------
     int port() const { return port_; }
+    // The address listened on (a name of the configuration looked up).
     const std::string& address() const { return address_; }
     bool isListening() const;
     bool isClientConnected() const;
@@ -104,8 +130,13 @@ public:
     static Event makeEvent(EventType type, std::string_view name, std::string_view value);
 
 private:
-    void openSrv();
+    // Listens on address_ from port_ upwards; the error of the last listen
+    // when it could not (0 when listening).
+    int openSrv();
     void closeSrv();
+    void addressLookedUp(int error);
+    void listenOnLoopback(const std::string& why);
+    void announceListening();
     void closeClient();
     void sendReply(const Reply& reply);
     void fireEvent(const Event& event);
@@ -117,10 +148,12 @@ private:
     void dataAvailable(int event);
     void clientClosed(int error);
 
+    // The request received so far, taken as it is.
+    void takeRequest();
     // Request handlers; request holds count received bytes.
     void handleRequest(const uint8_t* request, int count);
     void sendStatus();
-    void sendString(const uint8_t* request);
+    void sendString(const uint8_t* request, int received);
     void postKeyin(std::string_view text);
     void getNamedValue(std::string_view name);
     void getHost();
@@ -134,8 +167,15 @@ private:
     TGlobals& globals_;
     std::unique_ptr<AsyncSocket> server_;
     std::unique_ptr<AsyncSocket> client_;
+    std::unique_ptr<Timer> restWait_;
+    // A request as far as it has arrived.
+    std::array<uint8_t, RequestSize> request_{};
+    int requestCount_ = 0;
     int port_ = DefaultBasePort;
     std::string address_ = DefaultAddress;
+    std::string configuredAddress_ = DefaultAddress;
+    bool lookingUp_ = false;
+    bool lookedUp_ = false;
     std::string peer_;
     std::string hostName_ = "no connection object";
     std::vector<std::string> nameValues_;

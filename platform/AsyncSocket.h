@@ -71,7 +71,10 @@ public:
     std::function<void(int error)> onSessionConnected;
     // The session ended (peer closed it, the network failed, or close()).
     // All data that arrived before the end has been offered through
-    // onDataAvailable first. 0 for an orderly close.
+    // onDataAvailable first, and after an orderly end by the peer the end
+    // itself (receive() returns 0) unless the owner had read it already;
+    // what the owner sends from those notifications still reaches a peer
+    // that has only finished sending. 0 for an orderly close.
     std::function<void(int error)> onSessionClosed;
     // Bytes are waiting for receive(). Raised again, from the event loop,
     // while bytes remain after the handler returns.
@@ -113,7 +116,8 @@ public:
 
     // Listens on an address ("127.0.0.1", "0.0.0.0") and a decimal port
     // ("0" picks a free one). False with lastError() set when the address
-    // cannot be bound (AddressInUse, AddressNotAvailable, AccessDenied, ...).
+    // cannot be bound (AddressInUse, AddressNotAvailable, AccessDenied, ...),
+    // HostNotFound when it is a name and no address (look it up first).
     virtual bool listen(const std::string& address, const std::string& port) = 0;
     // The local port of a listening or connected socket, 0 otherwise.
     virtual int localPort() const = 0;

@@ -11,6 +11,7 @@ public:
     // Result numbers of open(): above 32 the program was started.
     enum Result : int {
         OutOfMemory = 0,        // out of memory or resources
+        Failed = 1,             // any other reason
         FileNotFound = 2,
         PathNotFound = 3,
         AccessDenied = 5,

@@ -8,6 +8,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace {
 
 constexpr qint64 kReadBufferLimit = 64 * 1024;
@@ -69,6 +77,7 @@ QtAsyncSocket::QtAsyncSocket() : context_(std::make_unique<QObject>()) {}
 QtAsyncSocket::QtAsyncSocket(Accepted, QTcpSocket* socket) : QtAsyncSocket() {
     attach(socket);
     state_ = State::Connected;
+    keepDescriptor();
     // Bytes, and even the end, may have come before the owner took the
     // connection.
     const unsigned generation = generation_;
@@ -98,7 +107,14 @@ bool QtAsyncSocket::fire(const std::function<void(int)>& handler, int error) {
     std::weak_ptr<bool> alive = alive_;
     auto copy = handler;  // the handler may replace itself
     copy(error);
-    return !alive.expired();
+    if (alive.expired()) return false;
+    // What the handler sent goes to the system now, before the event loop
+    // goes on: when Qt next reads the peer's end of the session it drops
+    // whatever it still holds, and a peer may end its side right after its
+    // request.
+    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesToWrite() > 0)
+        socket_->flush();
+    return true;
 }
 
 // Every signal is queued to the context, so that no notification is raised
@@ -110,6 +126,7 @@ void QtAsyncSocket::attach(QTcpSocket* socket) {
     const unsigned generation = ++generation_;
     socket_->setReadBufferSize(kReadBufferLimit);
     peerClosed_ = false;
+    endSeen_ = false;
     dataPosted_ = false;
     closeError_ = 0;
     QObject* ctx = context_.get();
@@ -133,6 +150,9 @@ void QtAsyncSocket::attach(QTcpSocket* socket) {
 // peer before the connection is shut; the Qt object deletes itself later
 // (it may be the sender of the signal being handled right now).
 void QtAsyncSocket::releaseSocket(bool graceful) {
+    // From here Qt's descriptor alone holds the session: when Qt closes it,
+    // the peer sees the end.
+    dropDescriptor();
     QTcpSocket* socket = socket_;
     if (!socket) return;
     socket_ = nullptr;
@@ -149,6 +169,50 @@ void QtAsyncSocket::releaseSocket(bool graceful) {
     }
     socket->abort();
     socket->deleteLater();
+}
+
+// Qt closes its descriptor as soon as it reads the peer's end, even when
+// the peer has only finished sending and still reads; what we would answer
+// then could not go out. A second descriptor of the same session keeps it
+// open until we close it.
+void QtAsyncSocket::keepDescriptor() {
+    dropDescriptor();
+#ifndef Q_OS_WIN
+    const qintptr descriptor = socket_ ? socket_->socketDescriptor() : -1;
+    if (descriptor >= 0) keep_ = ::fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 0);
+#endif
+}
+
+void QtAsyncSocket::dropDescriptor() {
+#ifndef Q_OS_WIN
+    if (keep_ >= 0) ::close(keep_);
+#endif
+    keep_ = -1;
+}
+
+// Sends through the kept descriptor once Qt has let go of its own after the
+// peer's orderly end.
+int QtAsyncSocket::sendKept(const uint8_t* bytes, int count) {
+#ifndef Q_OS_WIN
+    if (keep_ >= 0 && closeError_ == 0) {
+        int flags = MSG_DONTWAIT;
+#ifdef MSG_NOSIGNAL
+        flags |= MSG_NOSIGNAL;
+#endif
+        ssize_t n;
+        do {
+            n = ::send(keep_, bytes, static_cast<size_t>(count), flags);
+        } while (n < 0 && errno == EINTR);
+        if (n >= 0) return static_cast<int>(n);
+        lastError_ = errno == EAGAIN || errno == EWOULDBLOCK ? WsaError::NoBuffers : WsaError::ConnectionReset;
+        return -1;
+    }
+#else
+    (void)bytes;
+    (void)count;
+#endif
+    lastError_ = WsaError::NotConnected;
+    return -1;
 }
 
 void QtAsyncSocket::releaseServer() {
@@ -234,6 +298,7 @@ void QtAsyncSocket::socketConnected() {
     if (state_ != State::Connecting) return;
     state_ = State::Connected;
     lastError_ = 0;
+    keepDescriptor();
     fire(onSessionConnected, 0);
 }
 
@@ -268,6 +333,13 @@ void QtAsyncSocket::socketDisconnected() {
         if (!onDataAvailable || !socket_ || socket_->bytesAvailable() >= before) break;
     }
     if (state_ != State::Connected) return;
+    // Then the orderly end itself, unless the owner has already read it:
+    // a peer that has only finished sending still gets what the owner
+    // answers now.
+    if (closeError_ == 0 && !endSeen_ && onDataAvailable) {
+        if (!fire(onDataAvailable, 0)) return;
+        if (state_ != State::Connected) return;
+    }
     state_ = State::Closed;
     releaseSocket(false);
     fire(onSessionClosed, closeError_);
@@ -308,11 +380,12 @@ int QtAsyncSocket::send(const uint8_t* bytes, int count) {
         lastError_ = WsaError::InvalidArgument;
         return -1;
     }
-    if (state_ != State::Connected || !socket_ || peerClosed_) {
+    if (state_ != State::Connected || !socket_) {
         lastError_ = WsaError::NotConnected;
         return -1;
     }
     if (count == 0) return 0;
+    if (socket_->state() != QAbstractSocket::ConnectedState) return sendKept(bytes, count);
     if (socket_->bytesToWrite() + count > kWriteBufferLimit) {
         lastError_ = WsaError::NoBuffers;
         return -1;
@@ -335,7 +408,10 @@ int QtAsyncSocket::receive(uint8_t* buffer, int max) {
         const qint64 n = socket_->read(reinterpret_cast<char*>(buffer), max);
         if (n > 0) return static_cast<int>(n);
     }
-    if (peerClosed_) return 0;
+    if (peerClosed_) {
+        endSeen_ = true;
+        return 0;
+    }
     lastError_ = state_ == State::Connected ? WsaError::WouldBlock : WsaError::NotConnected;
     return -1;
 }
@@ -345,7 +421,8 @@ bool QtAsyncSocket::listen(const std::string& address, const std::string& port) 
     const int portNumber = parsePort(port, true);
     QHostAddress host;
     if (portNumber < 0 || !host.setAddress(QString::fromStdString(address))) {
-        lastError_ = portNumber < 0 ? WsaError::InvalidArgument : WsaError::AddressNotAvailable;
+        // Not a port, or a name rather than an address (to be looked up).
+        lastError_ = portNumber < 0 ? WsaError::InvalidArgument : WsaError::HostNotFound;
         return false;
     }
     auto* server = new QTcpServer();

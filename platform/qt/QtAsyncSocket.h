@@ -4,6 +4,10 @@
 // numbering. Incoming data is buffered up to 64 KiB; beyond that the peer
 // is held back by TCP flow control until the owner reads. Outgoing data is
 // queued up to 1 MiB; a send that would queue more fails with NoBuffers.
+// What an owner sends from a notification is handed to the system before
+// the event loop goes on. A session stays open for sending after the peer
+// has finished sending, until it is closed (not on Windows, where Qt's end
+// of the session is the end).
 #pragma once
 
 #include <memory>
@@ -45,6 +49,9 @@ private:
     void attach(QTcpSocket* socket);
     void releaseSocket(bool graceful);
     void releaseServer();
+    void keepDescriptor();
+    void dropDescriptor();
+    int sendKept(const uint8_t* bytes, int count);
     void abandonLookup();
     void post(std::function<void()> call);
     // Raises a notification; false when the handler destroyed this socket.
@@ -64,6 +71,8 @@ private:
     int lookupId_ = -1;
     std::string dnsResult_;
     bool peerClosed_ = false;
+    bool endSeen_ = false;  // receive() has returned 0
+    int keep_ = -1;         // our own descriptor of the session (see keepDescriptor)
     bool dataPosted_ = false;
     bool readSinceNotify_ = false;
     unsigned generation_ = 0;  // of socket_, bumped by close(); stale queued calls are dropped

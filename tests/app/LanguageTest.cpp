@@ -31,7 +31,7 @@ TEST(LanguageTest, EveryIdentifierTheProgramUsesHasAnEnglishText) {
     AppSession s;
     TForm1& f = s.start();
     std::vector<int> ids;
-    for (int id = 2000; id <= 2012; ++id) ids.push_back(id);
+    for (int id = 2000; id <= 2013; ++id) ids.push_back(id);
     for (int id = 3001; id <= 3018; ++id) ids.push_back(id);
     for (int id : {4000, 4001}) ids.push_back(id);
     for (int id = 5001; id <= 5009; ++id) ids.push_back(id);

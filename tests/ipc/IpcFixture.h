@@ -1,7 +1,8 @@
 // An IPC link on fake sockets: a Machine knows which ports are taken, so
 // that several links (several emulators) search for their ports as they
 // would on one computer; a test plays the connecting program through the
-// fake client socket it hands to the listening socket.
+// fake client socket it hands to the listening socket, and the timer a
+// short request waits with.
 #pragma once
 
 #include <cstdint>
@@ -13,23 +14,34 @@
 #include "core/Globals.h"
 #include "core/TempDir.h"
 #include "fakes/FakeAsyncSocket.h"
+#include "fakes/FakeTimer.h"
 #include "ipc/IPC.h"
 #include "protocol/Recorders.h"
 #include "screen/EScreen.h"
 
-// The ports in use on the one computer the links run on.
+// The ports in use on the one computer the links run on, and addresses
+// that are not this computer's.
 struct Machine {
     std::set<int> taken;
+    std::set<std::string> foreign;
 };
 
 // A listening socket that fails with AddressInUse on a taken port and
-// takes the port while it listens.
+// takes the port while it listens. Like the system's, it listens on
+// addresses only: a name fails with HostNotFound, an address of another
+// machine with AddressNotAvailable.
 class MachineSocket : public FakeAsyncSocket {
 public:
     explicit MachineSocket(Machine& machine) : machine_(machine) {}
     ~MachineSocket() override { release(); }
     bool listen(const std::string& address, const std::string& p) override {
         release();
+        const bool isName = address.find_first_not_of("0123456789.:") != std::string::npos;
+        if (isName || machine_.foreign.count(address)) {
+            listens.emplace_back(address, p);
+            setLastError(isName ? WsaError::HostNotFound : WsaError::AddressNotAvailable);
+            return false;
+        }
         const int wanted = std::stoi(p);
         if (machine_.taken.count(wanted)) {
             listens.emplace_back(address, p);
@@ -111,6 +123,7 @@ public:
         }
         window.texts[2012] = "IPC waiting for a client on port ";
         window.texts[10010] = "connected to ";
+        window.texts[2013] = "IPC listens on 127.0.0.1: no address here for ipcaddress=";
         screen.setSize(25, 80);
         ipc = std::make_unique<TIPC>(screen, globals, sockets);
     }
@@ -130,10 +143,17 @@ public:
         return client;
     }
 
+    // A short request waits for its rest on the test's timer from now on.
+    FakeTimer& waitForRests() {
+        ipc->setTimerFactory(&timers);
+        return *timers.created.back();
+    }
+
     RecordingWindow window;
     TGlobals globals{&window};
     TEScreen screen{globals};
     MachineSocketFactory sockets;
+    FakeTimerFactory timers;
     std::unique_ptr<TIPC> ipc;
     std::vector<FakeAsyncSocket*> clients;
 };

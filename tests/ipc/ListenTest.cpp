@@ -38,6 +38,53 @@ TEST(Listen, BasePortAndAddressFromTheConfiguration) {
     EXPECT_EQ(link.globals.ipcPort, 7100);
 }
 
+// A name in ipcaddress is looked up, and the link listens on its address.
+TEST(Listen, ANameForTheAddressIsLookedUp) {
+    TempDir dir;
+    writeIni(dir.file("Korvid.ini"), "[default]\nipcaddress=localhost\n");
+    Machine machine;
+    IpcLink link(machine, dir.file("Korvid.ini"));
+    ASSERT_EQ(link.server().lookups, std::vector<std::string>{"localhost"});
+    EXPECT_FALSE(link.ipc->isListening());
+    link.server().lookupResult = "127.0.0.1";
+    link.server().fireLookupDone(0);
+    EXPECT_TRUE(link.ipc->isListening());
+    EXPECT_EQ(link.server().listens.back(), (std::pair<std::string, std::string>{"127.0.0.1", "5555"}));
+    EXPECT_EQ(link.ipc->address(), "127.0.0.1");
+    EXPECT_EQ(link.window.panels[5], "IPC waiting for a client on port 5555");
+    EXPECT_TRUE(link.window.messages.empty());
+    // Listening again after a program leaves needs no second lookup.
+    link.connect().fireClosed(0);
+    EXPECT_TRUE(link.ipc->isListening());
+    EXPECT_EQ(link.server().lookups.size(), 1u);
+}
+
+// A name that gives nothing to listen on here does not leave the link off:
+// it listens on 127.0.0.1, and the status bar says so.
+TEST(Listen, ANameWithNoAddressHereFallsBackToLoopback) {
+    struct Case {
+        const char* name;
+        int lookupError;
+        std::string found;
+    };
+    for (const Case& c : {Case{"not found", WsaError::HostNotFound, ""},
+                          Case{"another machine's address", 0, "192.0.2.7"}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeIni(dir.file("Korvid.ini"), "[default]\nipcaddress=terminal-7\n");
+        Machine machine;
+        machine.foreign = {"192.0.2.7"};
+        IpcLink link(machine, dir.file("Korvid.ini"));
+        link.server().lookupResult = c.found;
+        link.server().fireLookupDone(c.lookupError);
+        EXPECT_TRUE(link.ipc->isListening());
+        EXPECT_EQ(link.server().listens.back(), (std::pair<std::string, std::string>{"127.0.0.1", "5555"}));
+        EXPECT_EQ(link.window.messages,
+                  std::vector<std::string>{"E:IPC listens on 127.0.0.1: no address here for ipcaddress=terminal-7"});
+        EXPECT_EQ(link.window.panels[5], "IPC waiting for a client on port 5555");
+    }
+}
+
 TEST(Listen, ABasePortThatIsNoPortGivesTheDefault) {
     for (const char* value : {"0", "-4", "65536", "port"}) {
         SCOPED_TRACE(value);

@@ -78,6 +78,30 @@ TEST_F(WireFormat, EachRequestGivesItsReply) {
     }
 }
 
+// The string request's byte 5 asks for the cells' line-drawing codes (0x20
+// where a cell has none) in a reply of type 4, so that a program can show
+// the page as Copy Screen does; the characters of those cells are blanks.
+TEST_F(WireFormat, TheLineDrawingLayerOfTheCells) {
+    const std::string corner = "\xDA\xC4\xBF";  // top left corner, line, top right corner
+    for (size_t i = 0; i < corner.size(); ++i)
+        link.screen.setgraphic(static_cast<uint8_t>(corner[i]), 4, 77 + static_cast<int>(i));
+    link.screen.setchar(5, 0, 'b');
+    const std::string graphics(1, '\x01');
+    const std::vector<WireCase> cases = {
+        {"graphics", request(1, {0, 4, 76, 4}, graphics), record(86, {1, 4, 0, 4, 76, 0}, 6, " " + corner)},
+        {"graphics run on into the next row", request(1, {0, 4, 78, 3}, graphics),
+         record(86, {1, 4, 0, 4, 78, 0}, 6, "\xC4\xBF ")},
+        {"graphics of the displayed page", request(1, {255, 4, 77, 1}, graphics),
+         record(86, {1, 4, 255, 4, 77, 0}, 6, "\xDA")},
+        {"graphics outside the page", request(1, {0, 30, 0, 5}, graphics), record(86, {1, 4, 0, 30, 0, 0})},
+        {"characters", request(1, {0, 4, 76, 5}), record(86, {1, 1, 0, 4, 76, 0}, 6, spaces(4) + "b")},
+    };
+    for (const WireCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(exchange(c.in), c.out);
+    }
+}
+
 TEST_F(WireFormat, EveryReplyIsOneWriteOf86Bytes) {
     client.writes.clear();
     client.deliver(request(0));

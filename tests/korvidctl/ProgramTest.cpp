@@ -1,6 +1,7 @@
 // The korvidctl program against Korvid's IPC link on loopback sockets: the
 // link runs in this process on Qt's sockets and event loop, korvidctl as a
-// process of its own, as a script would start it.
+// process of its own, as a script would start it; other programs are played
+// by plain sockets.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -15,10 +16,16 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+
+#ifndef Q_OS_WIN
+#include <sys/socket.h>
+#endif
 
 #include "core/Globals.h"
 #include "core/TempDir.h"
+#include "fakes/FakeTimer.h"
 #include "ipc/IPC.h"
 #include "platform/qt/QtAsyncSocket.h"
 #include "protocol/Recorders.h"
@@ -149,6 +156,104 @@ TEST_F(Program, OneProgramAtATime) {
     first.disconnectFromHost();
     ASSERT_TRUE(waitFor([&] { return ipc->isListening(); }));
     EXPECT_EQ(korvidctl({"--port", port, "host"}).out, "no connection object\n");
+}
+
+#ifndef Q_OS_WIN
+// A program that sends its request and then ends its side of the session,
+// as "printf '\\0' | socat - TCP:127.0.0.1:5555" and "nc -N" do, gets its
+// reply: a short request is taken at the end without waiting for the rest
+// of a record (the test's timer never ends the wait).
+TEST_F(Program, AProgramThatEndsItsSideAfterItsRequestGetsTheReply) {
+    FakeTimerFactory timers;
+    ipc->setTimerFactory(&timers);
+    for (const int size : {1, TIPC::RequestSize}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(waitFor([&] { return ipc->isListening(); }));
+        QTcpSocket program;
+        QByteArray reply;
+        QObject::connect(&program, &QTcpSocket::readyRead, [&] { reply += program.readAll(); });
+        program.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(ipc->port()));
+        ASSERT_TRUE(waitFor([&] { return program.state() == QAbstractSocket::ConnectedState; }));
+        program.write(QByteArray(size, '\0'));  // status
+        ASSERT_TRUE(program.flush());
+        ASSERT_EQ(::shutdown(static_cast<int>(program.socketDescriptor()), SHUT_WR), 0);
+        ASSERT_TRUE(waitFor([&] { return program.state() == QAbstractSocket::UnconnectedState; }));
+        reply += program.readAll();
+        ASSERT_EQ(reply.size(), TIPC::ReplySize);
+        EXPECT_EQ(reply.at(0), 1);
+        EXPECT_EQ(reply.at(1), 0);   // status
+        EXPECT_EQ(reply.at(3), 3);   // cursor row
+        EXPECT_EQ(reply.at(4), 16);  // cursor column
+    }
+}
+#endif
+
+// A record cut in two on the way is one request: the keys are typed once,
+// and nothing of it is taken for a request of its own.
+TEST_F(Program, ARecordCutInTwoOnTheWayIsOneRequest) {
+    FakeTimerFactory timers;
+    ipc->setTimerFactory(&timers);
+    globals.logger().traceOn(true);
+    globals.logger().settraceLevel(6);
+    globals.logger().Open(dir.file("VX32.log"));
+    const auto received = [&] {
+        std::ifstream log(dir.file("VX32.log"), std::ios::binary);
+        std::stringstream text;
+        text << log.rdbuf();
+        return text.str().find("IPC Client data recvd") != std::string::npos;
+    };
+    QTcpSocket program;
+    program.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(ipc->port()));
+    ASSERT_TRUE(waitFor([&] { return ipc->isClientConnected(); }));
+    QByteArray keys(TIPC::RequestSize, '\0');
+    keys[0] = 2;  // PostKeyin
+    keys.replace(TIPC::RequestText, 7, "(ab^CR)");
+    program.write(keys.left(7));
+    ASSERT_TRUE(waitFor(received));
+    program.write(keys.mid(7));
+    QByteArray host(TIPC::RequestSize, '\0');
+    host[0] = 4;  // getHost
+    program.write(host);
+    ASSERT_TRUE(waitFor([&] { return program.bytesAvailable() >= TIPC::ReplySize; }));
+    const QByteArray reply = program.read(TIPC::ReplySize);
+    EXPECT_EQ(reply.at(1), 3) << "the first reply answers getHost";
+    EXPECT_EQ(window.keys, (std::vector<std::string>{"char a", "char b", "char #13"}));
+    globals.logger().Close();
+}
+
+// [default] ipcaddress may name the address instead of giving it.
+TEST_F(Program, ANameForTheAddressIsLookedUp) {
+    TempDir named;
+    std::ofstream(named.file("Korvid.ini")) << "[default]\nipcbaseport=" << basePort << "\nipcaddress=localhost\n";
+    RecordingWindow namedWindow;
+    TGlobals namedGlobals{&namedWindow};
+    namedGlobals.iniPath = named.file("Korvid.ini");
+    TEScreen namedScreen{namedGlobals};
+    TIPC link(namedScreen, namedGlobals, sockets);
+    ASSERT_TRUE(waitFor([&] { return link.isListening(); }));
+    EXPECT_EQ(link.address(), "127.0.0.1");
+    EXPECT_TRUE(namedWindow.messages.empty());
+    EXPECT_EQ(korvidctl({"--port", QString::number(link.port()), "host"}).out, "no connection object\n");
+}
+
+// korvidctl's screen shows the page as Copy Screen puts it on the
+// clipboard: line graphics as box-drawing characters.
+TEST_F(Program, ScreenShowsLineGraphicsAsCopyScreenDoes) {
+    // A frame around "Balance: 42" (row 3, columns 5 to 15).
+    for (int column = 4; column <= 16; ++column) {
+        const bool end = column == 4 || column == 16;
+        screen.setgraphic(end ? (column == 4 ? 0xDA : 0xBF) : 0xC4, 2, column);
+        screen.setgraphic(end ? (column == 4 ? 0xC0 : 0xD9) : 0xC4, 4, column);
+    }
+    screen.setgraphic(0xB3, 3, 4);
+    screen.setgraphic(0xB3, 3, 16);
+    const Outcome o = korvidctl({"--port", port, "screen"});
+    ASSERT_EQ(o.exit, 0);
+    std::istringstream printed(o.out);
+    std::string rows;
+    for (std::string line; std::getline(printed, line);) rows += line.erase(line.find_last_not_of(' ') + 1) + "\n";
+    EXPECT_EQ(rows, screen.screenText());
+    EXPECT_NE(rows.find("\u2502Balance: 42\u2502"), std::string::npos) << rows;
 }
 
 TEST_F(Program, AProgramThatLeavesWhileEventsGoOutDoesNotStopTheLink) {

@@ -13,6 +13,10 @@
 #include "platform/qt/QtAsyncSocket.h"
 #include "platform/qt/QtTimer.h"
 
+#ifndef Q_OS_WIN
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
@@ -144,6 +148,24 @@ TEST_F(ConnectionLoopbackTest, WithoutReconnectAHostCloseLeavesTheSessionClosed)
     EXPECT_EQ(host.count(), 1u);
     EXPECT_FALSE(conn->isConnected());
 }
+
+#ifndef Q_OS_WIN
+// A host that asks its last question and ends its sending side still gets
+// the answer before the session ends.
+TEST_F(ConnectionLoopbackTest, AHostThatEndsItsSideStillGetsTheAnswerToItsLastQuestion) {
+    conn->connect("127.0.0.1", host.port());
+    ASSERT_TRUE(host.waitForBytes(0, announcement().size()));
+    ASSERT_TRUE(waitFor([&] { return conn->isConnected(); }));
+    host.received[0].clear();
+    QTcpSocket& line = *host.connections[0];
+    line.write(bytes({IAC, DO, 24, IAC, SB, 24, 1, IAC, SE}));
+    ASSERT_TRUE(line.flush());
+    ASSERT_EQ(::shutdown(static_cast<int>(line.socketDescriptor()), SHUT_WR), 0);
+    ASSERT_TRUE(waitForError("[10006]"));
+    ASSERT_TRUE(waitFor([&] { return line.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(host.received[0], bytes({IAC, WILL, 24, IAC, SB, 24, 0}) + QByteArray("DIVUZE") + bytes({IAC, SE}));
+}
+#endif
 
 TEST_F(ConnectionLoopbackTest, OperatorCloseEndsTheSessionAtTheHost) {
     conn->connect("127.0.0.1", host.port());

@@ -12,6 +12,10 @@
 #include "platform/qt/QtAsyncSocket.h"
 #include "platform/qt/QtTimer.h"
 
+#ifndef Q_OS_WIN
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 std::string receiveAll(AsyncSocket& s) {
@@ -79,7 +83,8 @@ TEST_F(SocketPairTest, ThePeersLastDataComesBeforeTheCloseAndThenReadsZero) {
     EXPECT_EQ(acceptedClosed, 1) << "closing a session reports its end before close() returns";
     EXPECT_EQ(accepted->state(), AsyncSocket::State::Closed);
     ASSERT_TRUE(waitFor([&] { return !events.empty() && events.back().rfind("closed:", 0) == 0; }));
-    EXPECT_EQ(events, (std::vector<std::string>{"data:bye", "closed:0"}));
+    // The end itself comes as data that reads zero, then the close.
+    EXPECT_EQ(events, (std::vector<std::string>{"data:bye", "data:", "closed:0"}));
     EXPECT_EQ(client.state(), AsyncSocket::State::Closed);
     uint8_t buffer[4];
     EXPECT_EQ(client.receive(buffer, sizeof buffer), 0);
@@ -150,6 +155,45 @@ TEST_F(SocketPairTest, ClosingTheListenerRefusesNewConnections) {
     // The session already accepted is not affected.
     EXPECT_EQ(accepted->state(), AsyncSocket::State::Connected);
 }
+
+#ifndef Q_OS_WIN
+// A peer that sends its request and then ends its side of the session (as
+// "printf ... | socat - TCP:..." and "nc -N" do) still reads the answer:
+// one given to the request as it arrives, or one given when the end comes.
+TEST(QtAsyncSocket, APeerThatHasFinishedSendingStillGetsTheAnswer) {
+    for (const bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "answered at the end" : "answered on arrival");
+        QtAsyncSocket server;
+        ASSERT_TRUE(server.listen("127.0.0.1", "0"));
+        std::unique_ptr<AsyncSocket> accepted;
+        std::string request;
+        server.onSessionAvailable = [&](int) {
+            accepted = server.accept();
+            accepted->onDataAvailable = [&](int) {
+                uint8_t buffer[16];
+                const int n = accepted->receive(buffer, sizeof buffer);
+                if (n > 0) request.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+                if (n > 0 && !atTheEnd) accepted->send(reinterpret_cast<const uint8_t*>("answer"), 6);
+                if (n != 0) return;
+                if (atTheEnd) accepted->send(reinterpret_cast<const uint8_t*>("answer"), 6);
+                accepted->close();
+            };
+        };
+        QTcpSocket peer;
+        QByteArray answer;
+        QObject::connect(&peer, &QTcpSocket::readyRead, [&] { answer += peer.readAll(); });
+        peer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.localPort()));
+        ASSERT_TRUE(waitFor([&] { return peer.state() == QAbstractSocket::ConnectedState; }));
+        peer.write("?", 1);
+        ASSERT_TRUE(peer.flush());
+        ASSERT_EQ(::shutdown(static_cast<int>(peer.socketDescriptor()), SHUT_WR), 0);
+        ASSERT_TRUE(waitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; }));
+        answer += peer.readAll();
+        EXPECT_EQ(request, "?");
+        EXPECT_EQ(answer.toStdString(), "answer");
+    }
+}
+#endif
 
 TEST(QtAsyncSocket, ListeningOnABusyPortFailsWithAddressInUse) {
     QtAsyncSocket first, second;

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "CtlRecords.h"
+#include "core/LineGraphics.h"
 
 namespace ctl {
 
@@ -149,10 +150,32 @@ bool readText(Link& link, int page, int row, int column, int count, std::string&
     return true;
 }
 
-// The whole page, one string a row. The link does not tell the screen's
-// size: a cell that cannot be read gives no text, which finds the last
-// column and the last row.
-bool readScreen(Link& link, int page, std::vector<std::string>& rows) {
+// count cells as the operator sees them, as Copy Screen gives them: the
+// characters, and line graphics as box-drawing characters (UTF-8).
+bool readCells(Link& link, int page, int row, int column, int count, std::string& text) {
+    std::string characters;
+    if (!readText(link, page, row, column, count, characters)) return false;
+    characters.resize(static_cast<std::size_t>(count), ' ');
+    Reply r;
+    if (!link.ask(stringRequest(page, row, column, count, true), r)) return false;
+    // An older Korvid answers with the characters again: no graphics then.
+    const std::string graphics = r.type == GraphicsReply ? r.text : std::string();
+    text.clear();
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const char32_t line = i < graphics.size() ? lineGraphicChar(static_cast<uint8_t>(graphics[i])) : 0;
+        if (line != 0)
+            appendUtf8(text, line);
+        else
+            text += characters[i];
+    }
+    return true;
+}
+
+// The whole page, one string a row; with graphics the rows show line
+// graphics (readCells), else the rows are the cells' characters, one byte a
+// cell. The link does not tell the screen's size: a cell that cannot be
+// read gives no text, which finds the last column and the last row.
+bool readScreen(Link& link, int page, bool graphics, std::vector<std::string>& rows) {
     rows.clear();
     std::string probe;
     int columns = 0;
@@ -175,8 +198,12 @@ bool readScreen(Link& link, int page, std::vector<std::string>& rows) {
         for (int column = 0; column < columns; column += MaxText) {
             const int n = std::min(MaxText, columns - column);
             std::string part;
-            if (!readText(link, page, row, column, n, part)) return false;
-            part.resize(static_cast<std::size_t>(n), ' ');
+            if (graphics) {
+                if (!readCells(link, page, row, column, n, part)) return false;
+            } else {
+                if (!readText(link, page, row, column, n, part)) return false;
+                part.resize(static_cast<std::size_t>(n), ' ');
+            }
             line += part;
         }
         rows.push_back(line);
@@ -226,7 +253,8 @@ std::string usageText() {
            "  status                       print \"row R column C field L\": the cursor the host\n"
            "                               set and the length of the keyin field it started\n"
            "  text PAGE ROW COL COUNT      print COUNT characters (0 to 79) from ROW, COL on\n"
-           "  screen [PAGE]                print every row of PAGE (default: the page shown)\n"
+           "  screen [PAGE]                print every row of PAGE (default: the page shown),\n"
+           "                               line graphics as box-drawing characters (UTF-8)\n"
            "  keys TEXT                    type TEXT into Korvid; it may end in one special key\n"
            "                               ^NAME: CR, F1..F12, SF1..SF12, P, HOME, END, RA, LA,\n"
            "                               UA, DA, PU, PD (at most 77 characters in all)\n"
@@ -379,7 +407,7 @@ int run(const std::vector<std::string>& args, Transport& transport, std::ostream
         out << text << "\n";
     } else if (command == "screen") {
         std::vector<std::string> rows;
-        if (!readScreen(link, pageOf(o), rows)) return NoLink;
+        if (!readScreen(link, pageOf(o), true, rows)) return NoLink;
         for (const std::string& line : rows) out << line << "\n";
     } else if (command == "keys" || command == "window") {
         if (!link.send(request)) return NoLink;
@@ -395,8 +423,9 @@ int run(const std::vector<std::string>& args, Transport& transport, std::ostream
         const int64_t start = transport.nowMs();
         const int64_t limit = static_cast<int64_t>(o.timeoutSeconds * 1000);
         for (;;) {
+            // Characters only: the column found is the cell's.
             std::vector<std::string> rows;
-            if (!readScreen(link, pageOf(o), rows)) return NoLink;
+            if (!readScreen(link, pageOf(o), false, rows)) return NoLink;
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 const std::size_t at = rows[i].find(a[0]);
                 if (at != std::string::npos) {

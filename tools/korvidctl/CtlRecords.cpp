@@ -22,12 +22,13 @@ std::vector<uint8_t> requestOf(Command command) {
     return request;
 }
 
-std::vector<uint8_t> stringRequest(int page, int row, int column, int count) {
+std::vector<uint8_t> stringRequest(int page, int row, int column, int count, bool graphics) {
     std::vector<uint8_t> request = requestOf(String);
     request[1] = static_cast<uint8_t>(page);
     request[2] = static_cast<uint8_t>(row);
     request[3] = static_cast<uint8_t>(column);
     request[4] = static_cast<uint8_t>(std::clamp(count, 0, MaxText));
+    request[5] = graphics ? 1 : 0;  // the layer: characters or line-drawing codes
     return request;
 }
 

@@ -31,15 +31,22 @@ enum Command : uint8_t {
 // Page number that reads the page the operator sees.
 constexpr int DisplayedPage = 255;
 
+// Reply types.
+enum ReplyType : int { StatusReply = 0, TextReply = 1, NamedValueReply = 2, HostReply = 3, GraphicsReply = 4 };
+
 std::vector<uint8_t> requestOf(Command command);
-std::vector<uint8_t> stringRequest(int page, int row, int column, int count);
+// The string request; with graphics it asks for the line-drawing codes of
+// the cells (a GraphicsReply, 0x20 where a cell has none) instead of their
+// characters. A Korvid that does not know the layer answers with the
+// characters (a TextReply).
+std::vector<uint8_t> stringRequest(int page, int row, int column, int count, bool graphics = false);
 // PostKeyin and getNamedValue; the text must fit (see fitsText).
 std::vector<uint8_t> textRequest(Command command, std::string_view text);
 // A text fits a text field: at most 79 bytes and no NUL.
 bool fitsText(std::string_view text);
 
 struct Reply {
-    int type = 0;  // 0 status, 1 screen text, 2 named value, 3 host name
+    int type = 0;  // a ReplyType
     int page = 0, row = 0, column = 0, fieldLength = 0;
     std::string text;
 };
