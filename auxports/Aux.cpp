@@ -178,8 +178,19 @@ int TAux::getAuxNames(std::vector<uint8_t>& out) {
 }
 
 void TAux::cleanupPrintFiles() {
+    using std::chrono::duration_cast;
+    using std::chrono::hours;
+    const auto now = fs::file_time_type::clock::now();
+    // The age is taken in hours, where no number of days overflows. An age
+    // the file clock cannot reach back to (a hand-edited cleanupdays of tens
+    // of thousands) finds no file that old: subtracted from now it would
+    // wrap round into the future and take every file, the newest included.
+    const hours age = hours(24) * std::max(0, cleanupDays_);
+    const hours reach = duration_cast<hours>(now.time_since_epoch()) -
+                        duration_cast<hours>(fs::file_time_type::duration::min());
+    if (age >= reach) return;
+    const auto cutoff = now - age;
     std::error_code ec;
-    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::hours(24) * cleanupDays_;
     for (fs::directory_iterator it(printFolder_, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();
         if (path.extension() != ".prt" || !it->is_regular_file(ec)) continue;
