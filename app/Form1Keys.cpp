@@ -300,6 +300,7 @@ void TForm1::runProtocolConfig() {
     services.currentLocale = globals_->currentLocale;
     services.defaultLocale = globals_->defaultLocale;
     services.loadLocale = [this](const std::string& locale) { return reloadLanguage(locale); };
+    services.defaultLocaleSaved = [this](const std::string& locale) { globals_->defaultLocale = locale; };
     services.applyBrightness = [engine](int brightness) {
         engine->escreen().applyBrightness(brightness);
         engine->escreen().invalidateAll();

@@ -29,6 +29,17 @@ constexpr uint8_t kCancelled = 0xF5;
 
 std::string key(const char* name, int port) { return name + std::to_string(port); }
 
+// The per-port keys of [Aux] besides Name: what the port table reads and
+// what printing and Preset Print Config write. They move with their port
+// when the port list is renumbered. (orientation and Orientation are one
+// key: key names are compared without regard to case.)
+constexpr const char* kPortKeys[] = {
+    "Fontname", "Fontsize", "RawPrint", "UsePrePrintSetup", "printtofile", "selectedprinter",
+    "orientation", "Width", "Height", "LinesPerPage", "Number of Copies", "printtofilepath",
+    "devicename", "PageHeight", "PageWidth", "PaperBin", "PaperSize", "TTOption",
+    "Collate", "DriverVersion", "SpecVersion", "FormName", "LastDeviceName",
+};
+
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);
@@ -150,6 +161,27 @@ void TAux::initAuxNames() {
             ini.readString(kAuxSection, key("printtofilepath", n), "c:\\MyDocuments\\report.txt");
         p.deviceName = ini.readString(kAuxSection, key("devicename", n), "");
     }
+}
+
+void TAux::movePortKeys(const IniFile& ini, const std::vector<int>& from, int end, IniChanges& changes) {
+    // No value read back can hold a line break: this one stands for a
+    // missing key.
+    const std::string missing("\n");
+    for (size_t n = 0; n < from.size(); ++n) {
+        if (from[n] == static_cast<int>(n)) continue;
+        for (const char* name : kPortKeys) {
+            const std::string value = ini.readString(kAuxSection, key(name, from[n]), missing);
+            if (value == missing)
+                changes.deleteKey(kAuxSection, key(name, static_cast<int>(n)));
+            else
+                changes.writeString(kAuxSection, key(name, static_cast<int>(n)), value);
+        }
+    }
+    for (int n = static_cast<int>(from.size()); n < end; ++n) deletePortKeys(n, changes);
+}
+
+void TAux::deletePortKeys(int port, IniChanges& changes) {
+    for (const char* name : kPortKeys) changes.deleteKey(kAuxSection, key(name, port));
 }
 
 PrinterFont TAux::getPortFont(int port) const {
