@@ -102,7 +102,7 @@ PrinterDeviceMode QtPrintService::deviceMode() {
 
 // ---- dialogs --------------------------------------------------------------------------------
 
-bool QtPrintService::preview(const std::string& fileName) { return previewer && previewer(fileName); }
+bool QtPrintService::preview(const std::string& fileName) { return previewer && previewer(fileName, parent_); }
 
 PrintDialogChoice QtPrintService::printDialog(bool printToFile) {
     QPrintDialog dialog(printer_.get(), parent_);

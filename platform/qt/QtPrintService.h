@@ -24,13 +24,19 @@ class QtPrintService final : public PrintService {
 public:
     // parent: the window the dialogs belong to (may be null).
     explicit QtPrintService(QWidget* parent = nullptr, const CodePage* codePage = nullptr);
+
+    // The window the dialogs, boxes and the preview belong to from now on:
+    // a dialog that prints (the protocol configuration) gives its own while
+    // it is open, so that they stand over it.
+    void setParentWindow(QWidget* parent) { parent_ = parent; }
+    QWidget* parentWindow() const { return parent_; }
     ~QtPrintService() override;
     QtPrintService(const QtPrintService&) = delete;
     QtPrintService& operator=(const QtPrintService&) = delete;
 
-    // Shows a spool file modally; false when no window could be made.
-    std::function<bool(const std::string& fileName)> previewer;
-
+    // Shows a spool file modally over owner (the parent window); false when
+    // no window could be made.
+    std::function<bool(const std::string& fileName, QWidget* owner)> previewer;
 
     std::vector<std::string> printers() override;
     int printerIndex() override;
