@@ -233,7 +233,11 @@ void TprotocolConfigForm::buildControls() {
 
 void TprotocolConfigForm::loadSettings() {
     const IniFile ini(iniPath_);
-    KeepPrnFiles->setValue(ini.readInteger("Aux", "cleanupdays", 5));
+    // The spinner steps through 1 to 10 days; a number of days set in the
+    // file beyond them is shown, and kept, as it stands.
+    const int days = ini.readInteger("Aux", "cleanupdays", 5);
+    KeepPrnFiles->setRange(std::min(1, days), std::max(10, days));
+    KeepPrnFiles->setValue(days);
     portsInFile_ = std::max(0, ini.readInteger("Aux", "count", 0));
     for (int n = 0; n < portsInFile_; ++n) {
         AuxPortList->addItem(services_.fromAnsi(ini.readString("Aux", "Name" + std::to_string(n), "error")));

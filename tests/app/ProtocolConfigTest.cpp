@@ -267,20 +267,24 @@ TEST_F(ProtocolConfig, WithoutAPrinterTheOperatorIsToldAndPrintingIsOff) {
     }
 }
 
-// A file that names ports but none of the print options: what the dialog
-// shows and OK writes is what the engine did without them.
-TEST_F(ProtocolConfig, OkKeepsThePrintingOfAFileWithoutPrintOptions) {
-    given("[Aux]\ncount=1\nName0=PRT\n");
+// What the dialog shows and OK writes is what the engine did before: for a
+// file that names ports but none of the print options, and for a number of
+// days beyond the spinner's steps.
+TEST_F(ProtocolConfig, OkKeepsThePrintingTheFileGave) {
     const auto flags = [](const TAux& aux) {
         return std::vector<int>{aux.previewOn(), aux.configDialogOn(), aux.defaultPrinterOn(), aux.cleanupDays()};
     };
-    const std::vector<int> before = flags(*engine());
-    auto d = open();
-    EXPECT_EQ((std::vector<int>{d->PrintPreview->isChecked(), d->PrinterConfigDialog->isChecked(),
-                                d->UseDefaultPrinter->isChecked(), d->KeepPrnFiles->value()}),
-              before);
-    d->OKBtnClick();
-    EXPECT_EQ(flags(*engine()), before);
+    for (const char* file : {"[Aux]\ncount=1\nName0=PRT\n", "[Aux]\ncleanupdays=30\n"}) {
+        SCOPED_TRACE(file);
+        given(file);
+        const std::vector<int> before = flags(*engine());
+        auto d = open();
+        EXPECT_EQ((std::vector<int>{d->PrintPreview->isChecked(), d->PrinterConfigDialog->isChecked(),
+                                    d->UseDefaultPrinter->isChecked(), d->KeepPrnFiles->value()}),
+                  before);
+        d->OKBtnClick();
+        EXPECT_EQ(flags(*engine()), before);
+    }
 }
 
 // Deleting a port renumbers the ones after it; their options go with them,
