@@ -60,6 +60,15 @@ std::ostream& operator<<(std::ostream& out, const Opened& o) {
     return out << o.what << (o.overTheDialog ? " over the dialog" : " elsewhere");
 }
 
+// Chooses a file in a file dialog as typed into its name box. The box
+// takes a chosen file only while it has no focus, and it gets the focus
+// whenever the window system gets round to it.
+void choose(QFileDialog* files, const std::string& path) {
+    if (QWidget* focused = files->focusWidget()) focused->clearFocus();
+    files->selectFile(QString::fromStdString(path));
+    static_cast<QDialog*>(files)->accept();
+}
+
 void close(QWidget* modal) {
     if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->button(QMessageBox::Ok))
         box->button(QMessageBox::Ok)->click();
@@ -82,6 +91,7 @@ TEST(ProtocolConfigOwner, WhatTheProtocolDialogOpensStandsOverIt) {
     const std::string spool = (s.base / "print" / "PRT.txt").string();
     QWidget* dialog = nullptr;
     std::vector<Opened> opened;
+    bool fileChosen = false;
     Operator op([&](QWidget* modal) {
         if (auto* d = qobject_cast<TprotocolConfigForm*>(modal)) {
             if (dialog) return;  // already being worked
@@ -100,9 +110,10 @@ TEST(ProtocolConfigOwner, WhatTheProtocolDialogOpensStandsOverIt) {
             return;
         }
         opened.push_back({modal->metaObject()->className(), modal->parentWidget() == dialog});
-        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            files->selectFile(QString::fromStdString(spool));
-            static_cast<QDialog*>(files)->accept();  // on to the preview and the print dialog
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        if (files && !fileChosen) {
+            fileChosen = true;
+            choose(files, spool);  // on to the preview and the print dialog
         } else {
             close(modal);
         }

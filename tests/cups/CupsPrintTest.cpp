@@ -120,6 +120,8 @@ TEST_F(CupsPrint, PrintDialogOpensOnThePortsPrintToFileChoice) {
         [&](QWidget* modal) {
             if (auto* files = qobject_cast<QFileDialog*>(modal)) {
                 shown.push_back("save: " + files->windowTitle().toStdString());
+                // The name box takes the file chosen only while it has no focus.
+                if (QWidget* focused = files->focusWidget()) focused->clearFocus();
                 files->selectFile(QString::fromStdString(chosen));
                 static_cast<QDialog*>(files)->accept();
             } else if (auto* print = qobject_cast<QPrintDialog*>(modal)) {
