@@ -46,9 +46,11 @@ public:
         std::function<void(int brightness)> applyBrightness;
         // The aux engine reads its port table again.
         std::function<void()> auxNamesChanged;
-        // Printing: whether a printer is installed, a port's printer font,
-        // re-printing a spool file, a preset printer for a port (true when
-        // the operator confirmed). Empty: printing controls disabled.
+        // Printing: whether a printer is installed (when none is, the dialog
+        // says so as it opens), a port's printer font, re-printing a spool
+        // file, a preset printer for a port (true when the operator
+        // confirmed); a port is named by the number its keys stand under.
+        // Empty: printing controls disabled.
         std::function<bool()> hasPrinter;
         std::function<bool(int port)> choosePortFont;
         std::function<void(int port)> reprint;

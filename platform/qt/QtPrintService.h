@@ -24,15 +24,15 @@ class QtPrintService final : public PrintService {
 public:
     // parent: the window the dialogs belong to (may be null).
     explicit QtPrintService(QWidget* parent = nullptr, const CodePage* codePage = nullptr);
+    ~QtPrintService() override;
+    QtPrintService(const QtPrintService&) = delete;
+    QtPrintService& operator=(const QtPrintService&) = delete;
 
     // The window the dialogs, boxes and the preview belong to from now on:
     // a dialog that prints (the protocol configuration) gives its own while
     // it is open, so that they stand over it.
     void setParentWindow(QWidget* parent) { parent_ = parent; }
     QWidget* parentWindow() const { return parent_; }
-    ~QtPrintService() override;
-    QtPrintService(const QtPrintService&) = delete;
-    QtPrintService& operator=(const QtPrintService&) = delete;
 
     // Shows a spool file modally over owner (the parent window); false when
     // no window could be made.
