@@ -291,8 +291,8 @@ void TForm1::readConfiguration() {
         if (!services_.printService && !printService_) {
             printService_ = std::make_unique<QtPrintService>(this, codePage_);
             const std::string iniPath = path;
-            printService_->previewer = [this, iniPath](const std::string& fileName) {
-                TPreform preview(this, codePage_);
+            printService_->previewer = [this, iniPath](const std::string& fileName, QWidget* owner) {
+                TPreform preview(owner ? owner : this, codePage_);
                 preview.load(fileName, iniPath);
                 preview.exec();
                 return true;
@@ -489,14 +489,16 @@ std::string TForm1::ansi(const QString& text) const {
     return codePage_->fromUtf8(codePage_->ansiCodePage(), text.toUtf8().toStdString());
 }
 
-BoxResult TForm1::box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo) {
+BoxResult TForm1::box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo,
+                      QWidget* owner) {
     if (services_.messageBox) return services_.messageBox(text, caption, icon, yesNo);
     QMessageBox::Icon qicon = icon == BoxIcon::Error         ? QMessageBox::Critical
                               : icon == BoxIcon::Warning     ? QMessageBox::Warning
                               : icon == BoxIcon::Question    ? QMessageBox::Question
                                                              : QMessageBox::Information;
     QMessageBox mb(qicon, qs(caption), qs(crlfToLf(text)),
-                   yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, isVisible() ? this : nullptr);
+                   yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
+                   owner ? owner : (isVisible() ? this : nullptr));
     int r = mb.exec();
     if (!yesNo) return BoxResult::Ok;
     return r == QMessageBox::Yes ? BoxResult::Yes : BoxResult::No;

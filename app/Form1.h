@@ -216,7 +216,10 @@ private:
     // The screen font the terminal is drawn in; the window takes its size.
     void setScreenFont(const CanvasFont& font);
     void toggleCapsLockOff();
-    BoxResult box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo = false);
+    // owner: the window the box stands over (a dialog that asked for it);
+    // null: the main window.
+    BoxResult box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo = false,
+                  QWidget* owner = nullptr);
     std::vector<std::string> languageFolders() const;
     // A line that names the configuration file, for the boxes about it.
     std::string settingsFileText();

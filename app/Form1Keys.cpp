@@ -251,16 +251,20 @@ void TForm1::Connect1Click() {
 void TForm1::showSettings() {
     if (box(loadStr(11001) + settingsFileText(), loadStr(11002), BoxIcon::Information, true) != BoxResult::Yes)
         return;
+    // The dialog stays on top: what it opens belongs to it, or it would
+    // stand behind it.
+    QWidget* owner = nullptr;
     TForm3::Services services;
     services.text = [this](int id) { return qs(loadStr(id)); };
     services.applyFont = [this](const CanvasFont& font) { setScreenFont(font); };
     services.chooseFont = services_.chooseFont;
-    services.warn = [this](const QString& text) {
-        box(ansi(text), loadStr(13000), BoxIcon::Warning);
+    services.warn = [this, &owner](const QString& text) {
+        box(ansi(text), loadStr(13000), BoxIcon::Warning, false, owner);
     };
     services.fromAnsi = [this](const std::string& text) { return qs(text); };
     services.toAnsi = [this](const QString& text) { return ansi(text); };
     TForm3 dialog(globals_->iniPath, screenFont_, std::move(services), this);
+    owner = &dialog;
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.PageControl1->setCurrentWidget(dialog.ConnectionSettings);
     dialog.setWindowTitle(qs(loadStr(13000)));
@@ -300,6 +304,9 @@ void TForm1::ProtocolConfig1Click() {
 void TForm1::runProtocolConfig() {
     auto* engine = dynamic_cast<TDIVuze*>(protocol_.get());
     if (!engine) return;
+    // The dialog stays on top: the boxes and dialogs it opens belong to it,
+    // or they would stand behind it.
+    QWidget* owner = nullptr;
     TprotocolConfigForm::Services services;
     services.text = [this](int id) { return qs(loadStr(id)); };
     services.fromAnsi = [this](const std::string& text) { return qs(text); };
@@ -308,12 +315,13 @@ void TForm1::runProtocolConfig() {
     services.currentLocale = globals_->currentLocale;
     services.defaultLocale = globals_->defaultLocale;
     services.loadLocale = [this](const std::string& locale) { return reloadLanguage(locale); };
+    services.defaultLocaleSaved = [this](const std::string& locale) { globals_->defaultLocale = locale; };
     services.applyBrightness = [engine](int brightness) {
         engine->escreen().applyBrightness(brightness);
         engine->escreen().invalidateAll();
     };
-    services.message = [this](const QString& text, const QString& caption) {
-        box(ansi(text), ansi(caption), BoxIcon::Information);
+    services.message = [this, &owner](const QString& text, const QString& caption) {
+        box(ansi(text), ansi(caption), BoxIcon::Information, false, owner);
     };
     TAux& aux = engine->aux();
     services.auxNamesChanged = [&aux] { aux.initAuxNames(); };
@@ -322,11 +330,11 @@ void TForm1::runProtocolConfig() {
     if (printing) {
         services.hasPrinter = [printing] { return !printing->printers().empty(); };
         // A port's printer font: fixed-pitch faces, kept with the port.
-        services.choosePortFont = [this, &aux](int port) {
+        services.choosePortFont = [this, &aux, &owner](int port) {
             const PrinterFont current = aux.getPortFont(port);
             bool ok = false;
             const QFont chosen = QFontDialog::getFont(
-                &ok, QFont(QString::fromStdString(current.name), current.size), this, QString(),
+                &ok, QFont(QString::fromStdString(current.name), current.size), owner, QString(),
                 QFontDialog::MonospacedFonts);
             if (!ok) return false;
             PrinterFont font{chosen.family().toStdString(), chosen.pointSize() > 0 ? chosen.pointSize() : current.size};
@@ -337,9 +345,9 @@ void TForm1::runProtocolConfig() {
             IniFile(globals_->iniPath).apply(changes);
             return true;
         };
-        services.reprint = [this, &aux](int port) {
+        services.reprint = [this, &aux, &owner](int port) {
             const QString file = QFileDialog::getOpenFileName(
-                this, qs(loadStr(14027)), QString::fromStdString(aux.printFolder()), QStringLiteral("*.txt"));
+                owner, qs(loadStr(14027)), QString::fromStdString(aux.printFolder()), QStringLiteral("*.txt"));
             if (!file.isEmpty()) aux.reprint(port, file.toLocal8Bit().toStdString());
         };
         services.presetPrintConfig = [&aux](int port, const std::string& name) {
@@ -347,8 +355,14 @@ void TForm1::runProtocolConfig() {
         };
     }
     TprotocolConfigForm dialog(globals_->iniPath, std::move(services), this);
+    owner = &dialog;
+    // The print, save and preview windows of Preset and Re-Print too.
+    QtPrintService* own = printing == printService_.get() ? printService_.get() : nullptr;
+    QWidget* printOwner = own ? own->parentWindow() : nullptr;
+    if (own) own->setParentWindow(&dialog);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.exec();
+    if (own) own->setParentWindow(printOwner);
 }
 
 TEScreen* TForm1::eScreen() {

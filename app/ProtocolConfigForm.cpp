@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "auxports/Aux.h"
 #include "core/IniFile.h"
 #include "core/StringTable.h"
 #include "core/Text.h"
@@ -52,6 +53,9 @@ TprotocolConfigForm::TprotocolConfigForm(std::string iniPath, Services services,
         services_.fromAnsi = [](const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); };
     if (!services_.toAnsi) services_.toAnsi = [](const QString& s) { return s.toLatin1().toStdString(); };
     buildControls();
+    printing_ = services_.hasPrinter && services_.hasPrinter();
+    if (services_.hasPrinter && !printing_ && services_.message)
+        services_.message(text(3007), text(3008));
     loadSettings();
     setTexts();
     enablePortControls();
@@ -61,7 +65,13 @@ TprotocolConfigForm::TprotocolConfigForm(std::string iniPath, Services services,
     }
 }
 
-bool TprotocolConfigForm::printing() const { return services_.hasPrinter && services_.hasPrinter(); }
+bool TprotocolConfigForm::printing() const { return printing_; }
+
+QString TprotocolConfigForm::text(int id) const { return services_.text ? services_.text(id) : QString::number(id); }
+
+void TprotocolConfigForm::message(const QString& line) {
+    if (services_.message) services_.message(line, windowTitle());
+}
 
 void TprotocolConfigForm::buildControls() {
     auto* layout = new QVBoxLayout(this);
@@ -207,7 +217,7 @@ void TprotocolConfigForm::buildControls() {
     connect(PreSetConfig, &QCheckBox::clicked, this, [this](bool on) { PreSetConfigClick(on); });
     connect(PrintFontBtn, &QPushButton::clicked, this, [this] { PrintFontBtnClick(); });
     connect(PrintExistingBtn, &QPushButton::clicked, this, [this] {
-        if (services_.reprint && selectedPort() >= 0) services_.reprint(selectedPort());
+        if (services_.reprint && selectedSlot() >= 0) services_.reprint(selectedSlot());
     });
     connect(DefaultKeysBtn, &QPushButton::clicked, this, [this] { DefaultKeysBtnClick(); });
     connect(macroSelectBox, &QComboBox::currentIndexChanged, this, [this](int i) { macroSelectBoxChange(i); });
@@ -223,12 +233,21 @@ void TprotocolConfigForm::buildControls() {
 
 void TprotocolConfigForm::loadSettings() {
     const IniFile ini(iniPath_);
-    KeepPrnFiles->setValue(ini.readInteger("Aux", "cleanupdays", 5));
+    // The spinner steps through 1 to 10 days; a number of days set in the
+    // file beyond them is shown, and kept, as it stands.
+    const int days = ini.readInteger("Aux", "cleanupdays", 5);
+    KeepPrnFiles->setRange(std::min(1, days), std::max(10, days));
+    KeepPrnFiles->setValue(days);
     portsInFile_ = std::max(0, ini.readInteger("Aux", "count", 0));
-    for (int n = 0; n < portsInFile_; ++n)
+    for (int n = 0; n < portsInFile_; ++n) {
         AuxPortList->addItem(services_.fromAnsi(ini.readString("Aux", "Name" + std::to_string(n), "error")));
+        slots_.push_back(n);
+    }
+    nextSlot_ = portsInFile_;
+    // What the aux engine does without the key, so that OK on a file that
+    // lacks one changes nothing.
     PrintPreview->setChecked(ini.readBool("Aux", "preview", false));
-    PrinterConfigDialog->setChecked(ini.readBool("Aux", "configdialog", false));
+    PrinterConfigDialog->setChecked(ini.readBool("Aux", "configdialog", true));
     UseDefaultPrinter->setChecked(ini.readBool("Aux", "defaultprinter", true));
     for (const KeyBox& k : keys_) {
         const int code = ini.readInteger("keys", k.key, k.standard);
@@ -244,7 +263,6 @@ void TprotocolConfigForm::loadSettings() {
 }
 
 void TprotocolConfigForm::setTexts() {
-    auto text = [this](int id) { return services_.text ? services_.text(id) : QString::number(id); };
     setWindowTitle(text(14000));
     for (int page = 0; page < 5; ++page) PageControl->setTabText(page, text(14001 + page));
     const int captions[] = {14006, 14008, 14014, 14059, 14035, 14036, 14037, 14038, 14039, 14040,
@@ -286,6 +304,11 @@ void TprotocolConfigForm::setTexts() {
 
 int TprotocolConfigForm::selectedPort() const { return AuxPortList->currentRow(); }
 
+int TprotocolConfigForm::selectedSlot() const {
+    const int row = selectedPort();
+    return row >= 0 && static_cast<size_t>(row) < slots_.size() ? slots_[static_cast<size_t>(row)] : -1;
+}
+
 std::string TprotocolConfigForm::selectedPortName() const {
     const int port = selectedPort();
     return port < 0 ? std::string() : services_.toAnsi(AuxPortList->item(port)->text());
@@ -306,6 +329,19 @@ void TprotocolConfigForm::AuxEditChange(const QString&) { enablePortControls(); 
 void TprotocolConfigForm::AddAuxBtnClick() {
     const QString name = AuxEdit->text().trimmed();
     if (name.size() <= 2) return;
+    if (name.contains(QLatin1Char(']'))) {
+        // The port's serial settings live in the section of its name.
+        message(QStringLiteral("An aux port name cannot contain \"]\": Korvid.ini keeps the port's serial "
+                               "settings in a section of that name."));
+        return;
+    }
+    // The new port's keys stand under a number no port of the file has
+    // until OK; whatever an earlier port left there is not taken over.
+    const int slot = nextSlot_++;
+    IniChanges stale;
+    TAux::deletePortKeys(slot, stale);
+    IniFile(iniPath_).apply(stale);
+    slots_.push_back(slot);
     AuxPortList->addItem(name);
     AuxEdit->clear();
     enablePortControls();
@@ -314,6 +350,7 @@ void TprotocolConfigForm::AddAuxBtnClick() {
 void TprotocolConfigForm::DelAuxBtnClick() {
     const int port = selectedPort();
     if (port < 0) return;
+    if (static_cast<size_t>(port) < slots_.size()) slots_.erase(slots_.begin() + port);
     delete AuxPortList->takeItem(port);
     AuxPortList->setCurrentRow(-1);
     enablePortControls();
@@ -321,7 +358,7 @@ void TprotocolConfigForm::DelAuxBtnClick() {
 
 void TprotocolConfigForm::AuxPortListClick() {
     enablePortControls();
-    const int port = selectedPort();
+    const int port = selectedSlot();
     if (port < 0) return;
     const IniFile ini(iniPath_);
     PreSetConfig->setChecked(ini.readBool("Aux", "UsePrePrintSetup" + std::to_string(port), false));
@@ -331,7 +368,6 @@ void TprotocolConfigForm::AuxPortListClick() {
 QMenu* TprotocolConfigForm::AuxInputPopUp() {
     const std::string section = selectedPortName();
     if (section.empty()) return nullptr;
-    auto text = [this](int id) { return services_.text ? services_.text(id) : QString::number(id); };
     auto* menu = new QMenu(this);
     menu->addAction(text(14031), this, [this, section] {
         // The aux engine then takes its defaults: COM1, 9600, no flow control.
@@ -363,12 +399,12 @@ void TprotocolConfigForm::writeSerialSetting(const char* key, const QString& val
 }
 
 void TprotocolConfigForm::RawPrintClick(bool checked) {
-    const int port = selectedPort();
+    const int port = selectedSlot();
     if (port >= 0) IniFile(iniPath_).writeBool("Aux", "RawPrint" + std::to_string(port), checked);
 }
 
 void TprotocolConfigForm::PreSetConfigClick(bool checked) {
-    const int port = selectedPort();
+    const int port = selectedSlot();
     if (port < 0) return;
     if (checked && services_.presetPrintConfig && !services_.presetPrintConfig(port, selectedPortName())) {
         PreSetConfig->setChecked(false);  // the operator cancelled the printer choice
@@ -378,7 +414,7 @@ void TprotocolConfigForm::PreSetConfigClick(bool checked) {
 }
 
 void TprotocolConfigForm::PrintFontBtnClick() {
-    const int port = selectedPort();
+    const int port = selectedSlot();
     if (port >= 0 && services_.choosePortFont) services_.choosePortFont(port);
 }
 
@@ -402,6 +438,20 @@ void TprotocolConfigForm::ApplyBtnClick() {
 }
 
 void TprotocolConfigForm::OKBtnClick() {
+    // A changed default locale is loaded first: it is saved only when its
+    // language file loads. The one in use needs no loading.
+    const std::string locale = DefaultLocale->text().trimmed().toStdString();
+    bool saveLocale = false;
+    if (!locale.empty() && locale != services_.defaultLocale) {
+        if (locale == services_.currentLocale ||
+            (services_.loadLocale && isPlainLocaleName(locale) && services_.loadLocale(locale)))
+            saveLocale = true;
+        else
+            message(text(14058) + QString::fromStdString(locale));
+    }
+
+    // Then everything in one update.
+    IniFile ini(iniPath_);
     IniChanges changes;
     changes.writeInteger("Aux", "cleanupdays", KeepPrnFiles->value());
     const int count = AuxPortList->count();
@@ -409,6 +459,8 @@ void TprotocolConfigForm::OKBtnClick() {
     for (int n = 0; n < count; ++n)
         changes.writeString("Aux", "Name" + std::to_string(n), services_.toAnsi(AuxPortList->item(n)->text()));
     for (int n = count; n < portsInFile_; ++n) changes.deleteKey("Aux", "Name" + std::to_string(n));
+    // Each port's own keys go with it to its new number.
+    TAux::movePortKeys(ini, slots_, std::max(portsInFile_, nextSlot_), changes);
     changes.writeBool("Aux", "preview", PrintPreview->isChecked());
     changes.writeBool("Aux", "configdialog", PrinterConfigDialog->isChecked());
     changes.writeBool("Aux", "defaultprinter", UseDefaultPrinter->isChecked());
@@ -418,22 +470,12 @@ void TprotocolConfigForm::OKBtnClick() {
         const std::string typed = services_.toAnsi(k.box->text());
         if (!typed.empty()) changes.writeInteger("keys", k.key, static_cast<uint8_t>(typed[0]));
     }
+    if (saveLocale) changes.writeString("locale", "default", locale);
     changes.writeInteger("custom", "brightness", Briteness->value());
-    IniFile ini(iniPath_);
     const bool saved = ini.apply(changes);
-
-    const std::string locale = DefaultLocale->text().trimmed().toStdString();
-    if (locale != services_.currentLocale && !locale.empty()) {
-        if (services_.loadLocale && isPlainLocaleName(locale) && services_.loadLocale(locale)) {
-            ini.writeString("locale", "default", locale);
-        } else if (services_.message) {
-            services_.message((services_.text ? services_.text(14058) : QString()) + QString::fromStdString(locale),
-                              windowTitle());
-        }
-    }
-    if (!saved && services_.message)
-        services_.message(QStringLiteral("The settings could not be saved to %1.").arg(QString::fromStdString(iniPath_)),
-                          windowTitle());
+    if (saved && saveLocale && services_.defaultLocaleSaved) services_.defaultLocaleSaved(locale);
+    if (!saved)
+        message(QStringLiteral("The settings could not be saved to %1.").arg(QString::fromStdString(iniPath_)));
     if (services_.auxNamesChanged) services_.auxNamesChanged();
     accept();
 }

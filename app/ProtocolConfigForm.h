@@ -4,9 +4,10 @@
 // the locale, and the screen brightness. Most values are written to
 // Korvid.ini in one update on OK; the per-port print options and serial
 // settings are written as soon as they are changed, as the aux engine reads
-// them per port. Printing actions (a port's printer font, re-printing a
-// spool file, a preset printer) go through the services the window gives;
-// without them their controls stay disabled.
+// them per port. Deleting a port renumbers the ones after it: OK moves their
+// per-port keys with them. Printing actions (a port's printer font,
+// re-printing a spool file, a preset printer) go through the services the
+// window gives; without them their controls stay disabled.
 #pragma once
 
 #include <QDialog>
@@ -39,13 +40,17 @@ public:
         std::string defaultLocale = "EN_US";
         // Loads a locale's language file and makes it the one in use.
         std::function<bool(const std::string& locale)> loadLocale;
+        // The default locale was saved (the window takes it as its own).
+        std::function<void(const std::string& locale)> defaultLocaleSaved;
         // Applies a brightness to the screen and repaints it.
         std::function<void(int brightness)> applyBrightness;
         // The aux engine reads its port table again.
         std::function<void()> auxNamesChanged;
-        // Printing: whether a printer is installed, a port's printer font,
-        // re-printing a spool file, a preset printer for a port (true when
-        // the operator confirmed). Empty: printing controls disabled.
+        // Printing: whether a printer is installed (when none is, the dialog
+        // says so as it opens), a port's printer font, re-printing a spool
+        // file, a preset printer for a port (true when the operator
+        // confirmed); a port is named by the number its keys stand under.
+        // Empty: printing controls disabled.
         std::function<bool()> hasPrinter;
         std::function<bool(int port)> choosePortFont;
         std::function<void(int port)> reprint;
@@ -120,13 +125,23 @@ private:
     void enablePortControls();
     bool printing() const;
     int selectedPort() const;
+    // The number under which the selected port's own keys stand in [Aux]
+    // until OK renumbers them; -1 when no port is selected.
+    int selectedSlot() const;
     std::string selectedPortName() const;
     void writeSerialSetting(const char* key, const QString& value);
+    void message(const QString& text);
+    QString text(int id) const;  // a language file text
 
     std::string iniPath_;
     Services services_;
     std::vector<KeyBox> keys_;
     int portsInFile_ = 0;
+    // Per row of AuxPortList: the number of that port's keys in [Aux] as the
+    // file stands (a port added here has a number beyond the file's ports).
+    std::vector<int> slots_;
+    int nextSlot_ = 0;
+    bool printing_ = false;  // a printer is installed
     QWidget* auxPage_ = nullptr;
     std::vector<QLabel*> labels_;  // captions set from the language file
     QGroupBox* statistics_ = nullptr;

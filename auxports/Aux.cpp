@@ -30,6 +30,17 @@ constexpr uint8_t kCancelled = 0xF5;
 
 std::string key(const char* name, int port) { return name + std::to_string(port); }
 
+// The per-port keys of [Aux] besides Name: what the port table reads and
+// what printing and Preset Print Config write. They move with their port
+// when the port list is renumbered. (orientation and Orientation are one
+// key: key names are compared without regard to case.)
+constexpr const char* kPortKeys[] = {
+    "Fontname", "Fontsize", "RawPrint", "UsePrePrintSetup", "printtofile", "selectedprinter",
+    "orientation", "Width", "Height", "LinesPerPage", "Number of Copies", "printtofilepath",
+    "devicename", "PageHeight", "PageWidth", "PaperBin", "PaperSize", "TTOption",
+    "Collate", "DriverVersion", "SpecVersion", "FormName", "LastDeviceName",
+};
+
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);
@@ -153,6 +164,27 @@ void TAux::initAuxNames() {
     }
 }
 
+void TAux::movePortKeys(const IniFile& ini, const std::vector<int>& from, int end, IniChanges& changes) {
+    // No value read back can hold a line break: this one stands for a
+    // missing key.
+    const std::string missing("\n");
+    for (size_t n = 0; n < from.size(); ++n) {
+        if (from[n] == static_cast<int>(n)) continue;
+        for (const char* name : kPortKeys) {
+            const std::string value = ini.readString(kAuxSection, key(name, from[n]), missing);
+            if (value == missing)
+                changes.deleteKey(kAuxSection, key(name, static_cast<int>(n)));
+            else
+                changes.writeString(kAuxSection, key(name, static_cast<int>(n)), value);
+        }
+    }
+    for (int n = static_cast<int>(from.size()); n < end; ++n) deletePortKeys(n, changes);
+}
+
+void TAux::deletePortKeys(int port, IniChanges& changes) {
+    for (const char* name : kPortKeys) changes.deleteKey(kAuxSection, key(name, port));
+}
+
 PrinterFont TAux::getPortFont(int port) const {
     if (port < 0 || port >= PortCount) return {};
     return ports_[port].font;
@@ -179,8 +211,19 @@ int TAux::getAuxNames(std::vector<uint8_t>& out) {
 }
 
 void TAux::cleanupPrintFiles() {
+    using std::chrono::duration_cast;
+    using std::chrono::hours;
+    const auto now = fs::file_time_type::clock::now();
+    // The age is taken in hours, where no number of days overflows. An age
+    // the file clock cannot reach back to (a hand-edited cleanupdays of tens
+    // of thousands) finds no file that old: subtracted from now it would
+    // wrap round into the future and take every file, the newest included.
+    const hours age = hours(24) * std::max(0, cleanupDays_);
+    const hours reach = duration_cast<hours>(now.time_since_epoch()) -
+                        duration_cast<hours>(fs::file_time_type::duration::min());
+    if (age >= reach) return;
+    const auto cutoff = now - age;
     std::error_code ec;
-    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::hours(24) * cleanupDays_;
     for (fs::directory_iterator it(printFolder_, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();
         if (path.extension() != ".prt" || !it->is_regular_file(ec)) continue;

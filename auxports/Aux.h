@@ -22,6 +22,7 @@
 #include "auxports/AuxPort.h"
 #include "platform/PrintService.h"
 
+class IniChanges;
 class IniFile;
 class SerialPort;
 class TGlobals;
@@ -96,6 +97,13 @@ public:
 
     // ---- the protocol configuration dialog and the preview ---------------------
     void initAuxNames();
+    // The per-port keys of [Aux] (every one but Name<n>, which the dialog
+    // writes itself) when the port list has been edited: the port numbered n
+    // takes the keys now numbered from[n], and the numbers from from.size()
+    // up to end lose theirs. Added to changes; the file is only read.
+    static void movePortKeys(const IniFile& ini, const std::vector<int>& from, int end, IniChanges& changes);
+    // Deletes the per-port keys (but Name<n>) of one number.
+    static void deletePortKeys(int port, IniChanges& changes);
     PrinterFont getPortFont(int port) const;
     void setPortFont(int port, const PrinterFont& font);
     // Re-Print: an existing spool file printed again as the port prints (the

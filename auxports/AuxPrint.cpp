@@ -226,9 +226,16 @@ bool TAux::presetPrintConfig(int port, const std::string& portName) {
         ports_[port].printToFilePath = *chosen;
         return true;
     }
+    // The printer chosen becomes the port's preset printer.
+    const std::vector<std::string> printers = print_->printers();
+    const std::string device = choice.printerIndex >= 0 && static_cast<size_t>(choice.printerIndex) < printers.size()
+                                   ? printers[static_cast<size_t>(choice.printerIndex)]
+                                   : print_->deviceMode().deviceName;
     ini.writeBool(kAuxSection, key("printtofile", port), false);
     ini.writeInteger(kAuxSection, key("selectedprinter", port), choice.printerIndex);
     ini.writeInteger(kAuxSection, key("Number of Copies", port), print_->copies());
+    ini.writeString(kAuxSection, key("devicename", port), device);
+    ports_[port].deviceName = device;
     savePrinterSettings(port);
     return true;
 }
@@ -289,7 +296,10 @@ void TAux::savePrinterSettings(int port) {
     ini.writeInteger(kAuxSection, key("DriverVersion", port), m.driverVersion);
     ini.writeInteger(kAuxSection, key("SpecVersion", port), m.specVersion);
     ini.writeString(kAuxSection, key("FormName", port), m.formName);
-    ini.writeString(kAuxSection, key("DeviceName", port), m.deviceName);
+    // Not "DeviceName": key names are compared without regard to case, and
+    // that one is the port's preset printer (devicename), which a print
+    // must leave as the operator set it.
+    ini.writeString(kAuxSection, key("LastDeviceName", port), m.deviceName);
 }
 
 bool TAux::print(int port, TAuxPort& p, const std::string& fileName, bool outDefault) {

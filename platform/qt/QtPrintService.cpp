@@ -102,12 +102,15 @@ PrinterDeviceMode QtPrintService::deviceMode() {
 
 // ---- dialogs --------------------------------------------------------------------------------
 
-bool QtPrintService::preview(const std::string& fileName) { return previewer && previewer(fileName); }
+bool QtPrintService::preview(const std::string& fileName) { return previewer && previewer(fileName, parent_); }
 
 PrintDialogChoice QtPrintService::printDialog(bool printToFile) {
-    if (printToFile) printer_->setOutputFormat(QPrinter::PdfFormat);
     QPrintDialog dialog(printer_.get(), parent_);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    // Making the dialog selects a printer when one is installed, which puts
+    // the printer back to printing on paper; the preset is applied after
+    // that, so that the dialog shows on print to file as it opens.
+    if (printToFile) printer_->setOutputFormat(QPrinter::PdfFormat);
     PrintDialogChoice choice;
     choice.accepted = dialog.exec() == QDialog::Accepted;
     // The file itself is chosen in the save dialog that follows.

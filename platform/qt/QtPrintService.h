@@ -28,9 +28,15 @@ public:
     QtPrintService(const QtPrintService&) = delete;
     QtPrintService& operator=(const QtPrintService&) = delete;
 
-    // Shows a spool file modally; false when no window could be made.
-    std::function<bool(const std::string& fileName)> previewer;
+    // The window the dialogs, boxes and the preview belong to from now on:
+    // a dialog that prints (the protocol configuration) gives its own while
+    // it is open, so that they stand over it.
+    void setParentWindow(QWidget* parent) { parent_ = parent; }
+    QWidget* parentWindow() const { return parent_; }
 
+    // Shows a spool file modally over owner (the parent window); false when
+    // no window could be made.
+    std::function<bool(const std::string& fileName, QWidget* owner)> previewer;
 
     std::vector<std::string> printers() override;
     int printerIndex() override;

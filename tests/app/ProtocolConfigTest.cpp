@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "AppSession.h"
@@ -40,16 +41,25 @@ protected:
         TprotocolConfigForm::Services services;
         services.text = [](int id) { return QStringLiteral("T%1").arg(id); };
         services.macros = &macros;
-        services.currentLocale = "EN_US";
-        services.defaultLocale = "EN_US";
+        services.currentLocale = currentLocale;
+        services.defaultLocale = defaultLocale;
         services.loadLocale = [this](const std::string& locale) {
             loaded.push_back(locale);
+            fileAtLoad = text();
             return locale == "DE_DE";
         };
         services.applyBrightness = [this](int b) { brightness.push_back(b); };
         services.auxNamesChanged = [this] { ++auxReloads; };
-        services.message = [this](const QString& t, const QString&) { messages.push_back(t.toStdString()); };
+        services.hasPrinter = hasPrinter;
+        services.message = [this](const QString& t, const QString& caption) {
+            messages.push_back(t.toStdString());
+            captions.push_back(caption.toStdString());
+        };
         return std::make_unique<TprotocolConfigForm>(ini, std::move(services));
+    }
+    // The aux engine as it reads the dialog's file.
+    std::unique_ptr<TAux> engine() {
+        return std::make_unique<TAux>(globals, TAuxFiles{dir.string(), (dir / "Auxport.log").string()});
     }
     // The pop-up item of a sub-menu (or the menu itself) by its caption.
     static QAction* item(QMenu* menu, const QString& sub, const QString& caption) {
@@ -64,7 +74,10 @@ protected:
 
     TGlobals globals;
     TMacros macros{globals};
-    std::vector<std::string> loaded, messages;
+    std::string currentLocale = "EN_US", defaultLocale = "EN_US";
+    std::function<bool()> hasPrinter;  // empty: no printing at all
+    std::vector<std::string> loaded, messages, captions;
+    std::string fileAtLoad;  // Korvid.ini as it stood when a language was loaded
     std::vector<int> brightness;
     int auxReloads = 0;
 };
@@ -193,6 +206,143 @@ TEST_F(ProtocolConfig, ALocaleIsSavedOnlyWhenItsLanguageFileLoads) {
     EXPECT_EQ(IniFile(ini).readString("locale", "default", "none"), "DE_DE");
 }
 
+// The file says FR_FR, whose language file failed at start; English is in
+// use. OK leaves the default alone until the operator changes it, and then
+// puts back the language in use without loading anything.
+TEST_F(ProtocolConfig, TheDefaultLocaleCanBePutBackToTheOneInUse) {
+    given("[locale]\ndefault=FR_FR\n");
+    defaultLocale = "FR_FR";
+    auto untouched = open();
+    EXPECT_EQ(untouched->DefaultLocale->text(), "FR_FR");
+    untouched->OKBtnClick();
+    EXPECT_TRUE(loaded.empty());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(IniFile(ini).readString("locale", "default", ""), "FR_FR");
+
+    auto d = open();
+    d->DefaultLocale->setText("EN_US");
+    d->OKBtnClick();
+    EXPECT_TRUE(loaded.empty());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(IniFile(ini).readString("locale", "default", ""), "EN_US");
+}
+
+// The language is loaded before anything is written, then every setting
+// goes in one update, the locale before the brightness.
+TEST_F(ProtocolConfig, OkWritesTheLocaleInItsOneUpdateBeforeTheBrightness) {
+    given("[Aux]\ncount=0\n");
+    const std::string before = text();
+    auto d = open();
+    d->DefaultLocale->setText("DE_DE");
+    d->Briteness->setValue(60);
+    d->OKBtnClick();
+    ASSERT_EQ(loaded, std::vector<std::string>{"DE_DE"});
+    EXPECT_EQ(fileAtLoad, before);
+    const std::string after = text();
+    ASSERT_NE(after.find("[locale]"), std::string::npos);
+    ASSERT_NE(after.find("[custom]"), std::string::npos);
+    EXPECT_LT(after.find("[locale]"), after.find("[custom]"));
+    EXPECT_EQ(IniFile(ini).readString("locale", "default", ""), "DE_DE");
+    EXPECT_EQ(IniFile(ini).readInteger("custom", "brightness", 0), 60);
+}
+
+TEST_F(ProtocolConfig, WithoutAPrinterTheOperatorIsToldAndPrintingIsOff) {
+    given(kPorts);
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        messages.clear();
+        captions.clear();
+        hasPrinter = [installed] { return installed; };
+        auto d = open();
+        if (installed) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            EXPECT_EQ(messages, std::vector<std::string>{"T3007"});
+            EXPECT_EQ(captions, std::vector<std::string>{"T3008"});
+        }
+        d->AuxPortList->setCurrentRow(0);
+        for (QWidget* w : std::initializer_list<QWidget*>{d->PrintPreview, d->PrinterConfigDialog,
+                                                          d->UseDefaultPrinter})
+            EXPECT_EQ(w->isEnabled(), installed);
+    }
+}
+
+// What the dialog shows and OK writes is what the engine did before: for a
+// file that names ports but none of the print options, and for a number of
+// days beyond the spinner's steps.
+TEST_F(ProtocolConfig, OkKeepsThePrintingTheFileGave) {
+    const auto flags = [](const TAux& aux) {
+        return std::vector<int>{aux.previewOn(), aux.configDialogOn(), aux.defaultPrinterOn(), aux.cleanupDays()};
+    };
+    for (const char* file : {"[Aux]\ncount=1\nName0=PRT\n", "[Aux]\ncleanupdays=30\n"}) {
+        SCOPED_TRACE(file);
+        given(file);
+        const std::vector<int> before = flags(*engine());
+        auto d = open();
+        EXPECT_EQ((std::vector<int>{d->PrintPreview->isChecked(), d->PrinterConfigDialog->isChecked(),
+                                    d->UseDefaultPrinter->isChecked(), d->KeepPrnFiles->value()}),
+                  before);
+        d->OKBtnClick();
+        EXPECT_EQ(flags(*engine()), before);
+    }
+}
+
+// Deleting a port renumbers the ones after it; their options go with them,
+// also those written while the dialog is open, and a port added takes
+// nothing from a port that was there before.
+TEST_F(ProtocolConfig, DeletingAPortMovesTheOptionsOfTheOthersWithThem) {
+    given("[Aux]\ncount=3\nName0=LABEL\nName1=REPORTS\nName2=CHEQUES\nRawPrint0=1\nFontname0=Mono\n"
+          "UsePrePrintSetup1=1\ndevicename1=Labels\nNumber of Copies1=3\nprinttofile2=1\n"
+          "RawPrint3=1\nprinttofile3=1\n");
+    auto d = open();
+    d->AuxPortList->setCurrentRow(0);
+    d->DelAuxBtn->click();
+    d->AuxPortList->setCurrentRow(0);  // REPORTS, first now
+    EXPECT_TRUE(d->PreSetConfig->isChecked());
+    EXPECT_FALSE(d->RawPrint->isChecked());
+    d->RawPrint->click();
+    d->AuxEdit->setText("NEWPORT");
+    d->AddAuxBtn->click();
+    d->AuxPortList->setCurrentRow(2);
+    EXPECT_FALSE(d->RawPrint->isChecked());
+    d->OKBtnClick();
+
+    auto aux = engine();
+    ASSERT_EQ(aux->portNames(), (std::vector<std::string>{"REPORTS", "CHEQUES", "NEWPORT"}));
+    const TAuxPort& reports = aux->port(0);
+    EXPECT_TRUE(reports.usePresetSetup);
+    EXPECT_EQ(reports.deviceName, "Labels");
+    EXPECT_EQ(reports.copies, 3);
+    EXPECT_TRUE(reports.rawPrint);
+    EXPECT_EQ(reports.font, PrinterFont{});
+    EXPECT_TRUE(aux->port(1).printToFile);
+    EXPECT_FALSE(aux->port(1).usePresetSetup);
+    EXPECT_FALSE(aux->port(2).rawPrint);
+    EXPECT_FALSE(aux->port(2).printToFile);
+    // No number beyond the ports keeps options.
+    IniFile file(ini);
+    for (const char* key : {"RawPrint3", "printtofile3", "UsePrePrintSetup3"})
+        EXPECT_EQ(file.readString("Aux", key, "gone"), "gone") << key;
+}
+
+// IniFile takes no "]" in a section name, and a port's serial settings are
+// kept in the section of its name.
+TEST_F(ProtocolConfig, ANameWithAClosingBracketIsRefusedWithAMessage) {
+    given(kPorts);
+    auto d = open();
+    for (const char* name : {"LA]BEL", "]ABC", "ABC]"}) {
+        messages.clear();
+        d->AuxEdit->setText(name);
+        d->AddAuxBtn->click();
+        EXPECT_EQ(d->AuxPortList->count(), 2) << name;
+        EXPECT_EQ(d->AuxEdit->text(), name);  // left to be corrected
+        ASSERT_EQ(messages.size(), 1u) << name;
+        EXPECT_NE(messages[0].find("]"), std::string::npos) << messages[0];
+    }
+    d->OKBtnClick();
+    EXPECT_EQ(IniFile(ini).readInteger("Aux", "count", 0), 2);
+}
+
 TEST_F(ProtocolConfig, BrightnessAppliesOnApplyAndIsSavedOnOk) {
     auto d = open();
     d->Briteness->setValue(60);
@@ -246,6 +396,35 @@ TEST(ProtocolConfigFromTheWindow, EditProtocolConfigOpensTheDialogAndApplyRepain
     EXPECT_TRUE(shown);
     EXPECT_EQ(engine->escreen().activePalette()[10], 0x00EB00u);
     EXPECT_EQ(IniFile((s.base / "Korvid.ini").string()).readInteger("custom", "brightness", 0), 80);
+}
+
+// A default locale whose language file cannot be loaded is reported at
+// every start until the operator puts English back in the dialog.
+TEST(ProtocolConfigFromTheWindow, AFailedDefaultLocaleCanBePutBackToEnglish) {
+    AppSession s;
+    s.writeIni("[locale]\ndefault=DE_DE\n");
+    FakePrintService printing;  // a printer is installed: no box about that
+    TForm1Services services = s.services();
+    services.printService = &printing;
+    s.form = std::make_unique<TForm1>(QStringList{}, services);
+    TForm1& f = *s.form;
+    ASSERT_EQ(s.boxes.size(), 1u);
+    EXPECT_NE(s.boxes[0].text.find("DE_DE.DLL"), std::string::npos);
+    AppSession::whenModal([](QWidget* w) {
+        auto* d = qobject_cast<TprotocolConfigForm*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->DefaultLocale->text(), "DE_DE");
+        EXPECT_EQ(d->CurrentLocale->text(), "EN_US");
+        d->DefaultLocale->setText("EN_US");
+        d->OKBtn->click();
+    });
+    f.ProtocolConfig1Click();
+    EXPECT_EQ(f.globals().defaultLocale, "EN_US");
+    EXPECT_EQ(s.boxes.size(), 1u);  // and no box about the locale
+    s.stop();
+    s.boxes.clear();
+    s.start();
+    EXPECT_TRUE(s.boxes.empty());
 }
 
 TEST(ProtocolConfigFromTheWindow, WithAPrinterThePrintOptionsWorkAndOkReloadsThePortTable) {

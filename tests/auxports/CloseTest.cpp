@@ -70,7 +70,7 @@ TEST_F(CloseTest, DefaultPrinter) {
     EXPECT_NE(log.find("in print function..\r\n"), std::string::npos);
     EXPECT_NE(log.find("Print complete.. \r\n"), std::string::npos);
     // The printer's settings are kept for the port.
-    EXPECT_EQ(ini().readString("Aux", "DeviceName0", "missing"), "");
+    EXPECT_EQ(ini().readString("Aux", "LastDeviceName0", "missing"), "");
     EXPECT_EQ(ini().readInteger("Aux", "PageHeight0", -1), 0);
 }
 
@@ -421,6 +421,41 @@ TEST_F(CloseTest, PrintTraces) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
+// The printer a print went to is recorded beside the port's preset
+// printer, never over it (key names are compared without regard to case).
+TEST_F(CloseTest, APrintLeavesThePresetPrinterAsItWas) {
+    struct Case {
+        const char* name;
+        const char* configdialog;
+        const char* defaultprinter;
+        bool pdfFile;
+        const char* reported;  // the printer as the driver reports it
+    };
+    const Case cases[] = {
+        {"default printer", "0", "1", false, "Office"},
+        {"print dialog", "1", "0", false, "Office"},
+        {"PDF file", "0", "0", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpPorts(c.configdialog, c.defaultprinter);
+        ini().writeString("Aux", "devicename0", "Labels");
+        ini().writeBool("Aux", "UsePrePrintSetup0", c.pdfFile);
+        ini().writeBool("Aux", "printtofile0", c.pdfFile);
+        ini().writeString("Aux", "printtofilepath0", dir.file("report.pdf"));
+        printer = FakePrintService{};
+        printer.dialogChoice = {true, false, 0};
+        printer.mode.deviceName = c.reported;
+        start();
+        job(0, "1A");
+        ASSERT_EQ(printer.documents.size(), 1u);
+        EXPECT_EQ(ini().readString("Aux", "devicename0", ""), "Labels");
+        EXPECT_EQ(ini().readString("Aux", "LastDeviceName0", "missing"), c.reported);
+        aux->initAuxNames();
+        EXPECT_EQ(aux->port(0).deviceName, "Labels");
+    }
+}
+
 TEST_F(CloseTest, PresetPdfFileIsPrintedThroughTheDriver) {
     setUpPorts("1", "1");
     ini().writeBool("Aux", "UsePrePrintSetup0", true);
@@ -502,6 +537,9 @@ TEST_F(CloseTest, PresetPrintConfigKeepsThePrinterOrTheFileChosen) {
     ASSERT_TRUE(aux->presetPrintConfig(0, "PRT"));
     EXPECT_FALSE(ini().readBool("Aux", "printtofile0", true));
     EXPECT_EQ(ini().readInteger("Aux", "selectedprinter0", -5), 1);
+    // The printer chosen is the port's preset printer from now on.
+    EXPECT_EQ(ini().readString("Aux", "devicename0", ""), "Labels");
+    EXPECT_EQ(aux->port(0).deviceName, "Labels");
     EXPECT_EQ(ini().readInteger("Aux", "Number of Copies0", 0), 3);
     EXPECT_EQ(ini().readInteger("Aux", "PageHeight0", 0), 2970);
 

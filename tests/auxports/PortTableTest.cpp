@@ -106,3 +106,21 @@ TEST_F(AuxTest, CleanupDeletesOldPrtFilesOnly) {
     start();
     for (const File& f : files) EXPECT_EQ(inPrint(f.name), f.kept) << f.name;
 }
+
+// A hand-edited age the file clock cannot reach back to keeps every file:
+// none is that old, however new.
+TEST_F(AuxTest, CleanupOfAnAgeBeyondTheFileClockDeletesNothing) {
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const char* days : {"60000", "1000000", "2147483647"}) {
+        struct File { const char* name; int ageHours; };
+        for (const File& f : {File{"new.prt", 0}, File{"old.prt", 72}}) {
+            const auto path = dir.path() / "print" / f.name;
+            writeFileBytes(path.string(), "x");
+            std::filesystem::last_write_time(path, now - std::chrono::hours(f.ageHours));
+        }
+        set("cleanupdays", days);
+        start();
+        EXPECT_TRUE(inPrint("new.prt")) << days;
+        EXPECT_TRUE(inPrint("old.prt")) << days;
+    }
+}

@@ -3,9 +3,15 @@
 // with the report's pages.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QTimer>
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -19,6 +25,16 @@
 #include "qtaux/PdfText.h"
 
 namespace {
+
+// Runs answer on each modal window as it shows (answer closes it), until
+// *stop is set.
+void answerModals(std::function<void(QWidget*)> answer, std::shared_ptr<bool> stop) {
+    QTimer::singleShot(10, [answer, stop] {
+        if (*stop) return;
+        if (QWidget* modal = QApplication::activeModalWidget()) answer(modal);
+        answerModals(answer, stop);
+    });
+}
 
 class CupsPrint : public ::testing::Test {
 protected:
@@ -90,4 +106,42 @@ TEST_F(CupsPrint, DriverReportArrivesAsAPdfWithItsPages) {
     } else {
         std::printf("pdftotext is not installed (poppler-utils): the report's text is not checked\n");
     }
+}
+
+// With a printer installed, the print dialog still opens on print to file
+// when that is the port's choice: the operator's Return takes it (and the
+// file name after it), nothing goes to the printer, and the choice stays.
+TEST_F(CupsPrint, PrintDialogOpensOnThePortsPrintToFileChoice) {
+    ASSERT_FALSE(printService.printers().empty());
+    std::vector<std::string> shown;
+    const std::string chosen = dir.file("report.txt");
+    auto stop = std::make_shared<bool>(false);
+    answerModals(
+        [&](QWidget* modal) {
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                shown.push_back("save: " + files->windowTitle().toStdString());
+                // The name box takes the file chosen only while it has no focus.
+                if (QWidget* focused = files->focusWidget()) focused->clearFocus();
+                files->selectFile(QString::fromStdString(chosen));
+                static_cast<QDialog*>(files)->accept();
+            } else if (auto* print = qobject_cast<QPrintDialog*>(modal)) {
+                shown.push_back("print");
+                print->accept();
+            } else {
+                shown.push_back("other");
+                static_cast<QDialog*>(modal)->reject();
+            }
+        },
+        stop);
+    printReport({{"configdialog", "1"},
+                 {"UsePrePrintSetup0", "0"},
+                 {"printtofile0", "1"},
+                 {"printtofilepath0", dir.file("start.txt")}},
+                "1DATA");
+    *stop = true;
+    EXPECT_EQ(shown, (std::vector<std::string>{"print", "save: Print to File:"}));
+    EXPECT_EQ(readFileBytes(dir.file("report1.txt")), "DATA");
+    const IniFile ini(dir.file("Korvid.ini"));
+    EXPECT_TRUE(ini.readBool("Aux", "printtofile0", false));
+    EXPECT_EQ(ini.readString("Aux", "printtofilepath0", ""), dir.file("report1.txt"));
 }

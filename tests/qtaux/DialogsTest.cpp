@@ -83,13 +83,21 @@ TEST(PrintDialogs, CancelledPrintDialog) {
 }
 
 TEST(PrintDialogs, PreviewGoesToTheApplicationsWindow) {
-    QtPrintService printService;
+    QWidget window, dialog;
+    QtPrintService printService(&window);
     EXPECT_FALSE(printService.preview("report.txt"));  // no window: said so
     std::string shown;
-    printService.previewer = [&](const std::string& file) {
+    QWidget* over = nullptr;
+    printService.previewer = [&](const std::string& file, QWidget* owner) {
         shown = file;
+        over = owner;
         return true;
     };
     EXPECT_TRUE(printService.preview("report.txt"));
     EXPECT_EQ(shown, "report.txt");
+    EXPECT_EQ(over, &window);
+    // While a dialog that prints is open, the preview stands over it.
+    printService.setParentWindow(&dialog);
+    EXPECT_TRUE(printService.preview("report.txt"));
+    EXPECT_EQ(over, &dialog);
 }

@@ -93,6 +93,7 @@ TEST(PdfPrint, APortPrintingToAPdfFile) {
     ini.writeBool("Aux", "UsePrePrintSetup0", true);
     ini.writeBool("Aux", "printtofile0", true);
     ini.writeString("Aux", "printtofilepath0", dir.file("daily.pdf"));
+    ini.writeString("Aux", "devicename0", "Office");
     RecordingWindow window;
     TGlobals globals{&window};
     QtPrintService printService;
@@ -111,4 +112,6 @@ TEST(PdfPrint, APortPrintingToAPdfFile) {
     EXPECT_EQ(pageCount(readFileBytes(dir.file("daily1.pdf"))), 2);
     EXPECT_EQ(pageCount(readFileBytes(dir.file("daily2.pdf"))), 2);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "print" / "OUT DEFAULT.txt"));
+    // A PDF has no printer: the port's preset printer is left as it was.
+    EXPECT_EQ(ini.readString("Aux", "devicename0", ""), "Office");
 }
