@@ -30,7 +30,7 @@
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 #include "core/StringTable.h"
 #include "ipc/IPC.h"
 #include "keyin/Keyin.h"

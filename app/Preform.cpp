@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "core/IniFile.h"
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 #include "platform/CodePage.h"
 
 TPreform::TPreform(QWidget* owner, const CodePage* codePage) : QDialog(owner), codePage_(codePage) {

@@ -16,7 +16,7 @@
 #include "core/HostByteEscape.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 #include "platform/MainWindowPort.h"
 #include "platform/SerialPort.h"
 

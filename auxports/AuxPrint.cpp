@@ -15,7 +15,7 @@
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 #include "core/Text.h"
 
 namespace fs = std::filesystem;

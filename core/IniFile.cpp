@@ -4,8 +4,8 @@
 // so that a reader sees either the old or the new file, never a torn one.
 #include "core/IniFile.h"
 
-#include "core/FileLock.h"
-#include "core/SharedFile.h"
+#include "platform/FileLock.h"
+#include "platform/SharedFile.h"
 #include "core/Text.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // flushed; nothing is buffered in the logger.
 #include "core/Logger.h"
 
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,6 +1,6 @@
 #include "core/StringTable.h"
 
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 
 #include <cerrno>
 #include <cstdint>

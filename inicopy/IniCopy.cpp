@@ -2,7 +2,7 @@
 #include "inicopy/IniCopy.h"
 
 #include "core/IniFile.h"
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 #include "core/Text.h"
 
 #include <array>

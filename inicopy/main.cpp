@@ -5,7 +5,7 @@
 // tell. The old files are looked up in the folder named by WINDIR, else in
 // the working directory.
 #include "core/IniFile.h"
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 #include "inicopy/IniCopy.h"
 
 #include <cstdio>

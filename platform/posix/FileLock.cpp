@@ -1,7 +1,7 @@
 // FileLock on POSIX: flock() on the lock file, which is opened (or made) as
 // platform/posix/Sharing.h says, so that every user of a shared folder may
 // take it.
-#include "core/FileLock.h"
+#include "platform/FileLock.h"
 
 #include "platform/posix/Sharing.h"
 

@@ -2,7 +2,7 @@
 // rename() is atomic and an open file does not stop it, so the waits are
 // for interrupted calls only. Every path is looked at before it is opened
 // and opened with O_NONBLOCK, so a named pipe never makes us wait.
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 
 #include "platform/posix/Sharing.h"
 

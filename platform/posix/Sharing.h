@@ -1,4 +1,4 @@
-// Sharing: the POSIX rules behind core/SharedFile.h and core/FileLock.h for
+// Sharing: the POSIX rules behind platform/SharedFile.h and platform/FileLock.h for
 // files in folders that several users share, and for opening only regular
 // files. A base folder set up for all operators is one that a group or
 // everyone may write; what Korvid makes in it (Korvid.ini, its lock file, the

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 #include "platform/posix/Sharing.h"
 
 FileInstanceLock::FileInstanceLock(std::string folder) : folder_(std::move(folder)) {}

@@ -1,7 +1,7 @@
 // FileLock on Windows: LockFileEx() on the lock file. Read access is all
 // LockFileEx needs, so every user who may read the lock file (made by
 // whichever user came first) may take the lock.
-#include "core/FileLock.h"
+#include "platform/FileLock.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -4,7 +4,7 @@
 // file in a way that excludes us: the moment of its swap, or a reader of
 // its own that shares less. Windows has no named pipes among its files;
 // a folder in a file's place is refused before anything is opened.
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

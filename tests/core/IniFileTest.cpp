@@ -1,5 +1,5 @@
 #include "core/IniFile.h"
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 
 #include "ChildProcess.h"
 #include "TempDir.h"

@@ -4,7 +4,7 @@
 // (the pipes here have one, which answers: code that opened them after all
 // fails the test instead of hanging it).
 #include "core/Logger.h"
-#include "core/SharedFile.h"
+#include "platform/SharedFile.h"
 
 #include "TempDir.h"
 
