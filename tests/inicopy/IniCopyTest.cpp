@@ -254,7 +254,12 @@ TEST_F(IniCopyProgram, AKorvidIniThatCannotBeWrittenEndsWithOneAndSaysSo) {
         SCOPED_TRACE(c.what);
         c.make(c.base);
         EXPECT_EQ(runProgram(oldDir, std::nullopt, c.base), 1);
-        EXPECT_EQ(output, "VXP_inicopy: the settings could not be written to " + c.base + "/Korvid.ini\n");
+#ifdef _WIN32
+        const char* lineEnd = "\r\n";  // standard error is in text mode there
+#else
+        const char* lineEnd = "\n";
+#endif
+        EXPECT_EQ(output, "VXP_inicopy: the settings could not be written to " + c.base + "/Korvid.ini" + lineEnd);
     }
     EXPECT_EQ(readFileBytes(dir.file("plain")), "x");
 #ifndef _WIN32
