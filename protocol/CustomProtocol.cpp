@@ -52,9 +52,7 @@ void TCustomProtocol::dataAvailable(TCmdBuffer* block) {
         if (received && received->length() > 0) queue(std::move(received), nullptr, 0);
         return;
     }
-    inBuffer = block;
     const bool added = !received || append(received.get(), nullptr, 0);
-    inBuffer = nullptr;
     received.reset();
     if (added) interpret();
 }

@@ -147,7 +147,6 @@ protected:
     TGlobals& globals;
     TLogger& logger;
     std::unique_ptr<TCmdBuffer> cmdBuffer;
-    TCmdBuffer* inBuffer = nullptr;
     MainWindowPort* owner;
     std::unique_ptr<TCustomScreen> screen;
     HostLink* connection = nullptr;

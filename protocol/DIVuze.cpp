@@ -346,7 +346,6 @@ void TDIVuze::processMacroCmds(TCmdBuffer* buffer) {
 bool TDIVuze::replaySlice(bool mayYield) {
     TCmdBuffer& macro = *pendingMacro_;
     TCmdBuffer* parked = cmd_;
-    inBuffer = parked;
     cmd_ = &macro;
     macroBuffer_ = &macro;
     const auto start = std::chrono::steady_clock::now();
@@ -376,7 +375,6 @@ bool TDIVuze::replaySlice(bool mayYield) {
     }
     macroBuffer_ = nullptr;
     cmd_ = parked;
-    inBuffer = nullptr;
     return ended;
 }
 
