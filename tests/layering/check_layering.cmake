@@ -5,6 +5,8 @@
 # Run as: cmake -DROOT=<source tree> -P check_layering.cmake
 # Fails with one line per include outside the table.
 
+cmake_minimum_required(VERSION 3.24)  # GLOB_RECURSE follows no symbolic links
+
 if(NOT ROOT)
   message(FATAL_ERROR "layering: ROOT (the source tree) is not set")
 endif()
@@ -70,15 +72,21 @@ function(row_of path out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE sources RELATIVE ${ROOT}
-  ${ROOT}/*.h ${ROOT}/*.hpp ${ROOT}/*.cpp ${ROOT}/*.cc)
+# Every top-level folder but build folders (which may hold whole system
+# trees, such as a Wine prefix) and hidden ones.
+file(GLOB tops RELATIVE ${ROOT} ${ROOT}/*)
+set(sources "")
+foreach(top IN LISTS tops)
+  if(NOT IS_DIRECTORY ${ROOT}/${top} OR top MATCHES "^(build|\\.)")
+    continue()
+  endif()
+  file(GLOB_RECURSE found RELATIVE ${ROOT}
+    ${ROOT}/${top}/*.h ${ROOT}/${top}/*.hpp ${ROOT}/${top}/*.cpp ${ROOT}/${top}/*.cc)
+  list(APPEND sources ${found})
+endforeach()
 set(faults "")
 set(checked 0)
 foreach(source IN LISTS sources)
-  # Build folders, worktrees of other tools and hidden folders are not the tree.
-  if(source MATCHES "^(build[^/]*|\\.[^/]*)/" OR source MATCHES "/CMakeFiles/|_autogen/")
-    continue()
-  endif()
   row_of(${source} row)
   if(row STREQUAL "")
     list(APPEND faults "${source}: its folder has no row in the layering table")
