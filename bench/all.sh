@@ -3,11 +3,20 @@
 # against libvterm (bench/compare.sh), the painter on a real QPainter, the
 # window under a 10 MB/s stream of host screens, start-up and memory.
 #
-#   bench/all.sh [BUILD_DIR]        (default build, built with the benchmarks)
+#   bench/all.sh [BUILD_DIR]        (default build)
+#
+# Installs what is missing (scripts/deps), turns the benchmarks on in
+# BUILD_DIR (-DKORVID_BUILD_BENCH=ON; the dev preset when it is new) and
+# builds what it runs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 status=0
+
+bash scripts/deps || exit 1
+bash scripts/configure dev "$build" -DKORVID_BUILD_BENCH=ON >/dev/null || exit 1
+cmake --build "$build" -j"$(nproc)" --target bench_painter_qt bench_stream_paint Korvid vxhost korvidctl ||
+  exit 1
 
 echo "== the VX+ interpreter against libvterm (bench/compare.sh)"
 bash bench/compare.sh "$build" || { echo "all.sh: compare.sh failed" >&2; status=1; }

@@ -7,17 +7,25 @@
 # then screens per second of both measured side by side in one run; last,
 # both ratios of each size against the goals.
 #
-#   bench/compare.sh [BUILD_DIR]        (default build; needs peer_compare,
-#                                        which libvterm-dev and valgrind enable)
-# SCREENS (default 100) screens are counted; SECONDS (default 2) timed.
+#   bench/compare.sh [BUILD_DIR]        (default build)
+# SCREENS (default 100) screens are counted; SECONDS_TIMED (default 2) timed.
+#
+# Installs what is missing (scripts/deps: libvterm-dev and valgrind), turns
+# the benchmarks on in BUILD_DIR (-DKORVID_BUILD_BENCH=ON; the dev preset
+# when it is new) and builds peer_compare.
 set -euo pipefail
 
 build=${1:-build}
+case $build in /*) ;; *) build=$PWD/$build ;; esac
+root=$(cd "$(dirname "$0")/.." && pwd)
 prog=$build/bench/peer_compare
 screens=${SCREENS:-100}
 seconds=${SECONDS_TIMED:-2}
-if [ ! -x "$prog" ]; then
-  echo "compare.sh: $prog not built (scripts/deps installs libvterm-dev and valgrind; then build)" >&2
+bash "$root/scripts/deps"
+if ! bash "$root/scripts/configure" dev "$build" -DKORVID_BUILD_BENCH=ON >/dev/null ||
+   ! cmake --build "$build" -j"$(nproc)" --target peer_compare; then
+  echo "compare.sh: peer_compare could not be built in $build (it needs libvterm-dev and valgrind's" \
+    "callgrind.h; scripts/deps installs both)" >&2
   exit 1
 fi
 if ! command -v valgrind >/dev/null; then

@@ -1,13 +1,13 @@
-# Sanitized builds (issue 17).
+# Sanitized builds.
 #
 # KORVID_SANITIZE: everything compiled and linked with AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report ends the program with an error, so
-# a test that triggers one fails. scripts/test makes such a build of the
-# Qt-free test programs (build-san).
+# a test that triggers one fails. scripts/test --all makes such a build of
+# the Qt-free test programs (the sanitized preset, build-san).
 #
 # KORVID_FUZZ (clang only): the same, plus the coverage instrumentation of
 # libFuzzer, and the fuzz harnesses of tests/fuzz as libFuzzer programs.
-# scripts/fuzz makes such a build (build-fuzz).
+# scripts/fuzz makes such a build (the fuzz preset, build-fuzz).
 option(KORVID_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KORVID_FUZZ "Build the libFuzzer harnesses (clang; implies KORVID_SANITIZE)" OFF)
 

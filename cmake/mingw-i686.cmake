@@ -1,8 +1,8 @@
 # Cross-compiling the Qt-free part for 32-bit Windows with Debian's mingw-w64
 # (the posix thread model, for std::thread), every program linked statically
-# so that it runs without the compiler's DLLs. scripts/test-windows uses it:
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-#         -DGTest_DIR=<GoogleTest built with this file>/lib/cmake/GTest
+# so that it runs without the compiler's DLLs. The windows preset of
+# CMakePresets.json uses it, and scripts/test-windows through that preset:
+#   cmake --preset windows -DGTest_DIR=<GoogleTest built with this file>/lib/cmake/GTest
 # Debian has no Qt or Google Benchmark for mingw, so the Qt program and the
 # benchmarks are left out unless the command line asks for them.
 # Programs built here run under Wine when it is installed: CMake then starts
@@ -24,7 +24,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 set(KORVID_BUILD_QT OFF CACHE BOOL "Build the Qt program and tools")
-set(KORVID_BUILD_BENCH OFF CACHE BOOL "Build the benchmarks")
+set(KORVID_BUILD_BENCH OFF CACHE BOOL "Build the benchmarks (bench/)")
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(KORVID_WINE wine)
