@@ -314,6 +314,21 @@ CtlOutcome korvidctl(QStringList args) {
     return o;
 }
 
+// Waits for the host's script to end, then stops both programs and keeps
+// what they printed.
+Outcome finishScript(QProcess& host, QProcess& korvid) {
+    QElapsedTimer clock;
+    clock.start();
+    Outcome outcome;
+    while (host.state() != QProcess::NotRunning && clock.elapsed() < kScriptLimitMs) host.waitForFinished(200);
+    outcome.hostOutput = host.readAll().toStdString();
+    outcome.hostExit = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    stop(host);
+    stop(korvid);
+    outcome.korvidOutput = korvid.readAll().toStdString();
+    return outcome;
+}
+
 // The port the program's IPC link listens on, from its trace log.
 QString ipcPort(const QTemporaryDir& home, QProcess& korvid) {
     QElapsedTimer clock;
@@ -372,15 +387,7 @@ TEST(EndToEnd, AProgramReadsTheScreenAndTypesThroughKorvidctl) {
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_EQ(o.out, "value STATUS=done\n");
 
-    QElapsedTimer clock;
-    clock.start();
-    Outcome outcome;
-    while (host.state() != QProcess::NotRunning && clock.elapsed() < kScriptLimitMs) host.waitForFinished(200);
-    outcome.hostOutput = host.readAll().toStdString();
-    outcome.hostExit = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
-    stop(host);
-    stop(korvid);
-    outcome.korvidOutput = korvid.readAll().toStdString();
+    const Outcome outcome = finishScript(host, korvid);
     EXPECT_EQ(outcome.hostExit, 0) << report(outcome);
 }
 
@@ -406,15 +413,7 @@ TEST(EndToEnd, AReconnectStartsCleanAfterTheLineDropsInAnAuxWriteWithAFieldOpen)
     o = korvidctl({"--port", ipc, "keys", "7^CR"});
     EXPECT_EQ(o.exit, 0) << o.err;
 
-    QElapsedTimer clock;
-    clock.start();
-    Outcome outcome;
-    while (host.state() != QProcess::NotRunning && clock.elapsed() < kScriptLimitMs) host.waitForFinished(200);
-    outcome.hostOutput = host.readAll().toStdString();
-    outcome.hostExit = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
-    stop(host);
-    stop(korvid);
-    outcome.korvidOutput = korvid.readAll().toStdString();
+    const Outcome outcome = finishScript(host, korvid);
     EXPECT_EQ(outcome.hostExit, 0) << report(outcome);
     // The cut report holds what the first host wrote, and nothing after it.
     EXPECT_EQ(readAll(home.filePath(QStringLiteral("print/SPOOL.txt"))), "PARTIAL");
