@@ -360,7 +360,6 @@ void TForm1::processCommandLine(const QStringList& arguments) {
         case 'l':
             globals_->loggingRequested = true;
             globals_->logger().traceOn(true);
-            globals_->tracingOn = true;
             break;
         case 'x':
             globals_->autoLoginScript = value;
@@ -650,8 +649,6 @@ void TForm1::resizeClient() {
     terminal_->setFixedSize(globals_->columns * cellWidth_, globals_->rows * cellHeight_);
     if (layout()) layout()->activate();
     setFixedSize(sizeHint());
-    globals_->frameWidth = frameGeometry().width() - width();
-    globals_->frameHeight = frameGeometry().height() - height() + menuBar()->sizeHint().height();
     terminal_->update();
     keepOnScreen();
 }

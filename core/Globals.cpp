@@ -21,7 +21,6 @@ constexpr int kToTableText = 12002;
 TGlobals::TGlobals(MainWindowPort* mainWindowPort)
     : mainWindow(mainWindowPort), logger_(std::make_unique<TLogger>()) {
     logger_->traceOn(false);
-    tracingOn = false;
     if (mainWindow) {
         std::string from = mainWindow->loadStr(kFromTableText);
         std::string to = mainWindow->loadStr(kToTableText);
@@ -123,8 +122,6 @@ uint8_t TGlobals::translate(uint8_t ch, int direction) const {
 void TGlobals::loadTranslationTables(const std::string& from, const std::string& to) {
     fromTable.fill(0);
     toTable.fill(0);
-    fromText = from;
-    toText = to;
     if (from.empty()) return;
     std::memcpy(fromTable.data(), from.data(), std::min(from.size(), fromTable.size() - 1));
     std::memcpy(toTable.data(), to.data(), std::min(to.size(), toTable.size() - 1));

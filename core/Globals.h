@@ -62,12 +62,10 @@ public:
     // tools, tests), and every read then gives its default.
     std::string iniPath;
 
-    // Translation tables, zero-terminated, and the texts they came from.
+    // Translation tables, zero-terminated.
     std::array<uint8_t, 256> fromTable{};
     std::array<uint8_t, 256> toTable{};
-    std::string fromText, toText;
 
-    bool tracingOn = false;
     bool loggingRequested = false;
 
     std::string autoLoginScript;
@@ -77,7 +75,6 @@ public:
     // The terminal area's font, set by the main window; the smart keyin
     // edit box uses it.
     CanvasFont terminalFont;
-    int frameWidth = 0, frameHeight = 0;  // window frame allowances (resize)
     int cursorColumn = 0, cursorRow = 0;
     int keyinFieldLength = 0;
     int rows = 25, columns = 80;
