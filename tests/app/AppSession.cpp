@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <fstream>
@@ -84,4 +85,9 @@ void AppSession::whenModal(std::function<void(QWidget* dialog)> action) {
         }
         action(modal);
     });
+}
+
+void pressKey(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mods) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(w, &press);
 }

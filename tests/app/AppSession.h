@@ -67,6 +67,9 @@ public:
     std::unique_ptr<TForm1> form;
 };
 
+// Sends one key press to w, as the keyboard would.
+void pressKey(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
 // A session started with a host and connected through a fake socket; the
 // test plays the host.
 struct ConnectedSession {

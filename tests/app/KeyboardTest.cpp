@@ -33,11 +33,6 @@ bool waitFor(Pred pred, int ms = 20000) {
     return true;
 }
 
-void typeKey(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QCoreApplication::sendEvent(w, &press);
-}
-
 }  // namespace
 
 TEST(KeyboardTest, TypedKeysReachTheHostOneByteEachAnd255Doubled) {
@@ -59,7 +54,7 @@ TEST(KeyboardTest, TypedKeysReachTheHostOneByteEachAnd255Doubled) {
     got.clear();
 
     const std::string before = f.protocol()->displayScreen().rowText(0);
-    typeKey(f.terminalArea(), Qt::Key_A, "a");
+    pressKey(f.terminalArea(), Qt::Key_A, "a");
     ASSERT_TRUE(waitFor([&] {
         got += host->readAll();
         return !got.isEmpty();
@@ -69,7 +64,7 @@ TEST(KeyboardTest, TypedKeysReachTheHostOneByteEachAnd255Doubled) {
     EXPECT_EQ(f.protocol()->displayScreen().rowText(0), before);
 
     got.clear();
-    typeKey(f.terminalArea(), Qt::Key_ydiaeresis, QString(QChar(0xFF)));  // byte 255 in the ANSI code page
+    pressKey(f.terminalArea(), Qt::Key_ydiaeresis, QString(QChar(0xFF)));  // byte 255 in the ANSI code page
     ASSERT_TRUE(waitFor([&] {
         got += host->readAll();
         return got.size() >= 2;
@@ -111,7 +106,7 @@ TEST(KeyboardTest, OnlyTheKeysThatTypeACharacterOnTheOperatorsKeyboardSendOne) {
     socket->deliver({0xFC, 0x21, 0x01, 0x01, 'o', 'r', 'd', 'e', 'r', 's'});
     std::string expected;
     for (const auto& c : cases) {
-        typeKey(f.terminalArea(), c.key, c.text, c.mods);
+        pressKey(f.terminalArea(), c.key, c.text, c.mods);
         expected += c.sent;
     }
     std::vector<uint8_t> written = socket->written();
@@ -159,7 +154,7 @@ TEST(KeyboardTest, TypingWhileDisconnectedBeepsAndSendsNothing) {
     AppSession s;
     s.writeIni("[default]\nautoconnect=0\n");
     TForm1& f = s.start();
-    typeKey(f.terminalArea(), Qt::Key_A, "a");
+    pressKey(f.terminalArea(), Qt::Key_A, "a");
     EXPECT_EQ(s.keyboard.beeps, 1);
     EXPECT_EQ(f.statusText().toStdString(), "Not connected: the key was not sent");
     for (auto* socket : s.sockets.created) EXPECT_TRUE(socket->written().empty());
@@ -314,7 +309,7 @@ TEST(KeyboardTest, TheLockPanelsShowTheStateTheKeyLeaves) {
         int panel;
     } cases[] = {{Qt::Key_CapsLock, &FakeKeyboard::capsLock, 2}, {Qt::Key_NumLock, &FakeKeyboard::numLock, 3}};
     for (const auto& c : cases) {
-        typeKey(f.terminalArea(), c.key, QString());
+        pressKey(f.terminalArea(), c.key, QString());
         s.keyboard.*c.lock = false;
         QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier);
         QCoreApplication::sendEvent(f.terminalArea(), &release);

@@ -23,15 +23,10 @@
 
 namespace {
 
-void key(QWidget* w, int k, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, k, mods, text);
-    QCoreApplication::sendEvent(w, &press);
-}
-
 void typeText(QWidget* w, const QString& text) {
     for (QChar c : text) {
         const int k = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
-        key(w, k, QString(c));
+        pressKey(w, k, QString(c));
     }
 }
 
@@ -56,7 +51,7 @@ TEST(KeyinEditTest, FieldIsEditedInTheBoxAndSentWhole) {
     EXPECT_EQ(box->QLineEdit::text(), "ab    ");
     EXPECT_EQ(box->cursorPosition(), 2);
     EXPECT_EQ(c.sent(), "");  // nothing goes to the host while the field is open
-    key(box, Qt::Key_Return, "\r");
+    pressKey(box, Qt::Key_Return, "\r");
     EXPECT_EQ(c.sent(), "\xFC" "0ab    \x14");
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), f.terminalArea());
@@ -64,7 +59,7 @@ TEST(KeyinEditTest, FieldIsEditedInTheBoxAndSentWhole) {
     EXPECT_EQ(f.protocol()->displayScreen().rowText(2).substr(10, 6), "ab    ");
 
     // Typing goes to the host again.
-    key(f.terminalArea(), Qt::Key_Q, "q");
+    pressKey(f.terminalArea(), Qt::Key_Q, "q");
     EXPECT_EQ(c.sent(), "q");
 }
 
@@ -92,7 +87,7 @@ TEST(KeyinEditTest, TextInTheBoxStandsOnTheFieldsCells) {
     const QString text = "MW.iMW";  // wide and narrow glyphs
     typeText(box, text);
     const std::vector<std::string> inBox = ink(box->grab().toImage().copy(0, 0, 6 * g.cellWidth, g.cellHeight));
-    key(box, Qt::Key_Return, "\r");
+    pressKey(box, Qt::Key_Return, "\r");
     ASSERT_FALSE(box->isVisible());
     const QImage terminal = f.terminalArea()->render(QRect(0, 0, 80 * g.cellWidth, 25 * g.cellHeight));
     const std::vector<std::string> onScreen =
@@ -109,7 +104,7 @@ TEST(KeyinEditTest, BoxShowsNothingOfAQuietField) {
     typeText(box, "pw");
     EXPECT_EQ(box->QLineEdit::text(), "XX");
     EXPECT_TRUE(box->inputMethodHints() & Qt::ImhHiddenText);
-    key(box, Qt::Key_Return, "\r");
+    pressKey(box, Qt::Key_Return, "\r");
     EXPECT_EQ(c.sent(), "\xFC" "0pw  \x14");
 }
 
@@ -117,10 +112,10 @@ TEST(KeyinEditTest, FunctionKeyAndTabAreKeysOfTheField) {
     ConnectedSession c;
     TKeyinEdit* box = c.form->keyinEdit();
     c.host(std::string("\xFC\x44\x40\x00\x00\x00", 6) + kField);  // F5 enabled
-    key(box, Qt::Key_Tab, "\t");  // refused by the field, stays in the box
+    pressKey(box, Qt::Key_Tab, "\t");  // refused by the field, stays in the box
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(c.form->statusText().toStdString(), c.form->loadStr(5001));
-    key(box, Qt::Key_F5, "");
+    pressKey(box, Qt::Key_F5, "");
     EXPECT_EQ(c.sent(), "\xFC" "e\x14");  // 100 + 1
     EXPECT_FALSE(box->isVisible());
 }
@@ -142,16 +137,16 @@ TEST(KeyinEditTest, CapsLockInAFieldIsStillTheOperatorsToSet) {
     f.globals().capsLockOn = false;
     f.globals().simulatedCapsLock = false;
     c.s.keyboard.userState = 1;
-    key(box, Qt::Key_CapsLock, "");
+    pressKey(box, Qt::Key_CapsLock, "");
     EXPECT_TRUE(f.globals().capsLockOn);  // the operator's press
     f.globals().simulatedCapsLock = true;
-    key(box, Qt::Key_CapsLock, "");
+    pressKey(box, Qt::Key_CapsLock, "");
     EXPECT_FALSE(f.globals().simulatedCapsLock);  // the program's own press, used up
     EXPECT_TRUE(f.globals().capsLockOn);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), box);
     typeText(box, "k");
-    key(box, Qt::Key_Return, "\r");
+    pressKey(box, Qt::Key_Return, "\r");
     EXPECT_EQ(c.sent(), "\xFC" "0k     \x14");
 }
 
@@ -185,7 +180,7 @@ TEST(KeyinEditTest, TheWindowsOwnKeysWorkInAField) {
     const QString refused = QString::fromStdString(f.loadStr(5001));
     for (const auto& k : cases) {
         if (k.clipboardBefore) QGuiApplication::clipboard()->setText(QString::fromLatin1(k.clipboardBefore));
-        key(box, k.key, QString(), k.mods);
+        pressKey(box, k.key, QString(), k.mods);
         const std::string name = QKeySequence(k.key | k.mods).toString().toStdString();
         EXPECT_EQ(box->QLineEdit::text().toStdString(), k.field) << name;
         EXPECT_EQ(f.drawnFont().pointSize, configured + k.zoom) << name;
@@ -194,6 +189,6 @@ TEST(KeyinEditTest, TheWindowsOwnKeysWorkInAField) {
         EXPECT_TRUE(box->isVisible()) << name;
         EXPECT_EQ(c.sent(), "") << name;
     }
-    key(box, Qt::Key_Return, "\r");
+    pressKey(box, Qt::Key_Return, "\r");
     EXPECT_EQ(c.sent(), "\xFC" "0abc   \x14");
 }

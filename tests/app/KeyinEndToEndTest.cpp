@@ -36,17 +36,12 @@ bool waitFor(Pred pred, int ms = 60000) {
     return true;
 }
 
-void key(QWidget* w, int k, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w, &press);
-}
-
 // Types letters, digits and Enter ("\r") as the keyboard would.
 void typeText(QWidget* w, const QString& text) {
     for (QChar c : text) {
-        if (c == '\r') key(w, Qt::Key_Return, "\r");
-        else if (c.isDigit()) key(w, Qt::Key_0 + (c.unicode() - '0'), QString(c));
-        else key(w, Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
+        if (c == '\r') pressKey(w, Qt::Key_Return, "\r");
+        else if (c.isDigit()) pressKey(w, Qt::Key_0 + (c.unicode() - '0'), QString(c));
+        else pressKey(w, Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
     }
 }
 
@@ -100,12 +95,12 @@ TEST(KeyinEndToEnd, FieldsTypedInTheWindowReachTheHostWhole) {
 
     ASSERT_TRUE(waitFor([&] { return box->isVisible(); })) << host.readAll().toStdString();
     ASSERT_EQ(QApplication::focusWidget(), box);
-    for (QChar c : QString("12345")) key(box, Qt::Key_0 + (c.unicode() - '0'), QString(c));
-    key(box, Qt::Key_Return, "\r");
+    for (QChar c : QString("12345")) pressKey(box, Qt::Key_0 + (c.unicode() - '0'), QString(c));
+    pressKey(box, Qt::Key_Return, "\r");
     EXPECT_FALSE(box->isVisible());
 
     ASSERT_TRUE(waitFor([&] { return box->isVisible(); })) << host.readAll().toStdString();
-    key(box, Qt::Key_F5, "");
+    pressKey(box, Qt::Key_F5, "");
 
     ASSERT_TRUE(waitFor([&] { return host.state() == QProcess::NotRunning; }));
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);

@@ -30,11 +30,6 @@ char mnemonicOf(const QString& caption) {
     return found;
 }
 
-void key(QWidget* w, int k, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, k, mods, text);
-    QCoreApplication::sendEvent(w, &press);
-}
-
 }  // namespace
 
 TEST(MenuTest, EveryMenuAndItemHasAMnemonicOfItsOwn) {
@@ -78,10 +73,10 @@ TEST(MenuTest, AltEThenPOpensTheProtocolConfiguration) {
         *opened = qobject_cast<TprotocolConfigForm*>(w) != nullptr;
         if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
     });
-    key(f.menuBar(), Qt::Key_E, QStringLiteral("e"), Qt::AltModifier);
+    pressKey(f.menuBar(), Qt::Key_E, QStringLiteral("e"), Qt::AltModifier);
     QMenu* edit = f.menuBar()->actions().at(1)->menu();
     EXPECT_TRUE(edit->isVisible());
-    key(edit, Qt::Key_P, QStringLiteral("p"));
+    pressKey(edit, Qt::Key_P, QStringLiteral("p"));
     *waiting = false;
     EXPECT_TRUE(*opened);
 }
