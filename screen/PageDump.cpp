@@ -92,3 +92,13 @@ std::string dump(const TCustomScreen& screen, const TEScreen* model, int page) {
 std::string dumpPage(const TCustomScreen& screen, int page) { return dump(screen, nullptr, page); }
 
 std::string dumpPage(const TEScreen& screen, int page) { return dump(screen, &screen, page); }
+
+std::string dumpState(const TEScreen& s) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "cursor %d,%d current %d displayed %d usl %d windows %d protect %d half %d visible %d",
+                  s.getCursorRow(), s.getCursorColumn(), s.getCurrentPage(), s.getDisplayedPage(),
+                  s.getUSLCursor(), s.getWindowCount(), s.getProtection() ? 1 : 0,
+                  s.getHalfIntensity() ? 1 : 0, s.getCursorVisible() ? 1 : 0);
+    return line;
+}

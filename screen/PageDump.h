@@ -18,6 +18,12 @@
 // graphics (cells whose graphic is not 0x20) and half intensity: one line
 // per row, cells as "column=XX" in hexadecimal, and a run of neighbouring
 // cells with the same value as "first-last=XX".
+//
+// The model's state that no page shows (cursor, current and displayed page,
+// user status line cursor, open windows, protection, half intensity, cursor
+// shown) is a line of its own, in "name value" pairs:
+//
+//   cursor 2,5 current 0 displayed 0 usl 0 windows -1 protect 0 half 0 visible 1
 #pragma once
 
 #include <string>
@@ -29,3 +35,5 @@ class TEScreen;
 std::string dumpPage(const TCustomScreen& screen, int page);
 // Characters, tags, graphics and half intensity of a screen model's page.
 std::string dumpPage(const TEScreen& screen, int page);
+// The model's state line, without its line end.
+std::string dumpState(const TEScreen& screen);

@@ -16,6 +16,7 @@
 #include "protocol/DIVuze.h"
 #include "protocol/Recorders.h"
 #include "screen/EScreen.h"
+#include "screen/PageDump.h"
 
 // Host bytes from numbers and texts: B{0xFC, '!', 5, 10} + "text" + B{0}.
 struct B {
@@ -48,34 +49,12 @@ inline std::string hex(std::string_view bytes) {
 inline std::string hex(const B& bytes) { return hex(std::string_view(bytes.s)); }
 inline std::string hex(const std::string& bytes) { return hex(std::string_view(bytes)); }
 
-// Every cell of every page (characters, tags, graphics, half intensity)
-// and the model's state: two screens with equal dumps are equal.
+// Every page dumped (characters, tags, graphics, half intensity) and the
+// model's state line: two screens with equal dumps are equal.
 inline std::string stateDump(const TEScreen& s) {
     std::string out;
-    char line[160];
-    for (int p = 0; p < s.getPages(); ++p) {
-        std::snprintf(line, sizeof line, "page %d\n", p);
-        out += line;
-        for (int r = 0; r < s.getRows(); ++r) {
-            out.append(reinterpret_cast<const char*>(s.rowChars(p, r)), static_cast<size_t>(s.getColumns()));
-            out += '|';
-            for (int c = 0; c < s.getColumns(); ++c) {
-                const uint8_t tag = s.tagAt(p, r, c), gr = s.graphicAt(p, r, c), hf = s.halfAt(p, r, c);
-                if (tag != 255 || gr != 0x20 || hf != 0) {
-                    std::snprintf(line, sizeof line, " %d:%02X/%02X/%d", c, tag, gr, hf);
-                    out += line;
-                }
-            }
-            out += '\n';
-        }
-    }
-    std::snprintf(line, sizeof line,
-                  "cursor %d,%d current %d displayed %d usl %d windows %d prot %d half %d visible %d size %dx%d\n",
-                  s.getCursorRow(), s.getCursorColumn(), s.getCurrentPage(), s.getDisplayedPage(),
-                  s.getUSLCursor(), s.getWindowCount(), s.getProtection(), s.getHalfIntensity(),
-                  s.getCursorVisible(), s.getRows(), s.getColumns());
-    out += line;
-    return out;
+    for (int p = 0; p < s.getPages(); ++p) out += dumpPage(s, p);
+    return out + dumpState(s) + "\n";
 }
 
 // The aux engine's folder for the harnesses of a test program (no
