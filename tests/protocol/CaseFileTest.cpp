@@ -268,7 +268,7 @@ std::vector<Case> readCaseFile(const std::filesystem::path& path) {
         } else if (word == "page") {
             PageCheck check;
             check.page = std::atoi(rest.c_str());
-            check.dump = bare + "\n";
+            check.dump = "page " + withoutComment(rest) + "\n";
             while (n + 1 < lines.size()) {
                 const std::string next = lines[n + 1];
                 std::string w, r;

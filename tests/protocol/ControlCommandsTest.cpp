@@ -1,5 +1,8 @@
-// VX+ keyin, macro, aux, mode and locale commands, and the engine
-// operations the main window calls.
+// VX+ keyin, macro, aux, mode and locale commands where a test needs more
+// than bytes in and replies and a page out (the fakes set up, the macro
+// table or the shell looked at, a configuration file), and the engine
+// operations the main window calls. The rest are cases in
+// cases/control.case.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,18 +13,6 @@
 
 namespace {
 constexpr int L = 0xFC;
-}
-
-TEST(MacroCommands, ExecuteAcknowledgesBeforeTheMacrosOwnOutput) {
-    Harness h;
-    h.feed(B{L, 0x3E} + "pos" + B{0} + B{L, 0x21, 3, 4, L, 0x22, L, 0x3F});
-    EXPECT_EQ(hex(h.sent()), "FC 00 03 04 14");  // the definition runs as well
-    h.feed(B{L, 0x21, 1, 1, L, 0x3C} + "POS" + B{0});
-    EXPECT_EQ(hex(h.sent()), "F0 14 FC 00 03 04 14");
-    EXPECT_EQ(h.cursor(), std::make_pair(2, 3));
-    h.feed(B{L, 0x3C} + "nothing" + B{0});
-    EXPECT_EQ(hex(h.sent()), "F1 14");
-    EXPECT_EQ(h.engine.macros().state(), TMacros::IDLE);
 }
 
 TEST(MacroCommands, ReplayGivesTheSameScreenAsTheDirectStream) {
@@ -39,58 +30,6 @@ TEST(MacroCommands, ReplayGivesTheSameScreenAsTheDirectStream) {
     EXPECT_EQ(stateDump(recorded.screen()), stateDump(direct.screen()));
 }
 
-TEST(MacroCommands, SqlModesAddressMacrosByNameOrNumber) {
-    Harness h;
-    h.feed(B{L, 0x57, 1});  // SQL 2.5
-    h.feed(B{L, 0x3D} + "a" + B{L, 0x3F, L, 0x3D} + "b" + B{L, 0x3F});
-    h.sent();
-    h.feed(B{L, 0x3C, 1, L, 0x3C, 0, L, 0x3C, 2});
-    EXPECT_EQ(h.text(0), "abba");  // recorded, then replayed: no acknowledgements
-    EXPECT_EQ(h.sent(), "");
-}
-
-TEST(MacroCommands, ChangingTheSqlModeFlushesTheMacros) {
-    Harness h;
-    h.feed(B{L, 0x3E} + "m" + B{0, 'x', L, 0x3F});
-    h.feed(B{L, 0x57, 0});
-    EXPECT_EQ(h.engine.macros().count(), 1);  // same mode: kept
-    h.feed(B{L, 0x57, 1});
-    EXPECT_EQ(h.engine.macros().count(), 0);
-    EXPECT_EQ(h.window.panels[6], "SQLver 2.5");
-    EXPECT_TRUE(h.engine.macros().addressedByNumber());
-    h.feed(B{L, 0x57, 7});  // any non-zero value is 2.5
-    EXPECT_EQ(h.engine.sqlMode(), 1);
-    h.feed(B{L, 0x57, 0});
-    EXPECT_EQ(h.window.panels[6], "SQLver 2.0");
-    EXPECT_FALSE(h.engine.macros().addressedByNumber());
-}
-
-TEST(MacroCommands, MissedNameIsDefinedByTheNextUnnamedDefinition) {
-    Harness h;
-    h.feed(B{L, 0x3C} + "late" + B{0});
-    EXPECT_EQ(hex(h.sent()), "F1 14");
-    h.feed(B{L, 0x3D} + "L" + B{L, 0x3F, L, 0x3C} + "late" + B{0});
-    EXPECT_EQ(hex(h.sent()), "F0 14");
-    EXPECT_EQ(h.text(0), "LL");
-}
-
-TEST(MacroCommands, EmptyMacroReplaysNothingAndLeavesTheTableIdle) {
-    Harness h;
-    h.feed(B{L, 0x3E} + "e" + B{0, L, 0x3F, L, 0x3C} + "e" + B{0});
-    EXPECT_EQ(hex(h.sent()), "F0 14");
-    EXPECT_EQ(h.engine.macros().state(), TMacros::IDLE);
-}
-
-TEST(MacroCommands, NamedDefinitionRefusesLongNames) {
-    Harness h;
-    h.feed(B{L, 0x3E} + std::string(21, 'n') + B{0} + "t");
-    EXPECT_EQ(h.engine.macros().count(), 0);
-    EXPECT_EQ(h.engine.macros().state(), TMacros::IDLE);
-    EXPECT_EQ(h.text(0), "t");
-    h.feed(B{L, 0x3E} + std::string(20, 'n') + B{0});
-    EXPECT_EQ(h.engine.macros().count(), 1);
-}
-
 TEST(MacroCommands, ExecuteDuringADefinitionIsRefusedAndNotRecorded) {
     Harness h;
     h.feed(B{L, 0x3E} + "a" + B{0, 'x', L, 0x3F});
@@ -100,28 +39,9 @@ TEST(MacroCommands, ExecuteDuringADefinitionIsRefusedAndNotRecorded) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->data()), static_cast<size_t>(b->length())), "y");
 }
 
-TEST(MacroCommands, FlushDuringADefinitionEndsIt) {
-    Harness h;
-    h.feed(B{L, 0x3E} + "a" + B{0, 'x', L, 0x51, 'y'});
-    EXPECT_EQ(h.engine.macros().state(), TMacros::IDLE);
-    EXPECT_EQ(h.engine.macros().count(), 0);
-    EXPECT_EQ(h.text(0), "xy");
-}
-
-TEST(ModeCommands, ProtocolModes) {
-    Harness h;
-    h.feed(B{0x1E, 4});
-    EXPECT_EQ(hex(h.sent()), "1E 00 14");
-    h.feed(B{0x1E, 1, 0x1E, 4});
-    EXPECT_EQ(hex(h.sent()), "1E 01 14");
-    EXPECT_EQ(h.globals.replyLeadIn, 0x1B);
-    h.feed(B{0x1E, 0});
-    EXPECT_EQ(h.globals.replyLeadIn, 0xFC);
-    h.feed(B{0x1E, 1, 0x1E, 2});  // defprotocol: LMR by default
-    EXPECT_EQ(h.engine.mode(), TDIVuze::LMR);
-
-    // The default mode comes from the configuration file when the engine is
-    // built, whatever the globals' copy says.
+// The default mode comes from the configuration file when the engine is
+// built, whatever the globals' copy says.
+TEST(ModeCommands, DefprotocolTakesTheDefaultFromTheConfigurationFile) {
     const std::string ini = ::testing::TempDir() + "itc_default.ini";
     std::ofstream(ini, std::ios::binary) << "[Protocol]\nLMRisDefaultProtocol=0\n";
     RecordingWindow window;
@@ -134,16 +54,6 @@ TEST(ModeCommands, ProtocolModes) {
     itcDefault.dataAvailable(def, 2);
     EXPECT_EQ(itcDefault.mode(), TDIVuze::ITC);
     EXPECT_EQ(globals.replyLeadIn, 0x1B);
-}
-
-TEST(ModeCommands, TerminalIdentification) {
-    Harness h;
-    h.feed(B{L, 0x40});
-    EXPECT_EQ(hex(h.sent()), hex(B{0xFC, 0x06, 0x00} + "6.10" + B{0x14}));
-    EXPECT_EQ(h.window.panels[6], "SQLver 2.0");
-    h.feed(B{L, 0x57, 1, 0x1E, 1, 0x1B, 0x40});
-    EXPECT_EQ(hex(h.sent()), hex(B{0x1B, 0x06, 0x00} + "6.10" + B{0xFF, 0xFF, 0xFF, 0xFF, 0x14}));
-    EXPECT_EQ(h.window.panels[6], "SQLver 2.5");
 }
 
 TEST(ModeCommands, ReturnLocaleAlwaysStartsWithEsc) {
@@ -269,61 +179,6 @@ TEST(EnvironmentCommands, CapsLock) {
     Harness lmrDefault;  // the configuration's LMR default also asks for caps
     lmrDefault.feed(B{L, 0x55});
     EXPECT_EQ(lmrDefault.window.posted.size(), 1u);
-}
-
-TEST(KeyinAndAuxCommands, AreReadWholeSoTheStreamStaysInStep) {
-    // The harness's aux engine has no ports configured: opens are refused.
-    struct Case { const char* name; B bytes; const char* reply; };
-    const Case cases[] = {
-        {"smartkeyin", B{L, 0x41, 5, 10, 8, 0, 0, 0, 30} + "XXXX" + B{0}, ""},
-        {"extendedKeyin", B{L, 0x5B, 5, 10, 8, 20, 0, 0, 0, 30} + "" + B{0}, ""},
-        {"fkeymask", B{L, 0x44, 1, 2, 3, 4}, ""},
-        {"keystretch", B{L, 0x4C, 1}, ""},
-        {"securitytimeout", B{L, 0x5E, 9}, ""},
-        {"f2ftimerstart", B{L, 0x52, 1}, ""},
-        {"f2ftimerstop", B{L, 0x53}, ""},
-        // f2fdumptimes answers its three totals, all zero while the
-        // field-to-field timer has never run.
-        {"f2fdumptimes", B{L, 0x54}, "F0 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 14"},
-        {"configauxport", B{L, 0x45, 1, 2, 3, 1, 4} + "PRN1", "F1 14"},
-        {"configauxport 255", B{L, 0x45, 1, 2, 3, 1, 255}, "F1 14"},
-        {"sendauxnames", B{L, 0x46}, "FC 14"},
-        {"readauxport", B{L, 0x47, 1, 0, 10}, ""},
-        {"writeauxport", B{L, 0x48, 1, 0, 5} + B{L, 0x21, 9, 9, 'q'}, "FC 00 00 05 14"},
-        {"writeauxport 0", B{L, 0x48, 1, 0, 0}, "FC 00 00 00 14"},
-        {"auxkeyin", B{L, 0x49, 'k'}, ""},
-        {"resetaux", B{L, 0x4A, 1}, ""},
-        {"nameValue", B{L, 0x5D} + "key=value" + B{0}, ""},
-    };
-    for (const auto& c : cases) {
-        Harness h;
-        const std::string stream = std::string(c.bytes) + "after";
-        for (size_t cut = 0; cut <= stream.size(); ++cut) {
-            Harness split;
-            split.feed(stream.substr(0, cut));
-            split.feed(stream.substr(cut));
-            EXPECT_EQ(split.text(0), "after") << c.name << " cut at " << cut;
-            EXPECT_EQ(hex(split.sent()), c.reply) << c.name << " cut at " << cut;
-        }
-        h.feed(stream);
-        EXPECT_EQ(h.text(0), "after") << c.name;
-        EXPECT_EQ(hex(h.sent()), c.reply) << c.name;
-    }
-}
-
-TEST(KeyinAndAuxCommands, ConfigAuxPortRefusals) {
-    Harness h;
-    h.feed(B{L, 0x45, 1, 2, 3, 1, 0} + "x");  // no name
-    EXPECT_EQ(hex(h.sent()), "F1 14");
-    h.feed(B{L, 0x45, 17, 2, 3, 1, 2} + "ab");  // port above 16: the name is stream text
-    EXPECT_EQ(hex(h.sent()), "F1 14");
-    EXPECT_EQ(h.text(0), "xab");
-}
-
-TEST(KeyinAndAuxCommands, GetAuxStatus) {
-    Harness h;
-    h.feed(B{L, 0x58, 7});
-    EXPECT_EQ(hex(h.sent()), "FC 31 14");
 }
 
 TEST(EngineOperations, DumbKeyin) {
