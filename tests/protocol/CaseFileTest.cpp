@@ -31,7 +31,8 @@
 //             dumpState, and mode (LMR or ITC), sql (0 or 1), macros (how
 //             many), macrostate (idle, defining, executing), macroaddress
 //             (name or number), leadin (the reply lead-in in hex),
-//             keyinlength and globalsize (RxC) of the engine and the globals
+//             keyinlength, globalsize (RxC) and globalcursor (row,column)
+//             of the engine and the globals, and beeps (how many so far)
 //   panel N   the rest of the line is the text of status bar panel N
 //
 // Bytes ("in", "sent") are tokens between blanks: two hex digits are one
@@ -369,6 +370,8 @@ std::map<std::string, std::string> stateOf(Harness& h) {
     std::snprintf(lead, sizeof lead, "%02X", h.globals.replyLeadIn);
     values["leadin"] = lead;
     values["keyinlength"] = std::to_string(h.globals.keyinFieldLength);
+    values["globalcursor"] = std::to_string(h.globals.cursorRow) + "," + std::to_string(h.globals.cursorColumn);
+    values["beeps"] = std::to_string(h.beeps);
     values["globalsize"] = std::to_string(h.globals.rows) + "x" + std::to_string(h.globals.columns);
     return values;
 }

@@ -1,39 +1,11 @@
-// VX+ framing: lead-ins of both modes, commands split across blocks,
-// parameter clamping, macro recording and unknown codes.
+// VX+ framing where a test looks past the page and the replies: the command
+// buffer across blocks, the translation table, macro recording, the cap on
+// incomplete commands. Lead-ins, clamping and unknown codes are cases in
+// cases/framing.case.
 #include <gtest/gtest.h>
 
 #include "Harness.h"
 #include "macros/Macros.h"
-
-TEST(Framing, SetCursorInLmrAndItcModes) {
-    Harness h;
-    h.feed(B{0xFC, 0x21, 0x05, 0x0A});
-    EXPECT_EQ(h.cursor(), std::make_pair(4, 9));
-
-    Harness itc;
-    itc.feed(B{0x1E, 0x01});  // newprotocol
-    itc.feed(B{0x1B, 0x21, 0x05, 0x0A});
-    EXPECT_EQ(itc.cursor(), std::make_pair(4, 9));
-    // In ITC mode 0xFC is text: three characters and a line feed.
-    itc.feed(B{0xFC, 0x21, 0x05, 0x0A});
-    EXPECT_EQ(itc.row(4).substr(9, 3), std::string("\xFC!\x05", 3));
-    EXPECT_EQ(itc.cursor(), std::make_pair(5, 12));
-}
-
-TEST(Framing, TheOtherModesLeadInIsText) {
-    Harness h;
-    h.feed(B{0x1B, 'x'});
-    EXPECT_EQ(h.row(0).substr(0, 2), "\x1Bx");
-    EXPECT_EQ(h.sent(), "");
-}
-
-TEST(Framing, CursorReportInBothModes) {
-    Harness h;
-    h.feed(B{0xFC, 0x21, 0x05, 0x0A, 0xFC, 0x22});
-    EXPECT_EQ(hex(h.sent()), "FC 00 05 0A 14");
-    h.feed(B{0x1E, 0x01, 0x1B, 0x22});
-    EXPECT_EQ(hex(h.sent()), "1B 00 05 0A 14");
-}
 
 TEST(Framing, LeadInAtTheEndOfABlockWaitsForTheRest) {
     Harness h;
@@ -42,34 +14,6 @@ TEST(Framing, LeadInAtTheEndOfABlockWaitsForTheRest) {
     h.feed(B{0x22});
     EXPECT_EQ(hex(h.sent()), "FC 00 01 02 14");  // the command ran once
     EXPECT_EQ(h.engine.commandBuffer().length(), 0);  // emptied once nothing is left
-}
-
-TEST(Framing, StringWhoseNulArrivesLaterRunsOnce) {
-    Harness h;
-    h.feed(B{0xFC, 0x33, 0x1E, 0x0A} + "Hel");
-    EXPECT_EQ(h.text(0), "");
-    h.feed("lo");
-    EXPECT_EQ(h.text(0), "");
-    h.feed(B{0} + "!");
-    EXPECT_EQ(h.text(0), " Hello !");  // tag cell, text, closing tag cell, text
-    EXPECT_EQ(h.screen().tagAt(0, 0, 0), 0x1E);
-}
-
-TEST(Framing, ExtendedCommandSplitAfterItsLeadIn) {
-    Harness h;
-    h.feed(B{0x1E});
-    EXPECT_EQ(h.engine.mode(), TDIVuze::LMR);
-    h.feed(B{0x01});
-    EXPECT_EQ(h.engine.mode(), TDIVuze::ITC);
-    EXPECT_EQ(h.globals.replyLeadIn, 0x1B);
-}
-
-TEST(Framing, ControlCharacters) {
-    Harness h;
-    h.feed(B{'a', 'b', 8, 'c', 13, 10, 'd', 7, 0x14, 0, 'e'});
-    EXPECT_EQ(h.text(0), "ac");
-    EXPECT_EQ(h.text(1), "de");
-    EXPECT_EQ(h.beeps, 1);
 }
 
 TEST(Framing, TextPassesTheTranslationTable) {
@@ -82,67 +26,6 @@ TEST(Framing, TextPassesTheTranslationTable) {
     engine.dataAvailable(bytes, 4);
     const uint8_t* row = engine.escreen().rowChars(0, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(row), 4), "bac\x1B");
-}
-
-TEST(Framing, CodesWithoutACommandConsumeTwoBytes) {
-    for (int code : {0x43, 0x5A, 0x60, 0x7F, 0xFF, 0x00, 0x1F}) {
-        Harness h;
-        h.feed(B{'a', 0xFC, code, 'b'});
-        EXPECT_EQ(h.text(0), "ab") << code;
-        EXPECT_EQ(h.sent(), "") << code;
-    }
-}
-
-TEST(Framing, UnknownExtendedSubCodesAreConsumed) {
-    for (int code : {3, 5, 6, 7, 9, 0x80, 255}) {
-        Harness h;
-        h.feed(B{'a', 0x1E, code, 'b'});
-        EXPECT_EQ(h.text(0), "ab") << code;
-        EXPECT_EQ(h.engine.mode(), TDIVuze::LMR);
-    }
-}
-
-TEST(Framing, RowAndColumnClamping) {
-    struct Case { int row, column, expectRow, expectColumn; };
-    const Case cases[] = {
-        {0, 0, 0, 0},     {1, 1, 0, 0},     {25, 80, 24, 79}, {26, 81, 23, 78},
-        {200, 200, 23, 78}, {2, 3, 1, 2},
-    };
-    for (const auto& c : cases) {
-        Harness h;
-        h.feed(B{0xFC, 0x21, c.row, c.column});
-        EXPECT_EQ(h.cursor(), std::make_pair(c.expectRow, c.expectColumn)) << c.row << "," << c.column;
-    }
-}
-
-TEST(Framing, RowAndColumn255ReachTheScreenUnchanged) {
-    Harness h;
-    h.feed(B{0xFC, 0x21, 3, 4});
-    h.feed(B{0xFC, 0x21, 255, 255});  // out of range: the cursor stays
-    EXPECT_EQ(h.cursor(), std::make_pair(2, 3));
-}
-
-TEST(Framing, PageClamping) {
-    struct Case { int page, displayed; };
-    const Case cases[] = {{0, 0}, {1, 1}, {3, 3}, {4, 3}, {200, 3}};
-    for (const auto& c : cases) {
-        Harness h;
-        h.feed(B{0xFC, 0x20, c.page, 1});
-        EXPECT_EQ(h.screen().getDisplayedPage(), c.displayed) << c.page;
-    }
-    Harness h;
-    h.feed(B{0xFC, 0x20, 2, 0});   // page 2 current, not shown
-    h.feed(B{0xFC, 0x20, 255, 1}); // 255: the current page, now shown
-    EXPECT_EQ(h.screen().getCurrentPage(), 2);
-    EXPECT_EQ(h.screen().getDisplayedPage(), 2);
-}
-
-TEST(Framing, CursorIsCopiedToTheGlobalsAfterEveryCommand) {
-    Harness h;
-    h.feed(B{0xFC, 0x21, 3, 7} + "ab" + B{0xFC, 0x43});
-    EXPECT_EQ(h.globals.cursorRow, 2);
-    EXPECT_EQ(h.globals.cursorColumn, 8);
-    EXPECT_EQ(h.window.panels[1], "2,6");  // shown by setcurspos itself
 }
 
 TEST(Framing, MacroDefinitionRecordsTextAndCompleteCommandsOnly) {

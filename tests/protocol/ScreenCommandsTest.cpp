@@ -25,7 +25,6 @@ TEST(ScreenCommands, PageImageRoundTrip) {
     EXPECT_EQ(stateDump(h.screen()), before);  // sending does not change the screen
 }
 
-
 TEST(ScreenCommands, ResetScreenSizeGoesBackToTheDefault) {
     Harness h;
     h.feed(B{L, 0x5F, 3});
