@@ -32,7 +32,9 @@
 //             many), macrostate (idle, defining, executing), macroaddress
 //             (name or number), leadin (the reply lead-in in hex),
 //             keyinlength, globalsize (RxC) and globalcursor (row,column)
-//             of the engine and the globals, and beeps (how many so far)
+//             of the engine and the globals, beeps (how many so far), field
+//             (row,column,length of the smart keyin field) and keyinactive
+//             (0 or 1)
 //   panel N   the rest of the line is the text of status bar panel N
 //
 // Bytes ("in", "sent") are tokens between blanks: two hex digits are one
@@ -51,6 +53,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "keyin/Keyin.h"
 #include "macros/Macros.h"
 #include "screen/PageDump.h"
 
@@ -370,8 +373,13 @@ std::map<std::string, std::string> stateOf(Harness& h) {
     std::snprintf(lead, sizeof lead, "%02X", h.globals.replyLeadIn);
     values["leadin"] = lead;
     values["keyinlength"] = std::to_string(h.globals.keyinFieldLength);
-    values["globalcursor"] = std::to_string(h.globals.cursorRow) + "," + std::to_string(h.globals.cursorColumn);
+    values["globalcursor"] = std::to_string(h.globals.cursorRow) + "," +
+                             std::to_string(h.globals.cursorColumn);
     values["beeps"] = std::to_string(h.beeps);
+    const TKeyin& keyin = h.engine.keyin();
+    values["field"] = std::to_string(keyin.fieldRow()) + "," + std::to_string(keyin.fieldColumn()) + "," +
+                      std::to_string(keyin.fieldLength());
+    values["keyinactive"] = h.engine.keyinActive() ? "1" : "0";
     values["globalsize"] = std::to_string(h.globals.rows) + "x" + std::to_string(h.globals.columns);
     return values;
 }

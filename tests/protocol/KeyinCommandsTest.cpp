@@ -1,6 +1,6 @@
-// The VX+ keyin commands: field placement and parameters handed to the
-// smart keyin engine, the keyin options, the field-to-field times, and the
-// keys the main window routes to an open field.
+// The VX+ keyin commands: parameters handed to the smart keyin engine, the
+// keyin options, the field-to-field times, and the keys the main window
+// routes to an open field. Where a field is placed is in cases/keyin.case.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -73,33 +73,6 @@ TEST(KeyinCommands, SmartkeyinStartsAFieldWithTheHostsParameters) {
     EXPECT_EQ(h.box.top, 4 * h.globals.cellHeight);
     EXPECT_EQ(h.window.panels[4], "Smart");
     EXPECT_EQ(h.sent(), "");
-}
-
-TEST(KeyinCommands, FieldPlacement) {
-    struct Case {
-        int row, column, length;
-        int fieldRow, fieldColumn, fieldLength;
-    };
-    const Case cases[] = {
-        {5, 10, 8, 4, 9, 8},
-        {255, 255, 4, 2, 6, 4},    // at the cursor
-        {255, 20, 4, 2, 19, 4},
-        {5, 255, 4, 4, 6, 4},
-        {5, 75, 10, 4, 69, 10},    // moved left until it ends before the last column
-        {5, 1, 79, 4, 0, 79},
-        {5, 40, 90, 4, 0, 79},     // longer than the screen: cut, from column 0
-        {5, 40, 255, 4, 0, 79},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column) + "," + std::to_string(c.length));
-        KeyinHarness h;
-        h.feed(B{L, 0x21, 3, 7});  // cursor at row 2, column 6
-        h.feed(smartkeyin(c.row, c.column, c.length, 0, 0, 0, 0, ""));
-        EXPECT_EQ(h.keyin().fieldRow(), c.fieldRow);
-        EXPECT_EQ(h.keyin().fieldColumn(), c.fieldColumn);
-        EXPECT_EQ(h.keyin().fieldLength(), c.fieldLength);
-        EXPECT_EQ(h.globals.keyinFieldLength, c.fieldLength);
-    }
 }
 
 TEST(KeyinCommands, TypedFieldReachesTheHostInBothModes) {
