@@ -40,6 +40,7 @@
 // Bytes ("in", "sent") are tokens between blanks: two hex digits are one
 // byte; "text" in double quotes is its characters, with \xNN for any byte,
 // \\ and \"; a token followed by *N stands N times ("-"*5, 20*70).
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,8 +176,8 @@ std::string trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-// A keyword line's word and the rest of the line, comment removed when the
-// keyword takes one.
+// A keyword line's word and the rest of the line; false when the line does
+// not start with a keyword.
 bool splitKeyword(const std::string& line, std::string& word, std::string& rest) {
     static const char* const keywords[] = {"case",    "in",   "sent",  "posted",
                                            "message", "page", "state", "panel"};
@@ -261,14 +262,18 @@ std::vector<Case> readCaseFile(const std::filesystem::path& path) {
         } else if (word == "panel") {
             std::istringstream fields(rest);
             int panel = -1;
-            fields >> panel;
+            if (!(fields >> panel) || panel < 0) fail(lineNo, "a panel number follows \"panel\"");
             std::string text;
             std::getline(fields, text);
             if (!text.empty() && text[0] == ' ') text.erase(0, 1);
             step.panels[panel] = text;
         } else if (word == "state") {
             std::istringstream pairs(withoutComment(rest));
-            for (std::string name, value; pairs >> name >> value;) step.state.emplace_back(name, value);
+            std::string name, value;
+            while (pairs >> name) {
+                if (!(pairs >> value)) fail(lineNo, "state " + name + " has no value");
+                step.state.emplace_back(name, value);
+            }
         } else if (word == "page") {
             PageCheck check;
             check.page = std::atoi(rest.c_str());
@@ -451,13 +456,8 @@ void runCase(const Case& c, Way way, size_t splitStep, size_t cut) {
     }
 }
 
-class CaseFile : public ::testing::TestWithParam<Param> {};
-
-TEST_P(CaseFile, GivesWhatItExpects) {
-    const Case& c = GetParam().c;
-    ASSERT_EQ(c.error, "");
-    ASSERT_FALSE(c.steps.empty()) << c.file << " case \"" << c.name << "\" has no input";
-    const Way way = GetParam().way;
+// Runs the case fed one way; split, once per step and position.
+void runFed(const Case& c, Way way) {
     if (way != Way::Split) {
         runCase(c, way, 0, 0);
         return;
@@ -465,14 +465,79 @@ TEST_P(CaseFile, GivesWhatItExpects) {
     for (size_t s = 0; s < c.steps.size(); ++s) {
         for (size_t cut = 1; cut < c.steps[s].input.size(); ++cut) {
             runCase(c, way, s, cut);
-            if (HasFailure()) return;
+            if (::testing::Test::HasFailure()) return;
         }
     }
 }
 
+class CaseFile : public ::testing::TestWithParam<Param> {};
+
+TEST_P(CaseFile, GivesWhatItExpects) {
+    const Case& c = GetParam().c;
+    ASSERT_EQ(c.error, "");
+    ASSERT_FALSE(c.steps.empty()) << c.file << " case \"" << c.name << "\" has no input";
+    runFed(c, GetParam().way);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CaseFile, ::testing::ValuesIn(allCases()), testName);
+
+std::vector<Case> casesOf(const std::string& name, const std::string& text) {
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+    std::ofstream(path, std::ios::binary) << text;
+    std::vector<Case> cases = readCaseFile(path);
+    std::filesystem::remove(path);
+    return cases;
+}
 
 }  // namespace
 
 // The folder holds cases: a runner that finds no file tests nothing.
 TEST(CaseFiles, TheFolderHoldsCases) { EXPECT_GT(allCases().size(), 3u); }
+
+// A case whose expected page is wrong fails fed every way, and the failure
+// names the file, the line, the case and the way, and shows the diff.
+TEST(CaseFiles, AWrongPageFailsEveryWay) {
+    const std::vector<Case> cases = casesOf("wrong_page.case",
+                                            "case wrong\nin \"ab\" 0D 0A \"cd\"\n"
+                                            "page 0 25x80\n00|ab\n01|cx\n");
+    ASSERT_EQ(cases.size(), 1u);
+    ASSERT_EQ(cases[0].error, "");
+    for (Way way : {Way::Whole, Way::Split, Way::Bytes}) {
+        ::testing::TestPartResultArray failures;
+        {
+            ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            runFed(cases[0], way);
+        }
+        ASSERT_GT(failures.size(), 0) << wayName(way);
+        const std::string message = failures.GetTestPartResult(0).message();
+        EXPECT_NE(message.find("wrong_page.case:2 case \"wrong\" fed " + std::string(wayName(way))),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("- 01|cx\n+ 01|cd\n"), std::string::npos) << message;
+    }
+}
+
+// A fault in a case file fails its case with the file and the line.
+TEST(CaseFiles, AFaultInAFileNamesItsLine) {
+    struct Fault {
+        const char* text;
+        const char* error;
+    };
+    const Fault faults[] = {
+        {"case x\nin FC 2\n", "bad.case:2: a byte is two hex digits: 2"},
+        {"case x\nin \"ab\n", "bad.case:2: a quoted text is not closed"},
+        {"case x\nin \"\\q\"\n", "bad.case:2: bad escape in a quoted text"},
+        {"case x\nin FC*\n", "bad.case:2: a count follows *"},
+        {"case x\nin FC\nsnet 00\n", "bad.case:3: not a keyword: snet 00"},
+        {"in FC\n", "bad.case:1: \"in\" before the first case"},
+        {"case x\nsent 00\n", "bad.case:2: \"sent\" before the first \"in\""},
+        {"case x\nin FC\nstate cursor\n", "bad.case:3: state cursor has no value"},
+        {"case x\nin FC\npanel x\n", "bad.case:3: a panel number follows \"panel\""},
+    };
+    for (const Fault& f : faults) {
+        const std::vector<Case> cases = casesOf("bad.case", f.text);
+        ASSERT_EQ(cases.size(), 1u) << f.text;
+        EXPECT_EQ(cases[0].error, f.error) << f.text;
+    }
+}
