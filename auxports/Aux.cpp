@@ -95,14 +95,10 @@ void TAux::trace(int level, const std::string& line) const {
 }
 
 void TAux::tracef(int level, const char* format, ...) const {
-    if (!logger_.wants(level)) return;
-    char line[512];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(line, sizeof line, format, args);
+    logger_.TraceLnV(level, false, format, args);
     va_end(args);
-    if (n < 0) return;
-    logger_.TraceLn(level, std::string_view(line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1)));
 }
 
 void TAux::log(const std::string& line) { auxLog_->AddLn(line); }

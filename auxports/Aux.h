@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "auxports/AuxPort.h"
+#include "core/Logger.h"
 #include "platform/PrintService.h"
 
 class IniChanges;
 class IniFile;
 class SerialPort;
 class TGlobals;
-class TLogger;
 
 // Where the aux engine keeps its files.
 struct TAuxFiles {
@@ -163,11 +163,7 @@ private:
     bool printFailed(const std::string& text);
 
     void trace(int level, const std::string& text) const;
-    void tracef(int level, const char* format, ...) const
-#if defined(__GNUC__)
-        __attribute__((format(printf, 3, 4)))
-#endif
-        ;
+    void tracef(int level, const char* format, ...) const KORVID_PRINTF(3, 4);
     void log(const std::string& text);
     std::string text(int id) const;
     std::string portName(int port) const;

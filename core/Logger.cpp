@@ -4,6 +4,7 @@
 
 #include "platform/SharedFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -79,6 +80,32 @@ void TLogger::TraceLn(int level, std::string_view text) {
 
 void TLogger::TraceTLn(int level, std::string_view text) {
     if (level <= traceLevel_ && file_ && traceOn_) AddTLn(indented(level, text));
+}
+
+void TLogger::TraceLnV(int level, bool timed, const char* format, va_list args) {
+    if (!wants(level)) return;
+    char text[512];
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    if (n < 0) return;
+    const std::string_view line(text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
+    if (timed)
+        TraceTLn(level, line);
+    else
+        TraceLn(level, line);
+}
+
+void TLogger::TraceLnF(int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    TraceLnV(level, false, format, args);
+    va_end(args);
+}
+
+void TLogger::TraceTLnF(int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    TraceLnV(level, true, format, args);
+    va_end(args);
 }
 
 void TLogger::Data(const uint8_t* bytes, int32_t length) {

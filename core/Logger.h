@@ -5,12 +5,22 @@
 // is bytes in the ANSI code page, written as it stands.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 class Clock;
+
+// Marks a printf-style function so that the compiler checks its callers'
+// formats: format is argument number f, the values start at v (members
+// count `this` as argument 1).
+#if defined(__GNUC__)
+#define KORVID_PRINTF(f, v) __attribute__((format(printf, f, v)))
+#else
+#define KORVID_PRINTF(f, v)
+#endif
 
 class TLogger {
 public:
@@ -29,6 +39,13 @@ public:
     void Trace(int level, std::string_view text);
     void TraceLn(int level, std::string_view text);
     void TraceTLn(int level, std::string_view text);
+    // A printf-style line, formatted only when the level is wanted and cut
+    // at 511 bytes: TraceLnF as TraceLn, TraceTLnF as TraceTLn. TraceLnV
+    // takes the arguments of a caller's own printf-style function; timed
+    // starts the line with the time, as TraceTLn does.
+    void TraceLnF(int level, const char* format, ...) KORVID_PRINTF(3, 4);
+    void TraceTLnF(int level, const char* format, ...) KORVID_PRINTF(3, 4);
+    void TraceLnV(int level, bool timed, const char* format, va_list args);
     // Hex dump in lines of 15 bytes; ignores the trace level.
     void Data(const uint8_t* bytes, int32_t length);
 

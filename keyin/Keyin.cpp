@@ -70,15 +70,10 @@ void TKeyin::trace(int level, std::string_view text) const {
 }
 
 void TKeyin::tracef(int level, const char* format, ...) const {
-    TLogger& log = globals_.logger();
-    if (!log.wants(level)) return;
-    char text[512];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(text, sizeof text, format, args);
+    globals_.logger().TraceLnV(level, false, format, args);
     va_end(args);
-    if (n < 0) return;
-    log.TraceLn(level, std::string_view(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)));
 }
 
 // ---- options -------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/Logger.h"
+
 class CodePage;
 class Clock;
 class KeyinBox;
@@ -232,11 +234,7 @@ private:
     bool leadingSignPosition(int position) const;
 
     void trace(int level, std::string_view text) const;
-    void tracef(int level, const char* format, ...) const
-#if defined(__GNUC__)
-        __attribute__((format(printf, 3, 4)))
-#endif
-        ;
+    void tracef(int level, const char* format, ...) const KORVID_PRINTF(3, 4);
 
     TGlobals& globals_;
     TEScreen& screen_;

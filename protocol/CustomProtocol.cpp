@@ -1,7 +1,6 @@
 #include "protocol/CustomProtocol.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 
@@ -14,22 +13,11 @@ TCustomProtocol::TCustomProtocol(MainWindowPort* ownerWindow, TGlobals& g)
     : globals(g),
       logger(g.logger()),
       cmdBuffer(std::make_unique<TCmdBuffer>(&g.logger())),
-      owner(ownerWindow),
-      screen(std::make_unique<TCustomScreen>(&g.logger())) {}
+      owner(ownerWindow) {}
 
 TCustomProtocol::~TCustomProtocol() {
-    screen.reset();
+    plainScreen_.reset();
     cmdBuffer.reset();
-}
-
-void TCustomProtocol::traceFormat(int level, const char* format, ...) const {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (n < 0) return;
-    logger.TraceTLn(level, std::string_view(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)));
 }
 
 void TCustomProtocol::dumpReceived(const uint8_t* bytes, int32_t count) {
@@ -199,16 +187,17 @@ int TCustomProtocol::processBuffer() {
     trace(6, "TCustomProtocol::processingBuffer");
     TCmdBuffer& cmd = *cmdBuffer;
     if (cmd.remaining() > 0) logger.Data(cmd.curptr(), cmd.remaining());
+    TCustomScreen& screen = displayScreen();
     uint8_t b;
     while (cmd.getch(b)) {
         if (b >= 32 && b <= 127) {
-            screen->putChar(b);
+            screen.putChar(b);
         } else {
             switch (b) {
                 case 7: soundBeep(); break;
-                case 8: screen->backSpace(); break;
-                case 10: screen->lineFeed(); break;
-                case 13: screen->carriageReturn(); break;
+                case 8: screen.backSpace(); break;
+                case 10: screen.lineFeed(); break;
+                case 13: screen.carriageReturn(); break;
                 default: break;
             }
         }
@@ -216,7 +205,7 @@ int TCustomProtocol::processBuffer() {
     return 0;
 }
 
-void TCustomProtocol::paint(const TPaintMessage& message) { screen->paint(message); }
+void TCustomProtocol::paint(const TPaintMessage& message) { displayScreen().paint(message); }
 
 std::string TCustomProtocol::protocolID() const { return "noID"; }
 
@@ -261,9 +250,12 @@ void TCustomProtocol::copyScreenToClipboard() {}
 
 void TCustomProtocol::resetScreenSize() {}
 
-void TCustomProtocol::setOwnerWindow(WindowSurface* window) { screen->setOwnerWindow(window); }
+void TCustomProtocol::setOwnerWindow(WindowSurface* window) { displayScreen().setOwnerWindow(window); }
 
-TCustomScreen& TCustomProtocol::displayScreen() { return *screen; }
+TCustomScreen& TCustomProtocol::displayScreen() {
+    if (!plainScreen_) plainScreen_ = std::make_unique<TCustomScreen>(&logger);
+    return *plainScreen_;
+}
 
 void TCustomProtocol::sendToHost(const uint8_t* bytes, int length) {
     // A command of the last host that ends after the new session began

@@ -56,7 +56,8 @@ public:
     // ---- operations the main window calls --------------------------------
     // Interprets the unread bytes; returns how many are left unread.
     virtual int processBuffer();
-    virtual void paint(const TPaintMessage& message);
+    // Paints the screen the window shows.
+    void paint(const TPaintMessage& message);
     virtual std::string protocolID() const;
     virtual void configure();
     virtual void setConnection(HostLink* connection);
@@ -81,8 +82,9 @@ public:
     void newSession();
 
     // Binds the window the engine's screen paints into (may be null).
-    virtual void setOwnerWindow(WindowSurface* window);
-    // The screen the window shows.
+    void setOwnerWindow(WindowSurface* window);
+    // The screen the window shows. An engine with a screen model of its own
+    // returns that; the base engine makes a plain screen when first asked.
     virtual TCustomScreen& displayScreen();
 
     // Every reply of every engine leaves through here.
@@ -133,13 +135,8 @@ protected:
     }
     template <typename... Args>
     void tracef(int level, const char* format, Args... args) const {
-        if (logger.wants(level)) traceFormat(level, format, args...);
+        if (logger.wants(level)) logger.TraceTLnF(level, format, args...);
     }
-    void traceFormat(int level, const char* format, ...) const
-#if defined(__GNUC__)
-        __attribute__((format(printf, 3, 4)))
-#endif
-        ;
     void soundBeep() const {
         if (beep) beep();
     }
@@ -148,10 +145,11 @@ protected:
     TLogger& logger;
     std::unique_ptr<TCmdBuffer> cmdBuffer;
     MainWindowPort* owner;
-    std::unique_ptr<TCustomScreen> screen;
     HostLink* connection = nullptr;
 
 private:
+    std::unique_ptr<TCustomScreen> plainScreen_;  // the base engine's own, made when first asked
+
     void autoLogin();
     void dumpReceived(const uint8_t* bytes, int32_t count);
     void compact();

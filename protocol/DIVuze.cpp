@@ -334,7 +334,7 @@ void TDIVuze::processMacroCmds(TCmdBuffer* buffer) {
         return;
     }
     if (!postReplay()) {
-        // No window to go on from: the rest at once, as a replay always was.
+        // No window to go on from (a headless replay): the rest at once.
         replaySlice(false);
         finishReplay();
         return;

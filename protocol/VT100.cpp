@@ -35,13 +35,6 @@ int TVT100::processBuffer() {
     return 0;
 }
 
-void TVT100::paint(const TPaintMessage& message) { vtScreen_->paint(message); }
-
 std::string TVT100::protocolID() const { return "VT100"; }
-
-void TVT100::setOwnerWindow(WindowSurface* window) {
-    TCustomProtocol::setOwnerWindow(window);
-    vtScreen_->setOwnerWindow(window);
-}
 
 TCustomScreen& TVT100::displayScreen() { return *vtScreen_; }

@@ -16,9 +16,7 @@ public:
     ~TVT100() override;
 
     int processBuffer() override;
-    void paint(const TPaintMessage& message) override;
     std::string protocolID() const override;
-    void setOwnerWindow(WindowSurface* window) override;
     TCustomScreen& displayScreen() override;
 
     TVT100Screen& vt100Screen() { return *vtScreen_; }

@@ -38,13 +38,6 @@ int TZizede::processBuffer() {
     return 0;
 }
 
-void TZizede::paint(const TPaintMessage& message) { escreen_->paint(message); }
-
 std::string TZizede::protocolID() const { return "Zizede"; }
-
-void TZizede::setOwnerWindow(WindowSurface* window) {
-    TCustomProtocol::setOwnerWindow(window);
-    escreen_->setOwnerWindow(window);
-}
 
 TCustomScreen& TZizede::displayScreen() { return *escreen_; }

@@ -1,7 +1,7 @@
 // TZizede: the engine of the older Zizede terminals and the base of the VX+
 // engine. It adds the Zizede screen model; all Zizede and VX+ screen work
-// goes to that model, not to the base's screen. Its own loop shows text and
-// consumes lead-in and code byte of each command, acting on none.
+// goes to that model. Its own loop shows text and consumes lead-in and code
+// byte of each command, acting on none.
 #pragma once
 
 #include <memory>
@@ -16,9 +16,7 @@ public:
     ~TZizede() override;
 
     int processBuffer() override;
-    void paint(const TPaintMessage& message) override;
     std::string protocolID() const override;
-    void setOwnerWindow(WindowSurface* window) override;
     TCustomScreen& displayScreen() override;
 
     TEScreen& escreen() { return *escreen_; }

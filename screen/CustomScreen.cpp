@@ -1,7 +1,6 @@
 #include "screen/CustomScreen.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -18,16 +17,6 @@ TCustomScreen::TCustomScreen(TLogger* logger) : logger_(logger) {
 }
 
 TCustomScreen::~TCustomScreen() = default;
-
-void TCustomScreen::traceFormat(int level, const char* format, ...) const {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (n < 0) return;
-    logger_->TraceTLn(level, std::string_view(text, std::min<std::size_t>(n, sizeof text - 1)));
-}
 
 void TCustomScreen::allocateCells() {
     const std::size_t count = static_cast<std::size_t>(pages) * rows * columns;

@@ -173,13 +173,8 @@ protected:
     bool tracing(int level) const { return logger_ != nullptr && logger_->wants(level); }
     template <typename... Args>
     void trace(int level, const char* format, Args... args) const {
-        if (tracing(level)) traceFormat(level, format, args...);
+        if (tracing(level)) logger_->TraceTLnF(level, format, args...);
     }
-    void traceFormat(int level, const char* format, ...) const
-#if defined(__GNUC__)
-        __attribute__((format(printf, 3, 4)))
-#endif
-        ;
 
     int cursorRow = 0;
     int cursorColumn = 0;

@@ -86,11 +86,25 @@ int TEScreen::resolvePage(int pg) const {
     return pg;
 }
 
-void TEScreen::storeBlank(std::size_t i) {
-    characters[i] = kBlank;
-    attributes[i] = kNoTag;
-    graphics[i] = kNoGraphic;
-    half[i] = 0;
+void TEScreen::copyCells(std::size_t to, std::size_t from, std::size_t count) {
+    std::memmove(&characters[to], &characters[from], count);
+    std::memmove(&attributes[to], &attributes[from], count);
+    std::memmove(&graphics[to], &graphics[from], count);
+    std::memmove(&half[to], &half[from], count);
+}
+
+void TEScreen::loadCell(std::size_t i, uint8_t* out) const {
+    out[0] = characters[i];
+    out[1] = attributes[i];
+    out[2] = graphics[i];
+    out[3] = half[i];
+}
+
+void TEScreen::storeCell(std::size_t i, const uint8_t* in) {
+    characters[i] = in[0];
+    attributes[i] = in[1];
+    graphics[i] = in[2];
+    half[i] = in[3] != 0 ? 1 : 0;
 }
 
 void TEScreen::blankCells(int pg, int row, int left, int right) {
@@ -106,26 +120,15 @@ void TEScreen::blankCells(int pg, int row, int left, int right) {
 }
 
 void TEScreen::moveRowCells(int pg, int fromRow, int toRow, int left, int right) {
-    const std::size_t from = cellIndex(pg, fromRow, left);
-    const std::size_t to = cellIndex(pg, toRow, left);
-    const std::size_t count = static_cast<std::size_t>(right - left);
-    std::memmove(&characters[to], &characters[from], count);
-    std::memmove(&attributes[to], &attributes[from], count);
-    std::memmove(&graphics[to], &graphics[from], count);
-    std::memmove(&half[to], &half[from], count);
+    copyCells(cellIndex(pg, toRow, left), cellIndex(pg, fromRow, left), static_cast<std::size_t>(right - left));
 }
 
 // The USL row of the current page is copied whole to the displayed page, so
 // that the status line shows whatever page is being written.
 void TEScreen::mirrorUSL() {
     if (currentPage == displayedPage) return;
-    const std::size_t from = cellIndex(currentPage, uslRow, 0);
-    const std::size_t to = cellIndex(displayedPage, uslRow, 0);
-    const std::size_t count = static_cast<std::size_t>(columns);
-    std::memcpy(&characters[to], &characters[from], count);
-    std::memcpy(&attributes[to], &attributes[from], count);
-    std::memcpy(&graphics[to], &graphics[from], count);
-    std::memcpy(&half[to], &half[from], count);
+    copyCells(cellIndex(displayedPage, uslRow, 0), cellIndex(currentPage, uslRow, 0),
+              static_cast<std::size_t>(columns));
     invalidateRow(uslRow);
 }
 

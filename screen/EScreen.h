@@ -242,7 +242,12 @@ private:
         std::vector<uint8_t> cells;
     };
 
-    void storeBlank(std::size_t index);
+    // Every cell operation that treats the four arrays alike goes through
+    // these: count cells moved (the ranges may overlap), and one cell to or
+    // from four bytes in TWindowRecord's order.
+    void copyCells(std::size_t to, std::size_t from, std::size_t count);
+    void loadCell(std::size_t index, uint8_t* out) const;
+    void storeCell(std::size_t index, const uint8_t* in);
     // setcolortag at a cell the caller has checked, without its trace.
     void putTag(uint8_t tag, int row, int column);
     // invalidateToNextColorTag past its quick checks.

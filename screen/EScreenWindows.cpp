@@ -62,13 +62,8 @@ void TEScreen::openWin(int top, int left, int bottom, int right, uint8_t tag, ui
     record->cells.resize(static_cast<std::size_t>(saveBottom - top + 1) * width * 4);
     uint8_t* out = record->cells.data();
     for (int row = top; row <= saveBottom; ++row) {
-        for (int column = saveLeft; column <= saveRight; ++column) {
-            const std::size_t i = cellIndex(currentPage, row, column);
-            *out++ = characters[i];
-            *out++ = attributes[i];
-            *out++ = graphics[i];
-            *out++ = half[i];
-        }
+        for (int column = saveLeft; column <= saveRight; ++column, out += 4)
+            loadCell(cellIndex(currentPage, row, column), out);
     }
     windows[windowCount] = std::move(record);
 
@@ -93,12 +88,7 @@ void TEScreen::restorewind(int index) {
     const uint8_t* in = record.cells.data();
     for (int row = record.top; row <= record.bottom; ++row) {
         for (int column = record.left; column <= record.right; ++column, in += 4) {
-            if (!validCell(record.page, row, column)) continue;
-            const std::size_t i = cellIndex(record.page, row, column);
-            characters[i] = in[0];
-            attributes[i] = in[1];
-            graphics[i] = in[2];
-            half[i] = in[3] != 0 ? 1 : 0;
+            if (validCell(record.page, row, column)) storeCell(cellIndex(record.page, row, column), in);
         }
     }
     windows[index].reset();

@@ -125,10 +125,13 @@ TEST_P(LoggerLevels, TraceFormsWriteOnlyAtOrBelowTheLevel) {
     log.Trace(c.messageLevel, "t");
     log.TraceLn(c.messageLevel, "l");
     log.TraceTLn(c.messageLevel, "x");
+    log.TraceLnF(c.messageLevel, "%c%d", 'f', 1);
+    log.TraceTLnF(c.messageLevel, "%s", "g");
     const std::string pad(c.messageLevel > 0 ? static_cast<size_t>(c.messageLevel) : 0u, ' ');
     if (c.written) {
-        EXPECT_TRUE(std::regex_match(contents(),
-                                     std::regex(pad + "t" + pad + "l\r\n" + kTime + " - " + pad + "x\r\n")))
+        EXPECT_TRUE(std::regex_match(contents(), std::regex(pad + "t" + pad + "l\r\n" + kTime + " - " + pad +
+                                                            "x\r\n" + pad + "f1\r\n" + kTime + " - " + pad +
+                                                            "g\r\n")))
             << contents();
     } else {
         EXPECT_EQ(contents(), "");
@@ -141,6 +144,12 @@ INSTANTIATE_TEST_SUITE_P(Levels, LoggerLevels,
                                            LevelCase{11, 2, true}, LevelCase{0, 1, false},
                                            LevelCase{0, 0, true}, LevelCase{2, -3, true},
                                            LevelCase{9, 10, false}));
+
+TEST_F(LoggerTest, AFormattedLineIsCutAt511Bytes) {
+    log.Open(path);
+    log.TraceLnF(0, "%s|%s", std::string(500, 'a').c_str(), std::string(100, 'b').c_str());
+    EXPECT_EQ(contents(), std::string(500, 'a') + "|" + std::string(10, 'b') + "\r\n");
+}
 
 TEST_F(LoggerTest, LevelZeroStillLetsThePlainFormsAndDumpsThrough) {
     log.Open(path);

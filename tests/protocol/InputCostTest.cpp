@@ -64,11 +64,11 @@ size_t countOf(const std::string& text, const std::string& what) {
 
 }  // namespace
 
-// Fault 1: an incomplete command is no longer re-read from its lead-in
-// with every block; the search for its terminator resumes where it stopped.
+// An incomplete command is not read again from its lead-in with every
+// block; the search for its terminator resumes where it stopped.
 TEST(InputCost, ATrickledStringIsScannedOnce) {
     // A 16 KB unterminated string, then its NUL, a byte at a time: the
-    // string's bytes are looked at about once (was 16K * 16K / 2 = 134 M).
+    // string's bytes are looked at about once, not 16K * 16K / 2 times.
     const int n = 16 * 1024;
     const int64_t scanned = scannedFor(B{L, 0x3A}, n, B{0});
     EXPECT_LE(scanned, 2 * n) << scanned;
@@ -116,7 +116,7 @@ TEST(InputCost, AWaitingCommandGrowsTheBufferGeometrically) {
     EXPECT_EQ(h.engine.commandBuffer().remaining(), 0);
 }
 
-// Fault 2: with tracing on, each block is dumped once, as it arrived.
+// With tracing on, each block is dumped once, as it arrived.
 TEST(InputCost, TheTraceGrowsWithWhatTheHostSends) {
     auto traceSize = [](int n, int level) {
         Harness h;
@@ -150,7 +150,7 @@ TEST(InputCost, EachBlockIsDumpedOnceWithItsOwnCount) {
     EXPECT_EQ(countOf(trace, "64 65 66"), 1u);
 }
 
-// Fault 3: a macro's replay is dumped at its first replay only (the dumps
+// A macro's replay is dumped at its first replay only (the dumps
 // of the received data and of the macros are written at every level).
 TEST(InputCost, AMacroReplayedOftenIsDumpedOnce) {
     std::string body;
@@ -190,7 +190,7 @@ TEST(InputCost, AMacroDefinedAgainIsDumpedAgain) {
     EXPECT_EQ(countOf(trace, "| second"), 1u);
 }
 
-// Fault 3: a long replay goes on in slices from tasks posted to the window,
+// A long replay goes on in slices from tasks posted to the window,
 // with the host's bytes that follow it, and those that arrive meanwhile,
 // kept in order behind it.
 namespace {
