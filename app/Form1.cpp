@@ -28,7 +28,7 @@
 #include "app/Preform.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "core/Logger.h"
 #include "platform/SharedFile.h"
 #include "core/StringTable.h"
@@ -236,29 +236,28 @@ void TForm1::readConfiguration() {
     TLogger& log = globals_->logger();
 
     // 1. The locale and its language file.
-    std::string locale = ini.readString("locale", "default", "EN_US");
+    std::string locale = ini.read(inikey::defaultLocale);
     globals_->defaultLocale = locale;
     globals_->currentLocale = locale;
     language_ = loadLanguage(locale);
     if (!language_) log.AddLn("Opening the resource file failed on startup.");
 
     // 2 to 5. Connection options, host and port.
-    connection_->autoconnect = ini.readBool("default", "autoconnect", true);
-    connection_->reconnect = ini.readBool("default", "reconnect", false);
-    int hostnum = ini.readInteger("default", "hostnum", 0);
+    connection_->autoconnect = ini.read(inikey::autoconnect);
+    connection_->reconnect = ini.read(inikey::reconnect);
+    int hostnum = ini.read(inikey::hostnum);
     if (host_.empty()) {
-        host_ = ini.readString("hosts", "hostname" + std::to_string(hostnum), "localhost");
-        port_ = ini.readString("hosts", "hostport" + std::to_string(hostnum), "23");
+        host_ = ini.read(inikey::hostname.at(hostnum));
+        port_ = ini.read(inikey::hostport.at(hostnum));
     }
     connection_->setHost(host_, port_);
 
     // 6. The screen font.
-    screenFont_.color = static_cast<uint32_t>(ini.readInteger("default", "fontcolor", 65535));
-    screenFont_.face = ini.readString("default", "font", "Lucida Console");
-    screenFont_.pointSize = ini.readInteger("default", "fontsize", 12);
-    if (screenFont_.pointSize <= 0 || screenFont_.pointSize > 200) screenFont_.pointSize = 12;
-    screenFont_.bold = ini.readBool("default", "fontbold", false);
-    screenFont_.charset = ini.readInteger("default", "fontcharset", 255);
+    screenFont_.color = static_cast<uint32_t>(ini.read(inikey::fontcolor));
+    screenFont_.face = ini.read(inikey::font);
+    screenFont_.pointSize = ini.read(inikey::fontsize);
+    screenFont_.bold = ini.read(inikey::fontbold);
+    screenFont_.charset = ini.read(inikey::fontcharset);
 
     // 7. Geometry and cell size.
     globals_->rows = 25;
@@ -266,11 +265,11 @@ void TForm1::readConfiguration() {
     setScreenFont(screenFont_);
 
     // 8. Trace level.
-    log.settraceLevel(ini.readInteger("default", "tracelevel", 2));
+    log.settraceLevel(ini.read(inikey::tracelevel));
     log.AddLn("TraceLevel = " + std::to_string(log.gettraceLevel()));
 
     // 9. The engine.
-    if (ini.readInteger("Protocol", "protocol", 0) == 2) {
+    if (ini.read(inikey::protocol) == 2) {
         protocol_ = std::make_unique<TVT100>(this, *globals_);
         showStatus("VT100 Protocol loaded");
     } else {
@@ -310,15 +309,15 @@ void TForm1::readConfiguration() {
     protocol_->displayScreen().setClipboard(clipboard_.get());
 
     // 10. The instance number.
-    instanceLimit_ = ini.readInteger("default", "instancelimit", 2);
+    instanceLimit_ = ini.read(inikey::instancelimit);
     countInstance();
     if (terminate_) return;
-    ini.writeInteger("default", "instancecount", globals_->instanceNumber);
+    ini.write(inikey::instancecount, globals_->instanceNumber);
     if (globals_->instanceNumber > 1) setCaption("Korvid VX+");
 
     // 11. Protocol modes.
-    globals_->lmrProtocolMode = ini.readBool("Protocol", "LMRProtocolMode", true);
-    globals_->lmrIsDefaultProtocol = ini.readBool("Protocol", "LMRisDefaultProtocol", true);
+    globals_->lmrProtocolMode = ini.read(inikey::lmrProtocolMode);
+    globals_->lmrIsDefaultProtocol = ini.read(inikey::lmrIsDefaultProtocol);
 }
 
 void TForm1::countInstance() {

@@ -30,7 +30,7 @@
 #include "app/TerminalArea.h"
 #include "auxports/Aux.h"
 #include "core/Globals.h"
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "core/CmdBuffer.h"
 #include "core/Logger.h"
 #include "link/Connection.h"
@@ -340,8 +340,8 @@ void TForm1::runProtocolConfig() {
             PrinterFont font{chosen.family().toStdString(), chosen.pointSize() > 0 ? chosen.pointSize() : current.size};
             aux.setPortFont(port, font);
             IniChanges changes;
-            changes.writeString("Aux", "Fontname" + std::to_string(port), font.name);
-            changes.writeInteger("Aux", "Fontsize" + std::to_string(port), font.size);
+            changes.write(inikey::auxFontname.at(port), font.name);
+            changes.write(inikey::auxFontsize.at(port), font.size);
             IniFile(globals_->iniPath).apply(changes);
             return true;
         };

@@ -19,21 +19,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "platform/qt/QtCanvas.h"
 
 namespace {
 
-int clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
-
 bool sameFont(const CanvasFont& a, const CanvasFont& b) {
     return a.face == b.face && a.pointSize == b.pointSize && a.bold == b.bold && a.charset == b.charset;
-}
-
-// The key stands in the file (with any value).
-bool present(const IniFile& ini, const std::string& section, const std::string& key) {
-    static const std::string missing("\n");  // no value holds a line break
-    return ini.readString(section, key, missing) != missing;
 }
 
 }  // namespace
@@ -158,8 +150,8 @@ void TForm3::buildControls() {
 
 void TForm3::loadSettings() {
     const IniFile ini(iniPath_);
-    AutoConn->setChecked(ini.readBool("default", "autoconnect", true));
-    AutoReconnect->setChecked(ini.readBool("default", "reconnect", false));
+    AutoConn->setChecked(ini.read(inikey::autoconnect));
+    AutoReconnect->setChecked(ini.read(inikey::reconnect));
     opened_.hosts = readHosts(ini);
     const int hosts = static_cast<int>(opened_.hosts.size());
     for (int n = 0; n < hosts; ++n) {
@@ -168,18 +160,18 @@ void TForm3::loadSettings() {
         HostName->addItem(services_.fromAnsi(opened_.hosts[n].name), n);
         HostPort->addItem(services_.fromAnsi(opened_.hosts[n].port));
     }
-    const int hostnum = ini.readInteger("default", "hostnum", 0);
+    const int hostnum = ini.read(inikey::hostnum);
     HostName->setCurrentIndex(hostnum >= 0 && hostnum < hosts ? hostnum : (hosts > 0 ? 0 : -1));
     HostPort->setCurrentIndex(HostName->currentIndex());
     opened_.selected = HostName->currentIndex();
-    LMRisDefaultProtocol->setChecked(ini.readBool("Protocol", "LMRisDefaultProtocol", true));
-    LMRProtocolMode->setChecked(ini.readBool("Protocol", "LMRProtocolMode", true));
-    rows_ = clamp(ini.readInteger("default", "rows", 25), 24, 200);
-    columns_ = clamp(ini.readInteger("default", "columns", 80), 79, 132);
-    fontColor_ = ini.readInteger("default", "fontcolor", 65535);
-    bkgColor_ = ini.readInteger("default", "bkgcolor", 8388608);
-    InstanceLimit->setValue(ini.readInteger("default", "instancelimit", 2));
-    traceLevel->setValue(ini.readInteger("default", "tracelevel", 2));
+    LMRisDefaultProtocol->setChecked(ini.read(inikey::lmrIsDefaultProtocol));
+    LMRProtocolMode->setChecked(ini.read(inikey::lmrProtocolMode));
+    rows_ = ini.read(inikey::rows);
+    columns_ = ini.read(inikey::columns);
+    fontColor_ = ini.read(inikey::fontcolor);
+    bkgColor_ = ini.read(inikey::bkgcolor);
+    InstanceLimit->setValue(ini.read(inikey::instancelimit));
+    traceLevel->setValue(ini.read(inikey::tracelevel));
     traceLevelChange(traceLevel->value());
     opened_.autoconnect = AutoConn->isChecked();
     opened_.reconnect = AutoReconnect->isChecked();
@@ -276,7 +268,7 @@ void TForm3::DelHostBtnClick() {
 
 void TForm3::UseHostBtnClick() {
     hostChosen_ = true;
-    IniFile(iniPath_).writeInteger("default", "hostnum", HostName->currentIndex());
+    IniFile(iniPath_).write(inikey::hostnum, HostName->currentIndex());
 }
 
 void TForm3::SetFontBtnClick() {
@@ -302,12 +294,9 @@ void TForm3::SetFontBtnClick() {
 void TForm3::traceLevelChange(int level) { PerformanceAlert->setVisible(level > 4); }
 
 std::vector<TForm3::Host> TForm3::readHosts(const IniFile& ini) {
-    std::vector<Host> hosts(static_cast<std::size_t>(std::max(0, ini.readInteger("hosts", "count", 0))));
-    for (std::size_t n = 0; n < hosts.size(); ++n) {
-        const std::string index = std::to_string(n);
-        hosts[n] = {ini.readString("hosts", "hostname" + index, "localhost"),
-                    ini.readString("hosts", "hostport" + index, "23")};
-    }
+    std::vector<Host> hosts(static_cast<std::size_t>(ini.read(inikey::hostCount)));
+    for (int n = 0; n < static_cast<int>(hosts.size()); ++n)
+        hosts[static_cast<std::size_t>(n)] = {ini.read(inikey::hostname.at(n)), ini.read(inikey::hostport.at(n))};
     return hosts;
 }
 
@@ -379,7 +368,7 @@ IniChanges TForm3::changesAgainst(const IniFile& ini) const {
     // at its position in the new list.
     const int current = HostName->currentIndex();
     const int ours = current >= 0 ? entryToList[static_cast<std::size_t>(current)] : -1;
-    const int fileHostnum = ini.readInteger("default", "hostnum", 0);
+    const int fileHostnum = ini.read(inikey::hostnum);
     const int theirs = fileHostnum >= 0 && static_cast<std::size_t>(fileHostnum) < inFile.size()
                            ? fileToList[static_cast<std::size_t>(fileHostnum)]
                            : -1;
@@ -392,46 +381,40 @@ IniChanges TForm3::changesAgainst(const IniFile& ini) const {
     // as it was keeps what the file holds now (another program may have
     // set it meanwhile); it is written only where the file lacks it.
     IniChanges changes;
-    const auto setting = [&](const char* section, const char* key, const std::string& value, bool changed) {
-        if (changed || !present(ini, section, key)) changes.writeString(section, key, value);
+    const auto setting = [&](const auto& key, const auto& value, bool changed) {
+        if (changed || !ini.contains(key)) changes.write(key, value);
     };
-    const auto number = [](int value) { return std::to_string(value); };
-    const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
-    changes.writeInteger("default", "hostnum", hostnum);
-    for (std::size_t n = 0; n < hosts.size(); ++n) {
-        const std::string index = std::to_string(n);
-        changes.writeString("hosts", "hostname" + index, hosts[n].name);
-        changes.writeString("hosts", "hostport" + index, hosts[n].port);
+    changes.write(inikey::hostnum, hostnum);
+    for (int n = 0; n < static_cast<int>(hosts.size()); ++n) {
+        changes.write(inikey::hostname.at(n), hosts[static_cast<std::size_t>(n)].name);
+        changes.write(inikey::hostport.at(n), hosts[static_cast<std::size_t>(n)].port);
     }
     // A shorter list leaves no entries behind, nor do earlier leftovers
     // past the end of the list.
-    for (std::size_t n = hosts.size();; ++n) {
-        const std::string name = "hostname" + std::to_string(n), port = "hostport" + std::to_string(n);
-        const bool hasName = present(ini, "hosts", name), hasPort = present(ini, "hosts", port);
-        if (n >= inFile.size() && !hasName && !hasPort) break;
-        if (hasName) changes.deleteKey("hosts", name);
-        if (hasPort) changes.deleteKey("hosts", port);
+    for (int n = static_cast<int>(hosts.size());; ++n) {
+        const IniKey<std::string> name = inikey::hostname.at(n), port = inikey::hostport.at(n);
+        const bool hasName = ini.contains(name), hasPort = ini.contains(port);
+        if (static_cast<std::size_t>(n) >= inFile.size() && !hasName && !hasPort) break;
+        if (hasName) changes.deleteKey(name);
+        if (hasPort) changes.deleteKey(port);
     }
-    changes.writeInteger("hosts", "count", static_cast<int>(hosts.size()));
-    setting("default", "autoconnect", flag(AutoConn->isChecked()), AutoConn->isChecked() != opened_.autoconnect);
-    setting("default", "reconnect", flag(AutoReconnect->isChecked()),
-            AutoReconnect->isChecked() != opened_.reconnect);
+    changes.write(inikey::hostCount, static_cast<int>(hosts.size()));
+    setting(inikey::autoconnect, AutoConn->isChecked(), AutoConn->isChecked() != opened_.autoconnect);
+    setting(inikey::reconnect, AutoReconnect->isChecked(), AutoReconnect->isChecked() != opened_.reconnect);
     const bool fontChanged = !sameFont(font_, openedFont_);
-    setting("default", "fontbold", flag(font_.bold), fontChanged);
-    setting("default", "fontcharset", number(font_.charset), fontChanged);
-    setting("default", "font", font_.face, fontChanged);
-    setting("default", "fontsize", number(font_.pointSize), fontChanged);
-    setting("default", "fontcolor", number(fontColor_), false);
-    setting("default", "bkgcolor", number(bkgColor_), false);
-    setting("default", "rows", number(rows_), false);
-    setting("default", "columns", number(columns_), false);
-    setting("default", "instancelimit", number(InstanceLimit->value()),
-            InstanceLimit->value() != opened_.instanceLimit);
-    setting("Protocol", "LMRisDefaultProtocol", flag(LMRisDefaultProtocol->isChecked()),
+    setting(inikey::fontbold, font_.bold, fontChanged);
+    setting(inikey::fontcharset, font_.charset, fontChanged);
+    setting(inikey::font, font_.face, fontChanged);
+    setting(inikey::fontsize, font_.pointSize, fontChanged);
+    setting(inikey::fontcolor, fontColor_, false);
+    setting(inikey::bkgcolor, bkgColor_, false);
+    setting(inikey::rows, rows_, false);
+    setting(inikey::columns, columns_, false);
+    setting(inikey::instancelimit, InstanceLimit->value(), InstanceLimit->value() != opened_.instanceLimit);
+    setting(inikey::lmrIsDefaultProtocol, LMRisDefaultProtocol->isChecked(),
             LMRisDefaultProtocol->isChecked() != opened_.lmrDefault);
-    setting("Protocol", "LMRProtocolMode", flag(LMRProtocolMode->isChecked()),
-            LMRProtocolMode->isChecked() != opened_.lmrMode);
-    setting("default", "tracelevel", number(traceLevel->value()), traceLevel->value() != opened_.traceLevel);
+    setting(inikey::lmrProtocolMode, LMRProtocolMode->isChecked(), LMRProtocolMode->isChecked() != opened_.lmrMode);
+    setting(inikey::tracelevel, traceLevel->value(), traceLevel->value() != opened_.traceLevel);
     return changes;
 }
 

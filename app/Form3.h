@@ -18,10 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "core/IniKeys.h"
 #include "platform/Canvas.h"
 
-class IniChanges;
-class IniFile;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -122,10 +121,10 @@ private:
     CanvasFont openedFont_;
 
     // Settings without a control of their own, carried back to the file.
-    int rows_ = 25;
-    int columns_ = 80;
-    int fontColor_ = 65535;      // yellow, BGR
-    int bkgColor_ = 8388608;     // navy, BGR
+    int rows_ = inikey::rows.def;
+    int columns_ = inikey::columns.def;
+    int fontColor_ = inikey::fontcolor.def;  // BGR
+    int bkgColor_ = inikey::bkgcolor.def;    // BGR
     QLabel* hostLabel_ = nullptr;
     QLabel* portLabel_ = nullptr;
     QLabel* instanceLabel_ = nullptr;

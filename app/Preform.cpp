@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "platform/SharedFile.h"
 #include "platform/CodePage.h"
 
@@ -43,8 +43,8 @@ void TPreform::load(const std::string& fileName, const std::string& iniPath) {
     std::error_code ec;
     if (std::filesystem::exists(iniPath, ec)) {
         IniFile ini(iniPath);
-        font.setPointSize(ini.readInteger("Aux", "fontsize", 10));
-        font.setFamily(QString::fromStdString(ini.readString("Aux", "fontname", "Lucidia Console")));
+        font.setPointSize(ini.read(inikey::previewFontsize));
+        font.setFamily(QString::fromStdString(ini.read(inikey::previewFontname)));
     }
     font.setFixedPitch(true);
     font.setStyleHint(QFont::TypeWriter);

@@ -23,7 +23,7 @@
 #include <iterator>
 
 #include "auxports/Aux.h"
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "core/StringTable.h"
 #include "core/Text.h"
 #include "macros/Macros.h"
@@ -33,15 +33,15 @@ namespace {
 // The serial settings of the pop-up menu: the INI key in the port's own
 // section and the values offered.
 struct SerialSetting {
-    const char* key;
+    const IniSectionKey<std::string>& key;
     int caption;  // language file text of the sub-menu
     std::vector<const char*> values;
 };
 
 const SerialSetting kSerialSettings[] = {
-    {"Port", 14032, {"COM1", "COM2", "COM3", "COM4"}},
-    {"Handshaking", 14033, {"CTS/RTS", "None"}},
-    {"Baud Rate", 14034, {"2400", "4800", "9600", "19200", "38400"}},
+    {inikey::serialPort, 14032, {"COM1", "COM2", "COM3", "COM4"}},
+    {inikey::serialHandshaking, 14033, {"CTS/RTS", "None"}},
+    {inikey::serialBaudRate, 14034, {"2400", "4800", "9600", "19200", "38400"}},
 };
 
 }  // namespace
@@ -135,9 +135,9 @@ void TprotocolConfigForm::buildControls() {
     Querykey = new QLineEdit;
     Backupkey = new QLineEdit;
     ByPasskey = new QLineEdit;
-    keys_ = {{Downkey, "downkey", ';'}, {Dupkey, "dupkey", ']'},     {Nextkey, "nextkey", '/'},
-             {Donekey, "donekey", '\''}, {Querykey, "querykey", '?'}, {Backupkey, "backupkey", '['},
-             {ByPasskey, "bypasskey", '$'}};
+    keys_ = {{Downkey, inikey::downkey},   {Dupkey, inikey::dupkey},       {Nextkey, inikey::nextkey},
+             {Donekey, inikey::donekey},   {Querykey, inikey::querykey},   {Backupkey, inikey::backupkey},
+             {ByPasskey, inikey::bypasskey}};
     for (const KeyBox& k : keys_) {
         k.box->setMaxLength(1);
         k.box->setMaximumWidth(k.box->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 12);
@@ -235,22 +235,22 @@ void TprotocolConfigForm::loadSettings() {
     const IniFile ini(iniPath_);
     // The spinner steps through 1 to 10 days; a number of days set in the
     // file beyond them is shown, and kept, as it stands.
-    const int days = ini.readInteger("Aux", "cleanupdays", 5);
+    const int days = ini.read(inikey::cleanupdays);
     KeepPrnFiles->setRange(std::min(1, days), std::max(10, days));
     KeepPrnFiles->setValue(days);
-    portsInFile_ = std::max(0, ini.readInteger("Aux", "count", 0));
+    portsInFile_ = ini.read(inikey::auxCount);
     for (int n = 0; n < portsInFile_; ++n) {
-        AuxPortList->addItem(services_.fromAnsi(ini.readString("Aux", "Name" + std::to_string(n), "error")));
+        AuxPortList->addItem(services_.fromAnsi(ini.read(inikey::auxName.at(n))));
         slots_.push_back(n);
     }
     nextSlot_ = portsInFile_;
     // What the aux engine does without the key, so that OK on a file that
     // lacks one changes nothing.
-    PrintPreview->setChecked(ini.readBool("Aux", "preview", false));
-    PrinterConfigDialog->setChecked(ini.readBool("Aux", "configdialog", true));
-    UseDefaultPrinter->setChecked(ini.readBool("Aux", "defaultprinter", true));
+    PrintPreview->setChecked(ini.read(inikey::preview));
+    PrinterConfigDialog->setChecked(ini.read(inikey::configdialog));
+    UseDefaultPrinter->setChecked(ini.read(inikey::defaultprinter));
     for (const KeyBox& k : keys_) {
-        const int code = ini.readInteger("keys", k.key, k.standard);
+        const int code = ini.read(k.key);
         k.box->setText(services_.fromAnsi(std::string(1, static_cast<char>(code & 0xFF))));
     }
     CurrentLocale->setText(QString::fromStdString(services_.currentLocale));
@@ -259,7 +259,7 @@ void TprotocolConfigForm::loadSettings() {
         for (const std::string& name : services_.macros->getMacroNames())
             macroSelectBox->addItem(services_.fromAnsi(name));
     }
-    Briteness->setValue(ini.readInteger("custom", "brightness", 100));
+    Briteness->setValue(ini.read(inikey::brightness));
 }
 
 void TprotocolConfigForm::setTexts() {
@@ -361,8 +361,8 @@ void TprotocolConfigForm::AuxPortListClick() {
     const int port = selectedSlot();
     if (port < 0) return;
     const IniFile ini(iniPath_);
-    PreSetConfig->setChecked(ini.readBool("Aux", "UsePrePrintSetup" + std::to_string(port), false));
-    RawPrint->setChecked(ini.readBool("Aux", "RawPrint" + std::to_string(port), false));
+    PreSetConfig->setChecked(ini.read(inikey::auxUsePrePrintSetup.at(port)));
+    RawPrint->setChecked(ini.read(inikey::auxRawPrint.at(port)));
 }
 
 QMenu* TprotocolConfigForm::AuxInputPopUp() {
@@ -372,20 +372,22 @@ QMenu* TprotocolConfigForm::AuxInputPopUp() {
     menu->addAction(text(14031), this, [this, section] {
         // The aux engine then takes its defaults: COM1, 9600, no flow control.
         IniChanges clear;
-        for (const char* key : {"port", "handshaking", "baud rate", "parity"}) clear.deleteKey(section, key);
+        for (const IniSectionKey<std::string>* key :
+             {&inikey::serialPort, &inikey::serialHandshaking, &inikey::serialBaudRate, &inikey::serialParity})
+            clear.deleteKey(key->in(section));
         IniFile(iniPath_).apply(clear);
     });
     const IniFile ini(iniPath_);
     for (const SerialSetting& setting : kSerialSettings) {
         QMenu* sub = menu->addMenu(text(setting.caption));
         auto* group = new QActionGroup(sub);
-        const std::string current = ini.readString(section, setting.key, "");
+        const std::string current = ini.read(setting.key.in(section).withDefault(""));
         for (const char* value : setting.values) {
             QAction* item = sub->addAction(QString::fromLatin1(value));
             item->setCheckable(true);
             item->setChecked(sameTextIgnoringCase(current, value));
             group->addAction(item);
-            connect(item, &QAction::triggered, this, [this, key = setting.key, value] {
+            connect(item, &QAction::triggered, this, [this, &key = setting.key, value] {
                 writeSerialSetting(key, QString::fromLatin1(value));
             });
         }
@@ -393,14 +395,14 @@ QMenu* TprotocolConfigForm::AuxInputPopUp() {
     return menu;
 }
 
-void TprotocolConfigForm::writeSerialSetting(const char* key, const QString& value) {
+void TprotocolConfigForm::writeSerialSetting(const IniSectionKey<std::string>& key, const QString& value) {
     const std::string section = selectedPortName();
-    if (!section.empty()) IniFile(iniPath_).writeString(section, key, value.toStdString());
+    if (!section.empty()) IniFile(iniPath_).write(key.in(section), value.toStdString());
 }
 
 void TprotocolConfigForm::RawPrintClick(bool checked) {
     const int port = selectedSlot();
-    if (port >= 0) IniFile(iniPath_).writeBool("Aux", "RawPrint" + std::to_string(port), checked);
+    if (port >= 0) IniFile(iniPath_).write(inikey::auxRawPrint.at(port), checked);
 }
 
 void TprotocolConfigForm::PreSetConfigClick(bool checked) {
@@ -410,7 +412,7 @@ void TprotocolConfigForm::PreSetConfigClick(bool checked) {
         PreSetConfig->setChecked(false);  // the operator cancelled the printer choice
         return;
     }
-    IniFile(iniPath_).writeBool("Aux", "UsePrePrintSetup" + std::to_string(port), checked);
+    IniFile(iniPath_).write(inikey::auxUsePrePrintSetup.at(port), checked);
 }
 
 void TprotocolConfigForm::PrintFontBtnClick() {
@@ -419,7 +421,7 @@ void TprotocolConfigForm::PrintFontBtnClick() {
 }
 
 void TprotocolConfigForm::DefaultKeysBtnClick() {
-    for (const KeyBox& k : keys_) k.box->setText(QString(QChar(k.standard)));
+    for (const KeyBox& k : keys_) k.box->setText(QString(QChar(k.key.def)));
 }
 
 void TprotocolConfigForm::macroSelectBoxChange(int index) {
@@ -453,25 +455,25 @@ void TprotocolConfigForm::OKBtnClick() {
     // Then everything in one update.
     IniFile ini(iniPath_);
     IniChanges changes;
-    changes.writeInteger("Aux", "cleanupdays", KeepPrnFiles->value());
+    changes.write(inikey::cleanupdays, KeepPrnFiles->value());
     const int count = AuxPortList->count();
-    changes.writeInteger("Aux", "count", count);
+    changes.write(inikey::auxCount, count);
     for (int n = 0; n < count; ++n)
-        changes.writeString("Aux", "Name" + std::to_string(n), services_.toAnsi(AuxPortList->item(n)->text()));
-    for (int n = count; n < portsInFile_; ++n) changes.deleteKey("Aux", "Name" + std::to_string(n));
+        changes.write(inikey::auxName.at(n), services_.toAnsi(AuxPortList->item(n)->text()));
+    for (int n = count; n < portsInFile_; ++n) changes.deleteKey(inikey::auxName.at(n));
     // Each port's own keys go with it to its new number.
     TAux::movePortKeys(ini, slots_, std::max(portsInFile_, nextSlot_), changes);
-    changes.writeBool("Aux", "preview", PrintPreview->isChecked());
-    changes.writeBool("Aux", "configdialog", PrinterConfigDialog->isChecked());
-    changes.writeBool("Aux", "defaultprinter", UseDefaultPrinter->isChecked());
+    changes.write(inikey::preview, PrintPreview->isChecked());
+    changes.write(inikey::configdialog, PrinterConfigDialog->isChecked());
+    changes.write(inikey::defaultprinter, UseDefaultPrinter->isChecked());
     for (const KeyBox& k : keys_) {
         // An emptied box keeps the key it had: a smart key of NUL would be
         // a key no operator can type.
         const std::string typed = services_.toAnsi(k.box->text());
-        if (!typed.empty()) changes.writeInteger("keys", k.key, static_cast<uint8_t>(typed[0]));
+        if (!typed.empty()) changes.write(k.key, static_cast<int>(static_cast<uint8_t>(typed[0])));
     }
-    if (saveLocale) changes.writeString("locale", "default", locale);
-    changes.writeInteger("custom", "brightness", Briteness->value());
+    if (saveLocale) changes.write(inikey::defaultLocale, locale);
+    changes.write(inikey::brightness, Briteness->value());
     const bool saved = ini.apply(changes);
     if (saved && saveLocale && services_.defaultLocaleSaved) services_.defaultLocaleSaved(locale);
     if (!saved)

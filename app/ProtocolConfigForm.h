@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "core/IniFile.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -115,8 +117,7 @@ public:
 private:
     struct KeyBox {
         QLineEdit* box;
-        const char* key;  // in [keys]
-        int standard;     // the character code of the standard key
+        IniKey<int> key;  // in [keys]; its default is the standard key
     };
 
     void buildControls();
@@ -129,7 +130,7 @@ private:
     // until OK renumbers them; -1 when no port is selected.
     int selectedSlot() const;
     std::string selectedPortName() const;
-    void writeSerialSetting(const char* key, const QString& value);
+    void writeSerialSetting(const IniSectionKey<std::string>& key, const QString& value);
     void message(const QString& text);
     QString text(int id) const;  // a language file text
 

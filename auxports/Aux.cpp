@@ -14,7 +14,7 @@
 
 #include "core/Globals.h"
 #include "core/HostByteEscape.h"
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "core/Logger.h"
 #include "platform/SharedFile.h"
 #include "platform/MainWindowPort.h"
@@ -23,23 +23,29 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kAuxSection = "Aux";
 constexpr int kOpenAttempts = 5;
 constexpr uint8_t kReplyEnd = 0x14;
 constexpr uint8_t kCancelled = 0xF5;
-
-std::string key(const char* name, int port) { return name + std::to_string(port); }
 
 // The per-port keys of [Aux] besides Name: what the port table reads and
 // what printing and Preset Print Config write. They move with their port
 // when the port list is renumbered. (orientation and Orientation are one
 // key: key names are compared without regard to case.)
-constexpr const char* kPortKeys[] = {
-    "Fontname", "Fontsize", "RawPrint", "UsePrePrintSetup", "printtofile", "selectedprinter",
-    "orientation", "Width", "Height", "LinesPerPage", "Number of Copies", "printtofilepath",
-    "devicename", "PageHeight", "PageWidth", "PaperBin", "PaperSize", "TTOption",
-    "Collate", "DriverVersion", "SpecVersion", "FormName", "LastDeviceName",
+constexpr std::string_view kPortKeys[] = {
+    inikey::auxFontname.base,          inikey::auxFontsize.base,        inikey::auxRawPrint.base,
+    inikey::auxUsePrePrintSetup.base,  inikey::auxPrinttofile.base,     inikey::auxSelectedprinter.base,
+    inikey::auxOrientation.base,       inikey::auxWidth.base,           inikey::auxHeight.base,
+    inikey::auxLinesPerPage.base,      inikey::auxCopies.base,          inikey::auxPrinttofilepath.base,
+    inikey::auxDevicename.base,        inikey::printerPageHeight.base,  inikey::printerPageWidth.base,
+    inikey::printerPaperBin.base,      inikey::printerPaperSize.base,   inikey::printerTTOption.base,
+    inikey::printerCollate.base,       inikey::printerDriverVersion.base, inikey::printerSpecVersion.base,
+    inikey::printerFormName.base,      inikey::printerLastDeviceName.base,
 };
+
+// Port n's key of that name, whatever its type: the keys move as text.
+IniKey<std::string> portKey(std::string_view name, int port) {
+    return IniKeyFamily<std::string>{inikey::kAux, name}.at(port);
+}
 
 bool fileExists(const std::string& path) {
     std::error_code ec;
@@ -127,11 +133,12 @@ void TAux::initAuxNames() {
     else
         return;
     IniFile ini(iniPath_);
-    cleanupDays_ = ini.readInteger(kAuxSection, "cleanupdays", 5);
-    preview_ = ini.readBool(kAuxSection, "preview", false);
-    configDialog_ = ini.readBool(kAuxSection, "configdialog", true);
-    defaultPrinter_ = ini.readBool(kAuxSection, "defaultprinter", true);
-    int count = ini.readInteger(kAuxSection, "count", 0);
+    cleanupDays_ = ini.read(inikey::cleanupdays);
+    preview_ = ini.read(inikey::preview);
+    configDialog_ = ini.read(inikey::configdialog);
+    defaultPrinter_ = ini.read(inikey::defaultprinter);
+    // As the file holds it: the log tells of a count below zero.
+    int count = ini.read(inikey::auxCount.asStored());
     log("initializing " + std::to_string(count) + " auxports");
     if (count > PortCount) {
         // Only 16 ports exist; the names after them are not used.
@@ -141,22 +148,21 @@ void TAux::initAuxNames() {
         count = PortCount;
     }
     for (int n = 0; n < count; ++n) {
-        names_.push_back(ini.readString(kAuxSection, key("Name", n), "error"));
+        names_.push_back(ini.read(inikey::auxName.at(n)));
         TAuxPort& p = ports_[n];
-        p.font.name = ini.readString(kAuxSection, key("Fontname", n), "Lucidia Console");
-        p.font.size = ini.readInteger(kAuxSection, key("Fontsize", n), 8);
-        p.rawPrint = ini.readBool(kAuxSection, key("RawPrint", n), false);
-        p.usePresetSetup = ini.readBool(kAuxSection, key("UsePrePrintSetup", n), false);
-        p.printToFile = ini.readBool(kAuxSection, key("printtofile", n), false);
-        p.selectedPrinter = ini.readInteger(kAuxSection, key("selectedprinter", n), -1);
-        p.orientation = ini.readInteger(kAuxSection, key("orientation", n), 0);
-        p.width = ini.readInteger(kAuxSection, key("Width", n), 0);
-        p.height = ini.readInteger(kAuxSection, key("Height", n), 0);
-        p.linesPerPage = ini.readInteger(kAuxSection, key("LinesPerPage", n), 0);
-        p.copies = ini.readInteger(kAuxSection, key("Number of Copies", n), 1);
-        p.printToFilePath =
-            ini.readString(kAuxSection, key("printtofilepath", n), "c:\\MyDocuments\\report.txt");
-        p.deviceName = ini.readString(kAuxSection, key("devicename", n), "");
+        p.font.name = ini.read(inikey::auxFontname.at(n));
+        p.font.size = ini.read(inikey::auxFontsize.at(n));
+        p.rawPrint = ini.read(inikey::auxRawPrint.at(n));
+        p.usePresetSetup = ini.read(inikey::auxUsePrePrintSetup.at(n));
+        p.printToFile = ini.read(inikey::auxPrinttofile.at(n));
+        p.selectedPrinter = ini.read(inikey::auxSelectedprinter.at(n));
+        p.orientation = ini.read(inikey::auxOrientation.at(n));
+        p.width = ini.read(inikey::auxWidth.at(n));
+        p.height = ini.read(inikey::auxHeight.at(n));
+        p.linesPerPage = ini.read(inikey::auxLinesPerPage.at(n));
+        p.copies = ini.read(inikey::auxCopies.at(n));
+        p.printToFilePath = ini.read(inikey::auxPrinttofilepath.at(n));
+        p.deviceName = ini.read(inikey::auxDevicename.at(n));
     }
 }
 
@@ -166,19 +172,20 @@ void TAux::movePortKeys(const IniFile& ini, const std::vector<int>& from, int en
     const std::string missing("\n");
     for (size_t n = 0; n < from.size(); ++n) {
         if (from[n] == static_cast<int>(n)) continue;
-        for (const char* name : kPortKeys) {
-            const std::string value = ini.readString(kAuxSection, key(name, from[n]), missing);
+        for (const std::string_view name : kPortKeys) {
+            const std::string value = ini.read(portKey(name, from[n]).withDefault(missing));
+            const IniKey<std::string> to = portKey(name, static_cast<int>(n));
             if (value == missing)
-                changes.deleteKey(kAuxSection, key(name, static_cast<int>(n)));
+                changes.deleteKey(to);
             else
-                changes.writeString(kAuxSection, key(name, static_cast<int>(n)), value);
+                changes.write(to, value);
         }
     }
     for (int n = static_cast<int>(from.size()); n < end; ++n) deletePortKeys(n, changes);
 }
 
 void TAux::deletePortKeys(int port, IniChanges& changes) {
-    for (const char* name : kPortKeys) changes.deleteKey(kAuxSection, key(name, port));
+    for (const std::string_view name : kPortKeys) changes.deleteKey(portKey(name, port));
 }
 
 PrinterFont TAux::getPortFont(int port) const {
@@ -416,9 +423,9 @@ void TAux::loadPortSettings(int port) {
     const std::string section = portName(port);
     TAuxPort& p = ports_[port];
     IniFile ini(iniPath_);
-    p.serialPortName = ini.readString(section, "port", "COM1");
-    p.baudRate = ini.readString(section, "baud rate", "9600");
-    p.handshaking = ini.readString(section, "handshaking", "TPause");
+    p.serialPortName = ini.read(inikey::serialPort.in(section));
+    p.baudRate = ini.read(inikey::serialBaudRate.in(section));
+    p.handshaking = ini.read(inikey::serialHandshaking.in(section));
 }
 
 bool TAux::openPort(int port) {

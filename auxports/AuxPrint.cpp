@@ -13,7 +13,7 @@
 
 #include "auxports/Aux.h"
 #include "core/Globals.h"
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "core/Logger.h"
 #include "platform/SharedFile.h"
 #include "core/Text.h"
@@ -21,12 +21,9 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kAuxSection = "Aux";
 constexpr int kPieceSize = 511;  // a 512-byte line buffer and its terminator
 constexpr int kLeftMargin = 20;
 constexpr uint8_t CR = 0x0D, LF = 0x0A, FF = 0x0C;
-
-std::string key(const char* name, int port) { return name + std::to_string(port); }
 
 // One line of the spool file, as a 512-byte line buffer reads it: up to and
 // including LF, at most 511 bytes. False at the end of the file.
@@ -144,8 +141,8 @@ TAux::Outcome TAux::printPort(int port, TAuxPort& p, bool outDefault) {
             trace(7, "TAux::closeAux starting print dialog..");
             log("starting print dialog..");
             IniFile ini(iniPath_);
-            print_->setCopies(ini.readInteger(kAuxSection, key("Number of Copies", port), 1));
-            const bool toFile = ini.readBool(kAuxSection, key("printtofile", port), false);
+            print_->setCopies(ini.read(inikey::auxCopies.at(port)));
+            const bool toFile = ini.read(inikey::auxPrinttofile.at(port));
             const PrintDialogChoice choice = print_->printDialog(toFile);
             if (!choice.accepted) return Outcome::Cancelled;
             if (choice.printToFile) {
@@ -155,12 +152,12 @@ TAux::Outcome TAux::printPort(int port, TAuxPort& p, bool outDefault) {
                 const Outcome moved = printToFile(port, p, written, true, outDefault);
                 if (moved != Outcome::Delivered) return moved;
                 p.printToFilePath = written;
-                ini.writeBool(kAuxSection, key("printtofile", port), true);
-                ini.writeString(kAuxSection, key("printtofilepath", port), p.printToFilePath);
+                ini.write(inikey::auxPrinttofile.at(port), true);
+                ini.write(inikey::auxPrinttofilepath.at(port), p.printToFilePath);
                 return Outcome::Delivered;
             }
-            ini.writeBool(kAuxSection, key("printtofile", port), false);
-            ini.writeInteger(kAuxSection, key("selectedprinter", port), choice.printerIndex);
+            ini.write(inikey::auxPrinttofile.at(port), false);
+            ini.write(inikey::auxSelectedprinter.at(port), choice.printerIndex);
             p.selectedPrinter = choice.printerIndex;
             const PrinterDeviceMode mode = print_->deviceMode();
             p.height = mode.pageHeight;
@@ -213,16 +210,17 @@ bool TAux::presetPrintConfig(int port, const std::string& portName) {
     trace(3, "Entering TAux::presetPrintConfig");
     if (port < 0 || port >= PortCount || !print_) return false;
     IniFile ini(iniPath_);
-    print_->setCopies(ini.readInteger(kAuxSection, key("Number of Copies", port), 1));
-    const PrintDialogChoice choice = print_->printDialog(ini.readBool(kAuxSection, key("printtofile", port), false));
+    print_->setCopies(ini.read(inikey::auxCopies.at(port)));
+    const PrintDialogChoice choice = print_->printDialog(ini.read(inikey::auxPrinttofile.at(port)));
     if (!choice.accepted) return false;
     if (choice.printToFile) {
+        // Without the key: the path the port table holds.
         const std::string start =
-            ini.readString(kAuxSection, key("printtofilepath", port), ports_[port].printToFilePath);
+            ini.read(inikey::auxPrinttofilepath.at(port).withDefault(ports_[port].printToFilePath));
         const auto chosen = print_->saveDialog("Print to File Path for " + portName + ":", start);
         if (!chosen) return false;
-        ini.writeBool(kAuxSection, key("printtofile", port), true);
-        ini.writeString(kAuxSection, key("printtofilepath", port), *chosen);
+        ini.write(inikey::auxPrinttofile.at(port), true);
+        ini.write(inikey::auxPrinttofilepath.at(port), *chosen);
         ports_[port].printToFilePath = *chosen;
         return true;
     }
@@ -231,10 +229,10 @@ bool TAux::presetPrintConfig(int port, const std::string& portName) {
     const std::string device = choice.printerIndex >= 0 && static_cast<size_t>(choice.printerIndex) < printers.size()
                                    ? printers[static_cast<size_t>(choice.printerIndex)]
                                    : print_->deviceMode().deviceName;
-    ini.writeBool(kAuxSection, key("printtofile", port), false);
-    ini.writeInteger(kAuxSection, key("selectedprinter", port), choice.printerIndex);
-    ini.writeInteger(kAuxSection, key("Number of Copies", port), print_->copies());
-    ini.writeString(kAuxSection, key("devicename", port), device);
+    ini.write(inikey::auxPrinttofile.at(port), false);
+    ini.write(inikey::auxSelectedprinter.at(port), choice.printerIndex);
+    ini.write(inikey::auxCopies.at(port), print_->copies());
+    ini.write(inikey::auxDevicename.at(port), device);
     ports_[port].deviceName = device;
     savePrinterSettings(port);
     return true;
@@ -286,20 +284,17 @@ TAux::Outcome TAux::printToFile(int port, TAuxPort& p, std::string& destination,
 void TAux::savePrinterSettings(int port) {
     const PrinterDeviceMode m = print_->deviceMode();
     IniFile ini(iniPath_);
-    ini.writeInteger(kAuxSection, key("PageHeight", port), m.pageHeight);
-    ini.writeInteger(kAuxSection, key("PageWidth", port), m.pageWidth);
-    ini.writeInteger(kAuxSection, key("PaperBin", port), m.paperBin);
-    ini.writeInteger(kAuxSection, key("Orientation", port), m.orientation);
-    ini.writeInteger(kAuxSection, key("PaperSize", port), m.paperSize);
-    ini.writeInteger(kAuxSection, key("TTOption", port), m.ttOption);
-    ini.writeInteger(kAuxSection, key("Collate", port), m.collate);
-    ini.writeInteger(kAuxSection, key("DriverVersion", port), m.driverVersion);
-    ini.writeInteger(kAuxSection, key("SpecVersion", port), m.specVersion);
-    ini.writeString(kAuxSection, key("FormName", port), m.formName);
-    // Not "DeviceName": key names are compared without regard to case, and
-    // that one is the port's preset printer (devicename), which a print
-    // must leave as the operator set it.
-    ini.writeString(kAuxSection, key("LastDeviceName", port), m.deviceName);
+    ini.write(inikey::printerPageHeight.at(port), m.pageHeight);
+    ini.write(inikey::printerPageWidth.at(port), m.pageWidth);
+    ini.write(inikey::printerPaperBin.at(port), m.paperBin);
+    ini.write(inikey::printerOrientation.at(port), m.orientation);
+    ini.write(inikey::printerPaperSize.at(port), m.paperSize);
+    ini.write(inikey::printerTTOption.at(port), m.ttOption);
+    ini.write(inikey::printerCollate.at(port), m.collate);
+    ini.write(inikey::printerDriverVersion.at(port), m.driverVersion);
+    ini.write(inikey::printerSpecVersion.at(port), m.specVersion);
+    ini.write(inikey::printerFormName.at(port), m.formName);
+    ini.write(inikey::printerLastDeviceName.at(port), m.deviceName);
 }
 
 bool TAux::print(int port, TAuxPort& p, const std::string& fileName, bool outDefault) {

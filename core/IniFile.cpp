@@ -294,6 +294,23 @@ bool IniFile::readBool(const std::string& section, const std::string& key, bool 
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
+std::string IniFile::read(const IniKey<std::string>& key) const {
+    return readString(std::string(key.section), key.fullName(), std::string(key.def));
+}
+
+int IniFile::read(const IniKey<int>& key) const {
+    return key.fit(readInteger(std::string(key.section), key.fullName(), key.def));
+}
+
+bool IniFile::read(const IniKey<bool>& key) const {
+    return readBool(std::string(key.section), key.fullName(), key.def);
+}
+
+bool IniFile::containsKey(const std::string& section, const std::string& key) const {
+    static const std::string missing("\n");  // no value read back holds a line break
+    return readString(section, key, missing) != missing;
+}
+
 bool IniFile::sectionExists(const std::string& section) const {
     const std::optional<std::string> content = readWhole(path_);
     return content && !findSections(splitLines(*content).lines, trim(section)).empty();

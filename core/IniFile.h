@@ -11,9 +11,110 @@
 // was read.
 #pragma once
 
+#include <climits>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
+
+// ---- typed keys ------------------------------------------------------------------
+// A key described once (core/IniKeys.h holds Korvid.ini's): its section,
+// its name, the type of its value, what a missing or unreadable value
+// gives and, for numbers, the values it may take. IniFile's read and write
+// overloads take such a key.
+
+// The values a number may take, and what a stored value outside them
+// gives: the nearest bound, or the key's default.
+struct IniRange {
+    enum class Outside { Clamp, Default };
+    int low = INT_MIN;
+    int high = INT_MAX;
+    Outside outside = Outside::Clamp;
+};
+
+// What a key's default is held as: strings as views of their text, so
+// that a key can be a constant.
+template <class T>
+struct IniDefault {
+    using type = T;
+};
+template <>
+struct IniDefault<std::string> {
+    using type = std::string_view;
+};
+
+// One key, its name ready to use. T is std::string, int or bool. A key
+// built from a run-time section name (IniSectionKey::in) views that name:
+// use it while the name lives.
+template <class T>
+struct IniKey {
+    static_assert(std::is_same_v<T, std::string> || std::is_same_v<T, int> || std::is_same_v<T, bool>);
+    using Default = typename IniDefault<T>::type;
+
+    std::string_view section;
+    std::string_view name;
+    Default def{};
+    IniRange range{};             // numbers only
+    std::optional<int> number{};  // written after the name: name<n>
+
+    // The name as the file spells it.
+    std::string fullName() const {
+        return number ? std::string(name) + std::to_string(*number) : std::string(name);
+    }
+    // The same key with a default of the caller's, for a use that wants
+    // another value when the key is missing.
+    constexpr IniKey withDefault(Default other) const {
+        IniKey key = *this;
+        key.def = other;
+        return key;
+    }
+    // The same key without its range: the value as the file holds it, for
+    // a use that checks (and reports) the value itself.
+    constexpr IniKey asStored() const {
+        IniKey key = *this;
+        key.range = {};
+        return key;
+    }
+    // A stored number brought into the range.
+    constexpr int fit(int value) const
+        requires std::is_same_v<T, int>
+    {
+        if (value >= range.low && value <= range.high) return value;
+        if (range.outside == IniRange::Outside::Default) return def;
+        return value < range.low ? range.low : range.high;
+    }
+};
+
+// Keys whose names end in a number (one per host, one per aux port):
+// base + n.
+template <class T>
+struct IniKeyFamily {
+    std::string_view section;
+    std::string_view base;
+    typename IniDefault<T>::type def{};
+    IniRange range{};
+
+    constexpr IniKey<T> at(int n) const { return {section, base, def, range, n}; }
+};
+
+// A key of sections named at run time (one per serial aux port, named
+// after the port).
+template <class T>
+struct IniSectionKey {
+    std::string_view name;
+    typename IniDefault<T>::type def{};
+
+    constexpr IniKey<T> in(std::string_view section) const { return {section, name, def}; }
+};
+
+// A value as a typed write takes it: exactly the key's type, so that an
+// integer is never written as a flag by accident; any text for a string.
+template <class T, class V>
+inline constexpr bool kIniValueFits =
+    std::is_same_v<T, std::string> ? std::is_convertible_v<const V&, std::string_view>
+                                   : std::is_same_v<std::remove_cvref_t<V>, T>;
 
 // Changes gathered to be written to an IniFile together (IniFile::apply),
 // in the order they were added.
@@ -24,6 +125,21 @@ public:
     void writeBool(const std::string& section, const std::string& key, bool value);
     void deleteKey(const std::string& section, const std::string& key);
     bool empty() const { return items_.empty(); }
+
+    template <class T, class V>
+    void write(const IniKey<T>& key, const V& value) {
+        static_assert(kIniValueFits<T, V>, "the value is not of the key's type");
+        if constexpr (std::is_same_v<T, std::string>)
+            writeString(std::string(key.section), key.fullName(), std::string(std::string_view(value)));
+        else if constexpr (std::is_same_v<T, int>)
+            writeInteger(std::string(key.section), key.fullName(), value);
+        else
+            writeBool(std::string(key.section), key.fullName(), value);
+    }
+    template <class T>
+    void deleteKey(const IniKey<T>& key) {
+        deleteKey(std::string(key.section), key.fullName());
+    }
 
     enum class Kind { Set, DeleteKey, DeleteSection };
     struct Item {
@@ -58,6 +174,17 @@ public:
     int readInteger(const std::string& section, const std::string& key, int def) const;
     bool readBool(const std::string& section, const std::string& key, bool def) const;
 
+    // A typed key: its default when missing or unreadable; a number also
+    // brought into the key's range.
+    std::string read(const IniKey<std::string>& key) const;
+    int read(const IniKey<int>& key) const;
+    bool read(const IniKey<bool>& key) const;
+    // The key stands in the file (with any value).
+    template <class T>
+    bool contains(const IniKey<T>& key) const {
+        return containsKey(std::string(key.section), key.fullName());
+    }
+
     // False when the file cannot be written (its folder is missing, the file
     // or folder is read-only) or when a name or value would break the file's
     // form (a line break or NUL anywhere, '=' in a key, ']' in a section,
@@ -65,8 +192,22 @@ public:
     bool writeString(const std::string& section, const std::string& key, const std::string& value);
     bool writeInteger(const std::string& section, const std::string& key, int value);
     bool writeBool(const std::string& section, const std::string& key, bool value);
+    template <class T, class V>
+    bool write(const IniKey<T>& key, const V& value) {
+        static_assert(kIniValueFits<T, V>, "the value is not of the key's type");
+        if constexpr (std::is_same_v<T, std::string>)
+            return writeString(std::string(key.section), key.fullName(), std::string(std::string_view(value)));
+        else if constexpr (std::is_same_v<T, int>)
+            return writeInteger(std::string(key.section), key.fullName(), value);
+        else
+            return writeBool(std::string(key.section), key.fullName(), value);
+    }
     // True also when there was nothing to delete.
     bool deleteKey(const std::string& section, const std::string& key);
+    template <class T>
+    bool deleteKey(const IniKey<T>& key) {
+        return deleteKey(std::string(key.section), key.fullName());
+    }
     // Removes the section's header and every line up to the next section.
     bool deleteSection(const std::string& section);
     bool sectionExists(const std::string& section) const;
@@ -94,6 +235,7 @@ public:
     void setBeforeLockedRead(std::function<void()> hook) { beforeLockedRead_ = std::move(hook); }
 
 private:
+    bool containsKey(const std::string& section, const std::string& key) const;
     // apply() with the lock of target (the file path_ names, links
     // followed) held.
     bool applyHeld(const std::string& target, const IniChanges& changes);

@@ -1,7 +1,7 @@
 // VXP_inicopy's migration; see IniCopy.h.
 #include "inicopy/IniCopy.h"
 
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "platform/SharedFile.h"
 #include "core/Text.h"
 
@@ -43,25 +43,24 @@ std::string twoDigits(int i) {
 // in one update of Korvid.ini. False when it could not be written.
 bool copyHosts(const IniFile& old, IniFile& korvid) {
     IniChanges changes;
-    changes.writeString("default", "16bitValues", "Copied");
+    changes.write(inikey::sixteenBitValues, "Copied");
     const std::string oldDefault = old.readString("Winsock Channel 00", "Host Name", "none");
     int n = old.readInteger("Hosts", "Number of hosts", 0);
     if (n > kMaxOldHosts) n = kMaxOldHosts;
-    int k = korvid.readInteger("hosts", "count", 0);
-    if (k < 0) k = 0;
+    int k = korvid.read(inikey::hostCount);
     // A hand-edited count may leave no number for another host.
     for (int i = 1; i <= n && k < std::numeric_limits<int>::max(); ++i) {
         const std::string host = old.readString("hosts", "host" + twoDigits(i), "nothing");
         const std::string port = old.readString("hosts", "port" + twoDigits(i), "23");
         if (isPlaceholderHost(host)) continue;
-        changes.writeString("hosts", "hostname" + std::to_string(k), host);
-        changes.writeString("hosts", "hostport" + std::to_string(k), port);
+        changes.write(inikey::hostname.at(k), host);
+        changes.write(inikey::hostport.at(k), port);
         // The default host is only named when it was copied: a placeholder
         // default has no entry in the new list to point at.
-        if (host == oldDefault) changes.writeInteger("default", "hostnum", k);
+        if (host == oldDefault) changes.write(inikey::hostnum, k);
         ++k;
     }
-    changes.writeInteger("hosts", "count", k);
+    changes.write(inikey::hostCount, k);
     return korvid.apply(changes);
 }
 
@@ -69,25 +68,26 @@ bool copyHosts(const IniFile& old, IniFile& korvid) {
 // in one update of Korvid.ini. False when it could not be written.
 bool copyTerminal(const IniFile& old, IniFile& korvid) {
     IniChanges changes;
-    changes.writeInteger("default", "instancelimit", old.readInteger("instance limit", "max instance", 2));
-    changes.writeInteger("default", "autoconnect", old.readInteger("Config", "Auto Connect", 0));
+    changes.write(inikey::instancelimit, old.readInteger("instance limit", "max instance", 2));
+    // The old number as it stands: any value but 0 is on.
+    changes.writeInteger(std::string(inikey::autoconnect.section), inikey::autoconnect.fullName(),
+                         old.readInteger("Config", "Auto Connect", 0));
     const std::string locale = old.readString("Locale", "Locale File", "EN_US");
-    changes.writeString("locale", "default", locale);
-    changes.writeString("locale", "current", locale);
+    changes.write(inikey::defaultLocale, locale);
+    changes.write(inikey::currentLocale, locale);
 
-    int m = korvid.readInteger("Aux", "count", 0);
-    if (m < 0) m = 0;
+    int m = korvid.read(inikey::auxCount);
     for (int i = 0; i <= 9; ++i) {
         for (const char* prefix : {"File", "Lpt", "Com"}) {
             const std::string section = prefix + std::to_string(i);
             if (!old.sectionExists(section)) continue;
             const std::string name = old.readString(section, "Name", "none");
             if (name == "none" || m == std::numeric_limits<int>::max()) continue;
-            changes.writeString("Aux", "Name" + std::to_string(m), name);
+            changes.write(inikey::auxName.at(m), name);
             ++m;
         }
     }
-    changes.writeInteger("Aux", "count", m);
+    changes.write(inikey::auxCount, m);
     return korvid.apply(changes);
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/Globals.h"
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "core/Logger.h"
 #include "platform/AsyncSocket.h"
 #include "platform/MainWindowPort.h"
@@ -110,21 +110,19 @@ TIPC::TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets)
     const bool haveIni = !globals_.iniPath.empty();
     IniFile ini(globals_.iniPath);
     if (haveIni) {
-        int base = ini.readInteger("default", "ipcbaseport", DefaultBasePort);
-        if (base < 1 || base > kHighestPort) {
-            log("IPC base port " + std::to_string(base) + " is not a port; using " +
-                std::to_string(DefaultBasePort));
-            base = DefaultBasePort;
-        }
+        const int stored = ini.read(inikey::ipcbaseport.asStored());
+        const int base = inikey::ipcbaseport.fit(stored);
+        if (base != stored)
+            log("IPC base port " + std::to_string(stored) + " is not a port; using " + std::to_string(base));
         globals_.ipcBasePort = base;
         port_ = base;
-        address_ = ini.readString("default", "ipcaddress", DefaultAddress);
+        address_ = ini.read(inikey::ipcaddress);
         if (address_.empty()) address_ = DefaultAddress;
     }
     configuredAddress_ = address_;
     server_ = sockets.createSocket();
     openSrv();
-    if (haveIni) ini.writeInteger("default", "instancecount", ini.readInteger("default", "instancecount", 0) + 1);
+    if (haveIni) ini.write(inikey::instancecount, ini.read(inikey::instancecount) + 1);
     if (isListening()) announceListening();
 }
 
@@ -132,8 +130,8 @@ TIPC::~TIPC() {
     destroying_ = true;
     if (!globals_.iniPath.empty()) {
         IniFile ini(globals_.iniPath);
-        const int count = ini.readInteger("default", "instancecount", 1);
-        ini.writeInteger("default", "instancecount", count < 1 ? 0 : count - 1);
+        const int count = ini.read(inikey::instancecount);
+        ini.write(inikey::instancecount, count < 1 ? 0 : count - 1);
     }
     // Nothing of this object may be called back while it goes.
     if (client_) {

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/IniKeys.h"
 #include "keyin/KeyinEvents.h"
 
 class AsyncSocket;
@@ -80,8 +81,8 @@ public:
     };
     enum EventType : uint8_t { KeyinStarted = 0, NamedValueRecorded = 1, KeyinResponse = 2 };
 
-    static constexpr int DefaultBasePort = 5555;
-    static constexpr const char* DefaultAddress = "127.0.0.1";
+    static constexpr int DefaultBasePort = inikey::ipcbaseport.def;
+    static constexpr const char* DefaultAddress = inikey::ipcaddress.def.data();  // a literal: NUL-terminated
     // How long a short receive waits for the rest of its record.
     static constexpr int RestWaitMs = 50;
     // Names the host may record; a new name beyond this is not recorded, so

@@ -10,7 +10,7 @@
 
 #include "core/Globals.h"
 #include "core/HostByteEscape.h"
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "core/Logger.h"
 #include "keyin/KeyinEvents.h"
 #include "platform/Clock.h"
@@ -108,16 +108,14 @@ void TKeyin::f2fdumptimes(uint8_t* buffer) const {
 
 void TKeyin::readSmartKeys() {
     IniFile ini(globals_.iniPath);
-    auto key = [&](const char* name, int def) {
-        return static_cast<uint8_t>(ini.readInteger("keys", name, def) & 0xFF);
-    };
-    keys_.done = key("donekey", 39);
-    keys_.dup = key("dupkey", 93);
-    keys_.next = key("nextkey", 47);
-    keys_.down = key("downkey", 59);
-    keys_.query = key("querykey", 63);
-    keys_.backup = key("backupkey", 91);
-    keys_.bypass = key("bypasskey", 36);
+    auto key = [&](const IniKey<int>& smartKey) { return static_cast<uint8_t>(ini.read(smartKey) & 0xFF); };
+    keys_.done = key(inikey::donekey);
+    keys_.dup = key(inikey::dupkey);
+    keys_.next = key(inikey::nextkey);
+    keys_.down = key(inikey::downkey);
+    keys_.query = key(inikey::querykey);
+    keys_.backup = key(inikey::backupkey);
+    keys_.bypass = key(inikey::bypasskey);
 }
 
 void TKeyin::smartKeyin(int column, int row, int length, int maxLength, uint32_t attributes, int seconds,

@@ -8,7 +8,7 @@
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
 #include "core/HostLink.h"
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "core/Logger.h"
 #include "ipc/IPC.h"
 #include "keyin/Keyin.h"
@@ -41,7 +41,7 @@ TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g, TAuxFiles auxFiles, A
     escreen_->setSize(25, 80);
     // The mode defprotocol restores, from the configuration file as it is
     // now (start-up builds the engine before it reads its own copy).
-    defaultMode_ = IniFile(g.iniPath).readBool("Protocol", "LMRisDefaultProtocol", true) ? LMR : ITC;
+    defaultMode_ = IniFile(g.iniPath).read(inikey::lmrIsDefaultProtocol) ? LMR : ITC;
     extendedKeyin_ = 0;
     setMode(LMR);  // whatever the configuration's default, a session starts in LMR
     reply_.reserve(kReplyCapacity);

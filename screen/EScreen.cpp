@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/Globals.h"
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "platform/WindowSurface.h"
 #include "screen/TagScan.h"
 
@@ -64,7 +64,7 @@ TEScreen::TEScreen(TGlobals& globals) : TCustomScreen(globals.loggerPtr()), glob
     pages = kPages;
     uslRow = rows - 1;
     allocateCells();
-    applyBrightness(IniFile(globals_.iniPath).readInteger("custom", "brightness", 100));
+    applyBrightness(IniFile(globals_.iniPath).read(inikey::brightness));
 }
 
 TEScreen::~TEScreen() = default;

@@ -27,7 +27,7 @@
 #include "ReplayInput.h"
 #include "core/Globals.h"
 #include "core/HostLink.h"
-#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "platform/CodePage.h"
 #include "platform/qt/IconvCodePage.h"
 #include "platform/qt/QtCanvas.h"
@@ -109,12 +109,11 @@ bool parse(int argc, char** argv, Options& o) {
 // The screen font of a Korvid.ini, read as the program reads it.
 CanvasFont screenFont(const IniFile& ini) {
     CanvasFont font;
-    font.color = static_cast<uint32_t>(ini.readInteger("default", "fontcolor", 65535));
-    font.face = ini.readString("default", "font", "Lucida Console");
-    font.pointSize = ini.readInteger("default", "fontsize", 12);
-    if (font.pointSize <= 0 || font.pointSize > 200) font.pointSize = 12;
-    font.bold = ini.readBool("default", "fontbold", false);
-    font.charset = ini.readInteger("default", "fontcharset", 255);
+    font.color = static_cast<uint32_t>(ini.read(inikey::fontcolor));
+    font.face = ini.read(inikey::font);
+    font.pointSize = ini.read(inikey::fontsize);
+    font.bold = ini.read(inikey::fontbold);
+    font.charset = ini.read(inikey::fontcharset);
     return font;
 }
 
