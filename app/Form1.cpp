@@ -97,6 +97,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     }
     if (!services_.sockets || !services_.ipcSockets) ownSockets_ = std::make_unique<QtAsyncSocketFactory>();
     if (!services_.timers) ownTimers_ = std::make_unique<QtTimerFactory>();
+    if (!services_.frameTimers) ownFrameTimers_ = std::make_unique<QtTimerFactory>(true);
     baseFolder_ = services_.baseFolder.empty() ? korvidBaseFolder() : services_.baseFolder;
     instanceLock_ = services_.instanceLock;
     if (!instanceLock_) {
@@ -110,7 +111,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     setWindowTitle(QStringLiteral("Korvid VX+"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    terminal_ = new TTerminalArea(this);
+    terminal_ = new TTerminalArea(this, services_.frameTimers ? *services_.frameTimers : *ownFrameTimers_);
     setCentralWidget(terminal_);
     keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
     keyinEdit_->windowKey = [this](QKeyEvent* event) { return windowKeyPressed(event); };

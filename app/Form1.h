@@ -59,6 +59,8 @@ struct TForm1Services {
     // The IPC link's sockets (listening, and the connected program's).
     AsyncSocketFactory* ipcSockets = nullptr;
     TimerFactory* timers = nullptr;
+    // The terminal area's display frames; null: precise system timers.
+    TimerFactory* frameTimers = nullptr;
     InstanceLock* instanceLock = nullptr;
     Shell* shell = nullptr;  // starts programs for the host
     Clock* clock = nullptr;  // ticks and the local time (trace log, keyin timers)
@@ -231,6 +233,7 @@ private:
     std::unique_ptr<CodePage> ownCodePage_;
     std::unique_ptr<AsyncSocketFactory> ownSockets_;
     std::unique_ptr<TimerFactory> ownTimers_;
+    std::unique_ptr<TimerFactory> ownFrameTimers_;
     std::unique_ptr<InstanceLock> ownInstanceLock_;
     std::unique_ptr<Clock> ownClock_;
     std::unique_ptr<Clipboard> clipboard_;

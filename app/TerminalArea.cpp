@@ -16,16 +16,14 @@
 #include "platform/qt/QtCanvas.h"
 #include "screen/CustomScreen.h"
 
-TTerminalArea::TTerminalArea(TForm1* form) : QWidget(form), form_(form) {
+TTerminalArea::TTerminalArea(TForm1* form, TimerFactory& frameTimers)
+    : QWidget(form), form_(form), frame_(frameTimers.createTimer()) {
     setScreenFont(font_);
     setAttribute(Qt::WA_OpaquePaintEvent);  // repaints never erase first
     setAttribute(Qt::WA_InputMethodEnabled, true);  // dead keys and input methods compose
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
-    frame_.setSingleShot(true);
-    frame_.setTimerType(Qt::PreciseTimer);
-    frame_.setInterval(FrameMs);
-    connect(&frame_, &QTimer::timeout, this, &TTerminalArea::frameEnded);
+    frame_->onTimer = [this] { frameEnded(); };
 }
 
 void TTerminalArea::setScreenFont(const CanvasFont& font) {
@@ -43,19 +41,19 @@ void TTerminalArea::invalidateRect(int left, int top, int right, int bottom) {
 
 void TTerminalArea::invalidate(const QRect& rect) {
     if (rect.isEmpty()) return;
-    if (frame_.isActive()) {
+    if (frame_->isActive()) {
         pending_ += rect;
         return;
     }
     update(rect);
-    frame_.start();
+    frame_->start(FrameMs, true);
 }
 
 void TTerminalArea::frameEnded() {
     if (pending_.isEmpty()) return;  // a quiet frame: the next invalidation paints at once
     update(pending_);
     pending_ = QRegion();
-    frame_.start();
+    frame_->start(FrameMs, true);
 }
 
 TClientSize TTerminalArea::clientSize() const { return {width(), height()}; }

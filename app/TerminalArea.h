@@ -10,16 +10,19 @@
 // Invalidations are paced to the display's frames: the first after a quiet
 // frame is painted at once (a key's echo is not held back), later ones are
 // collected and painted together when the frame ends, so a host stream of
-// many blocks gets one paint per frame, not one per block.
+// many blocks gets one paint per frame, not one per block. The frame is a
+// platform Timer, so that the pacing can be driven by hand.
 #pragma once
 
 #include <QFont>
 #include <QRect>
 #include <QRegion>
-#include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 #include "platform/Canvas.h"
+#include "platform/Timer.h"
 #include "platform/WindowSurface.h"
 #include "platform/qt/QtGlyphCache.h"
 
@@ -28,7 +31,8 @@ class TForm1;
 class TTerminalArea : public QWidget, public WindowSurface {
     Q_OBJECT
 public:
-    explicit TTerminalArea(TForm1* form);
+    // frameTimers makes the timer that ends each display frame.
+    TTerminalArea(TForm1* form, TimerFactory& frameTimers);
 
     void setScreenFont(const CanvasFont& font);
     const CanvasFont& screenFont() const { return font_; }
@@ -95,7 +99,7 @@ private:
     TCellSize cell_;       // of "W" in qfont_
     QtGlyphCache glyphs_;
     bool hostScreenPainted_ = false;
-    QTimer frame_;     // running while a frame is open
+    std::unique_ptr<Timer> frame_;  // running while a frame is open
     QRegion pending_;  // invalidated during the open frame
     bool caretExists_ = false;
     bool caretVisible_ = false;
