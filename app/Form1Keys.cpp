@@ -40,8 +40,7 @@
 #include "platform/PrintService.h"
 #include "platform/qt/QtPrintService.h"
 #include "protocol/CustomProtocol.h"
-#include "protocol/DIVuze.h"
-#include "protocol/Zizede.h"
+#include "macros/Macros.h"
 #include "screen/EScreen.h"
 #include "screen/CustomScreen.h"
 
@@ -302,8 +301,10 @@ void TForm1::ProtocolConfig1Click() {
 }
 
 void TForm1::runProtocolConfig() {
-    auto* engine = dynamic_cast<TDIVuze*>(protocol_.get());
-    if (!engine) return;
+    TMacros* macros = protocol_ ? protocol_->macroTable() : nullptr;
+    TAux* auxPorts = protocol_ ? protocol_->auxPorts() : nullptr;
+    TEScreen* screen = protocol_ ? protocol_->vxScreen() : nullptr;
+    if (!macros || !auxPorts || !screen) return;
     // The dialog stays on top: the boxes and dialogs it opens belong to it,
     // or they would stand behind it.
     QWidget* owner = nullptr;
@@ -311,19 +312,19 @@ void TForm1::runProtocolConfig() {
     services.text = [this](int id) { return qs(loadStr(id)); };
     services.fromAnsi = [this](const std::string& text) { return qs(text); };
     services.toAnsi = [this](const QString& text) { return ansi(text); };
-    services.macros = &engine->macros();
+    services.macros = macros;
     services.currentLocale = globals_->currentLocale;
     services.defaultLocale = globals_->defaultLocale;
     services.loadLocale = [this](const std::string& locale) { return reloadLanguage(locale); };
     services.defaultLocaleSaved = [this](const std::string& locale) { globals_->defaultLocale = locale; };
-    services.applyBrightness = [engine](int brightness) {
-        engine->escreen().applyBrightness(brightness);
-        engine->escreen().invalidateAll();
+    services.applyBrightness = [screen](int brightness) {
+        screen->applyBrightness(brightness);
+        screen->invalidateAll();
     };
     services.message = [this, &owner](const QString& text, const QString& caption) {
         box(ansi(text), ansi(caption), BoxIcon::Information, false, owner);
     };
-    TAux& aux = engine->aux();
+    TAux& aux = *auxPorts;
     services.auxNamesChanged = [&aux] { aux.initAuxNames(); };
     PrintService* printing = services_.printService;
     if (!printing) printing = printService_.get();
@@ -365,10 +366,7 @@ void TForm1::runProtocolConfig() {
     if (own) own->setParentWindow(printOwner);
 }
 
-TEScreen* TForm1::eScreen() {
-    auto* engine = dynamic_cast<TZizede*>(protocol_.get());
-    return engine ? &engine->escreen() : nullptr;
-}
+TEScreen* TForm1::eScreen() { return protocol_ ? protocol_->vxScreen() : nullptr; }
 
 void TForm1::CopyScreentoClipboard1Click() {
     const QRect selected = terminal_->selection();
