@@ -53,6 +53,7 @@
 #include "protocol/DIVuze.h"
 #include "protocol/VT100.h"
 #include "screen/CustomScreen.h"
+#include "screen/EScreen.h"
 #include "screen/EScreenPainter.h"
 
 #ifndef KORVID_VERSION
@@ -111,7 +112,8 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     setWindowTitle(QStringLiteral("Korvid VX+"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    terminal_ = new TTerminalArea(this, services_.frameTimers ? *services_.frameTimers : *ownFrameTimers_);
+    terminal_ = new TTerminalArea(this, codePage_, services_.frameTimers ? *services_.frameTimers : *ownFrameTimers_);
+    connectTerminal();
     setCentralWidget(terminal_);
     keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
     keyinEdit_->windowKey = [this](QKeyEvent* event) { return windowKeyPressed(event); };
@@ -206,6 +208,28 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     globals_->setCapsIndicator(keyboard_->capsLockOn());
     active_ = true;
     if (keyboard_->installHooks() == -1) box(loadStr(3006), loadStr(3001), BoxIcon::Information);
+}
+
+void TForm1::connectTerminal() {
+    TTerminalScreen screen;
+    screen.paint = [this](const TPaintMessage& message) { paintTerminal(message); };
+    screen.page = [this] {
+        if (!globals_) return TTerminalPage{};
+        return TTerminalPage{globals_->rows, globals_->columns, globals_->cellWidth, globals_->cellHeight};
+    };
+    screen.wordAt = [this](int row, int column, int& first, int& last) {
+        const TEScreen* vx = eScreen();
+        return vx && vx->wordAt(row, column, first, last);
+    };
+    screen.hostDataArrived = [this] { return hostDataArrived_; };
+    screen.trace = [this](int level, const std::string& line) {
+        if (globals_) globals_->logger().TraceTLn(level, line);
+    };
+    terminal_->setScreen(std::move(screen));
+    connect(terminal_, &TTerminalArea::keyPressed, this, &TForm1::keyPressed);
+    connect(terminal_, &TTerminalArea::keyReleased, this, &TForm1::keyReleased);
+    connect(terminal_, &TTerminalArea::textTyped, this, &TForm1::typed);
+    connect(terminal_, &TTerminalArea::pasteRequested, this, &TForm1::Paste1Click);
 }
 
 TForm1::~TForm1() {

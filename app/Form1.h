@@ -205,6 +205,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Hands the terminal area the screen it shows and takes its keys, typed
+    // text and pastes.
+    void connectTerminal();
     void buildMenus();
     void buildStatusBar();
     void readConfiguration();
