@@ -62,8 +62,6 @@
 
 namespace {
 
-const char* const kLanguageBoxCaption = "Language Resource File Error";
-
 std::string crlfToLf(std::string s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -79,7 +77,7 @@ std::string crlfToLf(std::string s) {
 // Construction: the session is assembled here, in this order.
 
 TForm1::TForm1(const QStringList& arguments, TForm1Services services)
-    : QMainWindow(nullptr), services_(std::move(services)) {
+    : QMainWindow(nullptr), services_(std::move(services)), language_(languageHooks()) {
     // 1. The form with its controls; host empty, port "23".
     keyboard_ = services_.keyboard;
     if (!keyboard_) {
@@ -170,7 +168,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     showMessage("", false);
 
     // 9. Help: the manual that ships with the program.
-    for (const auto& folder : languageFolders()) {
+    for (const auto& folder : language_.folders()) {
         QString path = QString::fromStdString(folder) + "/docs/index.html";
         if (QFileInfo::exists(path)) {
             helpPath_ = QFileInfo(path).absoluteFilePath().toStdString();
@@ -264,8 +262,8 @@ void TForm1::readConfiguration() {
     std::string locale = ini.readString("locale", "default", "EN_US");
     globals_->defaultLocale = locale;
     globals_->currentLocale = locale;
-    language_ = loadLanguage(locale);
-    if (!language_) log.AddLn("Opening the resource file failed on startup.");
+    language_.use(language_.load(locale));
+    if (!language_.loaded()) log.AddLn("Opening the resource file failed on startup.");
 
     // 2 to 5. Connection options, host and port.
     connection_->autoconnect = ini.readBool("default", "autoconnect", true);
@@ -401,105 +399,26 @@ std::string TForm1::getVersion() const { return std::string("Version: ") + KORVI
 // ---------------------------------------------------------------------------
 // Texts
 
-std::vector<std::string> TForm1::languageFolders() const {
-    if (!services_.languageFolders.empty()) return services_.languageFolders;
-    QString exe = QCoreApplication::applicationDirPath();
-    return {exe.toStdString(), QDir(exe + "/../share/korvid").absolutePath().toStdString()};
+TLanguage::Hooks TForm1::languageHooks() {
+    TLanguage::Hooks hooks;
+    hooks.folders = services_.languageFolders;
+    hooks.globals = [this] { return globals_.get(); };
+    hooks.errorBox = [this](const std::string& text, const std::string& caption) {
+        box(text, caption, BoxIcon::Error);
+    };
+    return hooks;
 }
 
-std::unique_ptr<TStringTable> TForm1::loadLanguage(const std::string& locale) {
-    loadingLanguage_ = true;
-    auto folders = languageFolders();
-    auto log = [this](const std::string& line) {
-        if (globals_) globals_->logger().AddLn(line);
-    };
-    auto tryLoad = [&](const std::string& file, int& error) -> std::unique_ptr<TStringTable> {
-        std::string path = findLanguageFile(file, folders);
-        if (path.empty()) {
-            error = ENOENT;
-            return nullptr;
-        }
-        auto table = std::make_unique<TStringTable>();
-        if (!table->load(path, &error)) return nullptr;
-        return table;
-    };
-    std::unique_ptr<TStringTable> lib;
-    int error = 0;
-    if (locale.empty()) {
-        // The program's own language file.
-        lib = tryLoad("Korvid.ENU", error);
-        if (!lib) {
-            log("Error " + std::to_string(error) + " in FindResourceHInstance getting the resource handle.");
-            box("Unable to find the program's language resource file.\r\nEnglish will be the default language.",
-                kLanguageBoxCaption, BoxIcon::Error);
-        }
-    } else {
-        std::string file = languageFileName(locale);
-        if (locale == "JA_JP" && globals_) globals_->doubleByteInput = true;
-        lib = tryLoad(file, error);
-        if (!lib) {
-            log("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL file" + file);
-            box("Unable to load the language resource file " + file + "\r\n" + "English will be the default language.",
-                kLanguageBoxCaption, BoxIcon::Error);
-        } else if (globals_) {
-            globals_->currentLocale = locale;
-        }
-    }
-    if (!lib) {
-        lib = tryLoad("Korvid.ENU", error);
-        if (lib) {
-            if (globals_) globals_->currentLocale = "EN_US";
-        } else {
-            std::string fallback = loadStr(14051);
-            if (globals_) globals_->currentLocale = fallback;
-            log("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL fileKorvid.ENU");
-            box("Unable to load the default English resource file Korvid.ENU.\r\nExternalized strings will not be found.",
-                kLanguageBoxCaption, BoxIcon::Error);
-        }
-    }
-    loadingLanguage_ = false;
-    return lib;
-}
-
-std::string TForm1::loadStr(int id) {
-    // The program's own file is looked for once; a missing file is not
-    // reported again for every text.
-    if (!language_ && !loadingLanguage_ && !languageTried_) {
-        languageTried_ = true;
-        language_ = loadLanguage("");
-    }
-    if (language_) {
-        std::string s = language_->get(id);
-        if (s.size() > 254) s.resize(254);
-        if (!s.empty()) return s;
-    }
-    return "not found";
-}
+std::string TForm1::loadStr(int id) { return language_.text(id); }
 
 bool TForm1::reloadLanguage(const std::string& locale) {
-    // The host changes the language while the session runs: no boxes here,
-    // a file that cannot be read leaves the texts in use.
-    std::string file = languageFileName(locale);
-    std::string path = findLanguageFile(file, languageFolders());
-    auto table = std::make_unique<TStringTable>();
-    int error = ENOENT;
-    if (path.empty() || !table->load(path, &error)) {
-        globals_->logger().AddLn("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL file" +
-                                 file);
-        return false;
-    }
-    language_ = std::move(table);
-    globals_->currentLocale = locale;
-    if (locale == "JA_JP") globals_->doubleByteInput = true;
+    if (!language_.reload(locale, *globals_)) return false;
     setMenuCaptions();
     if (connection_) connection_->refreshTexts();
     return true;
 }
 
-const std::string& TForm1::languageFile() const {
-    static const std::string none;
-    return language_ ? language_->path() : none;
-}
+const std::string& TForm1::languageFile() const { return language_.file(); }
 
 std::string TForm1::settingsFileText() {
     return "\r\n" + loadStr(11100) + (globals_ ? globals_->iniPath : baseFolder_ + "/Korvid.ini");
@@ -774,8 +693,7 @@ void TForm1::Exit1Click() {
     QThread::msleep(20);  // the help windows close
     std::string closing = loadStr(11007);
     helpPath_.clear();
-    language_.reset();
-    languageTried_ = true;  // no texts are looked for any more
+    language_.close();  // no texts are looked for any more
     QThread::msleep(20);
     if (connection_) connection_->close();
     showStatus(closing);

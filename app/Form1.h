@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Language.h"
 #include "platform/Canvas.h"
 #include "platform/MainWindowPort.h"
 
@@ -123,9 +124,6 @@ public:
 
     // ---- start-up ------------------------------------------------------------
     void processCommandLine(const QStringList& arguments);
-    // Loads the language file of a locale (empty: the program's own);
-    // returns the table or null, and reports failures as specified.
-    std::unique_ptr<TStringTable> loadLanguage(const std::string& locale);
     std::string getVersion() const;
 
     // ---- the keyboard road -----------------------------------------------------
@@ -208,6 +206,7 @@ private:
     // Hands the terminal area the screen it shows and takes its keys, typed
     // text and pastes.
     void connectTerminal();
+    TLanguage::Hooks languageHooks();
     void buildMenus();
     void buildStatusBar();
     void readConfiguration();
@@ -225,7 +224,6 @@ private:
     // null: the main window.
     BoxResult box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo = false,
                   QWidget* owner = nullptr);
-    std::vector<std::string> languageFolders() const;
     // A line that names the configuration file, for the boxes about it.
     std::string settingsFileText();
     QString qs(const std::string& text) const;  // ANSI bytes to a Qt string
@@ -261,9 +259,7 @@ private:
     std::unique_ptr<QtSerialPort> serialPort_;
     std::unique_ptr<TCustomProtocol> protocol_;
 
-    std::unique_ptr<TStringTable> language_;
-    bool loadingLanguage_ = false;
-    bool languageTried_ = false;
+    TLanguage language_;
     CanvasFont screenFont_;
     CanvasFont drawnFont_;
     int zoom_ = 0;            // points added to the configured size, this session
