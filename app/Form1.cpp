@@ -77,7 +77,8 @@ std::string crlfToLf(std::string s) {
 // Construction: the session is assembled here, in this order.
 
 TForm1::TForm1(const QStringList& arguments, TForm1Services services)
-    : QMainWindow(nullptr), services_(std::move(services)), language_(languageHooks()) {
+    : QMainWindow(nullptr), services_(std::move(services)), language_(languageHooks()),
+      fit_(*this, services_.availableArea) {
     // 1. The form with its controls; host empty, port "23".
     keyboard_ = services_.keyboard;
     if (!keyboard_) {
@@ -112,6 +113,11 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     terminal_ = new TTerminalArea(this, codePage_, services_.frameTimers ? *services_.frameTimers : *ownFrameTimers_);
     connectTerminal();
+    fit_.madeSmaller = [this](int pointSize) {
+        // Shown after what start-up or the host's command shows itself.
+        const std::string text = loadStr(11105) + std::to_string(pointSize) + loadStr(11106);
+        QTimer::singleShot(0, this, [this, text] { showStatus(text); });
+    };
     setCentralWidget(terminal_);
     keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
     keyinEdit_->windowKey = [this](QKeyEvent* event) { return windowKeyPressed(event); };
@@ -530,55 +536,14 @@ void TForm1::setScreenFont(const CanvasFont& font) {
 }
 
 void TForm1::zoomFont(int step) {
-    zoom_ = step == 0 ? 0 : zoom_ + step;
-    zoom_ = std::clamp(zoom_, MinFontSize - screenFont_.pointSize, MaxFontSize - screenFont_.pointSize);
+    fit_.zoom(step, screenFont_.pointSize);
     resizeClient();
 }
 
-QRect TForm1::availableArea() const {
-    if (services_.availableArea) return services_.availableArea();
-    QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-    return shown ? shown->availableGeometry() : QRect();
-}
-
 void TForm1::fitScreenFont() {
-    CanvasFont font = screenFont_;
-    const int wanted = std::clamp(screenFont_.pointSize + zoom_, MinFontSize, MaxFontSize);
-    font.pointSize = wanted;
-    const QRect area = availableArea();
-    if (!area.isEmpty()) {
-        // Around the terminal: the menu bar, the status bar and the frame
-        // (its real size once shown; before that, room for a usual one).
-        QSize frame = frameGeometry().size() - size();
-        if (!isVisible() || frame.isEmpty()) frame = QSize(16, 40);
-        const int aroundWidth = frame.width();
-        const int aroundHeight = frame.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
-        for (; font.pointSize > MinFontSize; --font.pointSize) {
-            const QFontMetrics m(QtCanvas::qfontFor(font));
-            if (globals_->columns * m.horizontalAdvance(QLatin1Char('W')) + aroundWidth <= area.width() &&
-                globals_->rows * m.height() + aroundHeight <= area.height())
-                break;
-        }
-    }
-    if (font.pointSize < wanted && !fitTold_) {
-        fitTold_ = true;
-        // Shown after what start-up or the host's command shows itself.
-        const std::string text = loadStr(11105) + std::to_string(font.pointSize) + loadStr(11106);
-        QTimer::singleShot(0, this, [this, text] { showStatus(text); });
-    }
-    drawnFont_ = font;
+    drawnFont_ = fit_.fit(screenFont_, globals_->rows, globals_->columns);
     terminal_->setScreenFont(drawnFont_);
     globals_->terminalFont = drawnFont_;
-}
-
-void TForm1::keepOnScreen() {
-    if (!isVisible()) return;
-    const QRect area = availableArea();
-    if (area.isEmpty()) return;
-    const QRect frame = frameGeometry();
-    const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
-    const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
-    if (x != frame.x() || y != frame.y()) move(x, y);
 }
 
 void TForm1::resizeClient() {
@@ -594,7 +559,7 @@ void TForm1::resizeClient() {
     if (layout()) layout()->activate();
     setFixedSize(sizeHint());
     terminal_->update();
-    keepOnScreen();
+    fit_.keepOnScreen();
 }
 
 void TForm1::showStatus(const std::string& text) {
@@ -647,12 +612,7 @@ void TForm1::setCaption(const std::string& text) {
 }
 
 QPoint TForm1::firstPosition(const QRect& area) const {
-    const int n = globals_ ? std::max(globals_->instanceNumber, 1) : 1;
-    const QSize frame = frameGeometry().size();
-    QPoint at = area.center() - QPoint(frame.width() / 2, frame.height() / 2) + (n - 1) * QPoint(32, 32);
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
-    return at;
+    return fit_.firstPosition(area, globals_ ? globals_->instanceNumber : 1);
 }
 
 void TForm1::setApplicationTitle(const std::string& text) {

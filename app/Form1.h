@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Language.h"
+#include "app/WindowFit.h"
 #include "platform/Canvas.h"
 #include "platform/MainWindowPort.h"
 
@@ -184,8 +185,8 @@ public:
     // Zooms the screen font for this session: +1 or -1 point, 0 back to
     // the configured size.
     void zoomFont(int step);
-    static constexpr int MinFontSize = 6;
-    static constexpr int MaxFontSize = 72;
+    static constexpr int MinFontSize = TWindowFit::MinFontSize;
+    static constexpr int MaxFontSize = TWindowFit::MaxFontSize;
     int instanceLimit() const { return instanceLimit_; }
     bool isActive() const { return active_; }
     bool restoreOnLeave() const { return restoreOnLeave_; }
@@ -215,8 +216,6 @@ private:
     // Picks the drawn font: the largest size up to the wanted one with which
     // the window fits the available area.
     void fitScreenFont();
-    QRect availableArea() const;
-    void keepOnScreen();
     // The screen font the terminal is drawn in; the window takes its size.
     void setScreenFont(const CanvasFont& font);
     void toggleCapsLockOff();
@@ -260,10 +259,9 @@ private:
     std::unique_ptr<TCustomProtocol> protocol_;
 
     TLanguage language_;
+    TWindowFit fit_;
     CanvasFont screenFont_;
     CanvasFont drawnFont_;
-    int zoom_ = 0;            // points added to the configured size, this session
-    bool fitTold_ = false;    // the operator was told the font was made smaller
     int instanceLimit_ = 2;
     bool restoreOnLeave_ = true;
     bool terminate_ = false;
