@@ -79,7 +79,27 @@ std::string crlfToLf(std::string s) {
 TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     : QMainWindow(nullptr), services_(std::move(services)), language_(languageHooks()),
       fit_(*this, services_.availableArea) {
-    // 1. The form with its controls; host empty, port "23".
+    // The steps are in the order that start-up must keep: what is traced,
+    // read from Korvid.ini and connected comes out in this order.
+    takeServices();
+    buildWindow();            // the form with its controls; host empty, port "23"
+    followActivation();       // application activation, and the hint colour aqua
+    createGlobals();          // the globals and their logger (switched off)
+    Timer1->start(200);       // the caps-lock follow-up timer
+    useDoubleByteInput();     // double-byte input on the far-east code pages
+    processCommandLine(arguments);
+    writeTraceBanner();
+    showMessage("", false);   // the status bar and its label (built with the controls)
+    findHelp();               // the manual that ships with the program
+    createConnection();
+    readConfiguration();      // the configuration file, in its order
+    if (terminate_) return;
+    connectFirst();           // the first connection, or the settings question
+    finishStartup();
+}
+
+void TForm1::takeServices() {
+    // What the caller did not give, the window makes itself.
     keyboard_ = services_.keyboard;
     if (!keyboard_) {
         ownKeyboard_ = std::make_unique<QtKeyboard>(this);
@@ -107,7 +127,9 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     clipboard_ = std::make_unique<QtClipboard>(codePage_);
     shell_ = std::make_unique<QtShell>();
     painter_ = std::make_unique<TScreenCanvasPainter>();
+}
 
+void TForm1::buildWindow() {
     setWindowTitle(QStringLiteral("Korvid VX+"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -126,8 +148,9 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     buildStatusBar();
     Timer1 = new QTimer(this);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
 
-    // 2. Application activation, and the hint colour aqua.
+void TForm1::followActivation() {
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) FormActivate();
         else FormDeactivate();
@@ -135,8 +158,9 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     QPalette tips = QToolTip::palette();
     tips.setColor(QPalette::ToolTipBase, QColor(0, 255, 255));
     QToolTip::setPalette(tips);
+}
 
-    // 3. The globals and their logger (switched off).
+void TForm1::createGlobals() {
     globals_ = std::make_unique<TGlobals>(this);
     globals_->logger().setClock(clock_);
     globals_->codePage = codePage_;
@@ -145,20 +169,17 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     globals_->simulatedCapsLock = false;
     globals_->capsLockOn = keyboard_->capsLockOn();
     globals_->keyboardCapsLock = globals_->capsLockOn;
-    TLogger& log = globals_->logger();
+}
 
-    // 4. The caps-lock follow-up timer.
-    Timer1->start(200);
-
-    // 5. Double-byte input on the far-east code pages.
+void TForm1::useDoubleByteInput() {
     int oem = codePage_->oemCodePage();
     globals_->oemCodePage = oem;
     if (isDoubleByteCodePage(oem)) globals_->doubleByteInput = true;
+}
 
-    // 6. The command line.
-    processCommandLine(arguments);
-
-    // 7. The trace banner.
+void TForm1::writeTraceBanner() {
+    TLogger& log = globals_->logger();
+    const int oem = globals_->oemCodePage;
     if (globals_->loggingRequested) {
         log.Open("VX32.log");
         log.settraceLevel(2);
@@ -169,11 +190,10 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
         log.AddLn("keyboard codepage = " + std::to_string(oem));
         if (!ok) box(loadStr(3002), loadStr(3001), BoxIcon::Error);
     }
+}
 
-    // 8. The status bar and its label (built with the controls).
-    showMessage("", false);
-
-    // 9. Help: the manual that ships with the program.
+void TForm1::findHelp() {
+    TLogger& log = globals_->logger();
     for (const auto& folder : language_.folders()) {
         QString path = QString::fromStdString(folder) + "/docs/index.html";
         if (QFileInfo::exists(path)) {
@@ -182,8 +202,10 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
         }
     }
     if (helpPath_.empty()) log.AddLn("Unable to load htmlhelp ocx - help not available");
+}
 
-    // 10. The host connection.
+void TForm1::createConnection() {
+    TLogger& log = globals_->logger();
     connection_ = std::make_unique<TConnection>(*this, &log, services_.sockets ? *services_.sockets : *ownSockets_,
                                                 services_.timers ? *services_.timers : *ownTimers_);
     // Every connect, the automatic reconnect's included, starts the engine
@@ -191,19 +213,18 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     connection_->onNewSession = [this] {
         if (protocol_) protocol_->newSession();
     };
+}
 
-    // 11. The configuration file, in this order.
-    readConfiguration();
-    if (terminate_) return;
-
-    // 12. The first connection, or the settings question.
+void TForm1::connectFirst() {
     if (connection_->autoconnect) {
         connection_->connect(host_, port_);
         protocol_->resetKeyin();
     } else {
         showSettings();
     }
-    // 13 to 16.
+}
+
+void TForm1::finishStartup() {
     setMenuCaptions();
     protocol_->setConnection(connection_.get());
     globals_->connection = connection_.get();
@@ -262,16 +283,35 @@ void TForm1::readConfiguration() {
         return;
     }
     IniFile ini(path);
-    TLogger& log = globals_->logger();
 
-    // 1. The locale and its language file.
+    readLocale(ini);
+    readConnectionOptions(ini);
+    readScreenFont(ini);
+    // Geometry and cell size.
+    globals_->rows = 25;
+    globals_->columns = 80;
+    setScreenFont(screenFont_);
+    readTraceLevel(ini);
+    createEngine(ini);
+    takeInstanceNumber(ini);
+    if (terminate_) return;
+    // Protocol modes.
+    globals_->lmrProtocolMode = ini.readBool("Protocol", "LMRProtocolMode", true);
+    globals_->lmrIsDefaultProtocol = ini.readBool("Protocol", "LMRisDefaultProtocol", true);
+}
+
+void TForm1::readLocale(const IniFile& ini) {
+    // The locale and its language file.
+    TLogger& log = globals_->logger();
     std::string locale = ini.readString("locale", "default", "EN_US");
     globals_->defaultLocale = locale;
     globals_->currentLocale = locale;
     language_.use(language_.load(locale));
     if (!language_.loaded()) log.AddLn("Opening the resource file failed on startup.");
+}
 
-    // 2 to 5. Connection options, host and port.
+void TForm1::readConnectionOptions(const IniFile& ini) {
+    // Connection options, then host and port unless the command line gave them.
     connection_->autoconnect = ini.readBool("default", "autoconnect", true);
     connection_->reconnect = ini.readBool("default", "reconnect", false);
     int hostnum = ini.readInteger("default", "hostnum", 0);
@@ -280,25 +320,25 @@ void TForm1::readConfiguration() {
         port_ = ini.readString("hosts", "hostport" + std::to_string(hostnum), "23");
     }
     connection_->setHost(host_, port_);
+}
 
-    // 6. The screen font.
+void TForm1::readScreenFont(const IniFile& ini) {
     screenFont_.color = static_cast<uint32_t>(ini.readInteger("default", "fontcolor", 65535));
     screenFont_.face = ini.readString("default", "font", "Lucida Console");
     screenFont_.pointSize = ini.readInteger("default", "fontsize", 12);
     if (screenFont_.pointSize <= 0 || screenFont_.pointSize > 200) screenFont_.pointSize = 12;
     screenFont_.bold = ini.readBool("default", "fontbold", false);
     screenFont_.charset = ini.readInteger("default", "fontcharset", 255);
+}
 
-    // 7. Geometry and cell size.
-    globals_->rows = 25;
-    globals_->columns = 80;
-    setScreenFont(screenFont_);
-
-    // 8. Trace level.
+void TForm1::readTraceLevel(const IniFile& ini) {
+    TLogger& log = globals_->logger();
     log.settraceLevel(ini.readInteger("default", "tracelevel", 2));
     log.AddLn("TraceLevel = " + std::to_string(log.gettraceLevel()));
+}
 
-    // 9. The engine.
+void TForm1::createEngine(const IniFile& ini) {
+    const std::string& path = globals_->iniPath;
     if (ini.readInteger("Protocol", "protocol", 0) == 2) {
         protocol_ = std::make_unique<TVT100>(this, *globals_);
         showStatus("VT100 Protocol loaded");
@@ -337,17 +377,14 @@ void TForm1::readConfiguration() {
     protocol_->setOwnerWindow(terminal_);
     protocol_->displayScreen().setPainter(painter_.get());
     protocol_->displayScreen().setClipboard(clipboard_.get());
+}
 
-    // 10. The instance number.
+void TForm1::takeInstanceNumber(IniFile& ini) {
     instanceLimit_ = ini.readInteger("default", "instancelimit", 2);
     countInstance();
     if (terminate_) return;
     ini.writeInteger("default", "instancecount", globals_->instanceNumber);
     if (globals_->instanceNumber > 1) setCaption("Korvid VX+");
-
-    // 11. Protocol modes.
-    globals_->lmrProtocolMode = ini.readBool("Protocol", "LMRProtocolMode", true);
-    globals_->lmrIsDefaultProtocol = ini.readBool("Protocol", "LMRisDefaultProtocol", true);
 }
 
 void TForm1::countInstance() {

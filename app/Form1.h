@@ -25,6 +25,7 @@ class AsyncSocketFactory;
 class Clipboard;
 class Clock;
 class CodePage;
+class IniFile;
 class InstanceLock;
 class PrintService;
 class QtPrintService;
@@ -210,7 +211,25 @@ private:
     TLanguage::Hooks languageHooks();
     void buildMenus();
     void buildStatusBar();
+    // Start-up, in this order.
+    void takeServices();
+    void buildWindow();
+    void followActivation();
+    void createGlobals();
+    void useDoubleByteInput();
+    void writeTraceBanner();
+    void findHelp();
+    void createConnection();
     void readConfiguration();
+    void connectFirst();
+    void finishStartup();
+    // The configuration file, in this order.
+    void readLocale(const IniFile& ini);
+    void readConnectionOptions(const IniFile& ini);
+    void readScreenFont(const IniFile& ini);
+    void readTraceLevel(const IniFile& ini);
+    void createEngine(const IniFile& ini);
+    void takeInstanceNumber(IniFile& ini);
     void countInstance();
     void resizeClient();
     // Picks the drawn font: the largest size up to the wanted one with which
