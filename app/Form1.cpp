@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeySequence>
@@ -14,14 +13,12 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "app/KeyinEdit.h"
@@ -30,8 +27,8 @@
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
-#include "platform/SharedFile.h"
 #include "core/StringTable.h"
+#include "platform/SharedFile.h"
 #include "ipc/IPC.h"
 #include "keyin/Keyin.h"
 #include "link/Connection.h"

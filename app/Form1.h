@@ -43,7 +43,6 @@ class TCustomProtocol;
 class TEScreen;
 class TGlobals;
 class TScreenCanvasPainter;
-class TStringTable;
 class TKeyinEdit;
 class TTerminalArea;
 class TimerFactory;
