@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeySequence>
@@ -14,14 +13,12 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "app/KeyinEdit.h"
@@ -30,8 +27,8 @@
 #include "core/Globals.h"
 #include "core/IniKeys.h"
 #include "core/Logger.h"
-#include "platform/SharedFile.h"
 #include "core/StringTable.h"
+#include "platform/SharedFile.h"
 #include "ipc/IPC.h"
 #include "keyin/Keyin.h"
 #include "link/Connection.h"
@@ -53,6 +50,7 @@
 #include "protocol/DIVuze.h"
 #include "protocol/VT100.h"
 #include "screen/CustomScreen.h"
+#include "screen/EScreen.h"
 #include "screen/EScreenPainter.h"
 
 #ifndef KORVID_VERSION
@@ -60,8 +58,6 @@
 #endif
 
 namespace {
-
-const char* const kLanguageBoxCaption = "Language Resource File Error";
 
 std::string crlfToLf(std::string s) {
     std::string out;
@@ -78,8 +74,29 @@ std::string crlfToLf(std::string s) {
 // Construction: the session is assembled here, in this order.
 
 TForm1::TForm1(const QStringList& arguments, TForm1Services services)
-    : QMainWindow(nullptr), services_(std::move(services)) {
-    // 1. The form with its controls; host empty, port "23".
+    : QMainWindow(nullptr), services_(std::move(services)), language_(languageHooks()),
+      fit_(*this, services_.availableArea) {
+    // The steps are in the order that start-up must keep: what is traced,
+    // read from Korvid.ini and connected comes out in this order.
+    takeServices();
+    buildWindow();            // the form with its controls; host empty, port "23"
+    followActivation();       // application activation, and the hint colour aqua
+    createGlobals();          // the globals and their logger (switched off)
+    Timer1->start(200);       // the caps-lock follow-up timer
+    useDoubleByteInput();     // double-byte input on the far-east code pages
+    processCommandLine(arguments);
+    writeTraceBanner();
+    showMessage("", false);   // the status bar and its label (built with the controls)
+    findHelp();               // the manual that ships with the program
+    createConnection();
+    readConfiguration();      // the configuration file, in its order
+    if (terminate_) return;
+    connectFirst();           // the first connection, or the settings question
+    finishStartup();
+}
+
+void TForm1::takeServices() {
+    // What the caller did not give, the window makes itself.
     keyboard_ = services_.keyboard;
     if (!keyboard_) {
         ownKeyboard_ = std::make_unique<QtKeyboard>(this);
@@ -97,6 +114,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     }
     if (!services_.sockets || !services_.ipcSockets) ownSockets_ = std::make_unique<QtAsyncSocketFactory>();
     if (!services_.timers) ownTimers_ = std::make_unique<QtTimerFactory>();
+    if (!services_.frameTimers) ownFrameTimers_ = std::make_unique<QtTimerFactory>(true);
     baseFolder_ = services_.baseFolder.empty() ? korvidBaseFolder() : services_.baseFolder;
     instanceLock_ = services_.instanceLock;
     if (!instanceLock_) {
@@ -106,11 +124,19 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     clipboard_ = std::make_unique<QtClipboard>(codePage_);
     shell_ = std::make_unique<QtShell>();
     painter_ = std::make_unique<TScreenCanvasPainter>();
+}
 
+void TForm1::buildWindow() {
     setWindowTitle(QStringLiteral("Korvid VX+"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    terminal_ = new TTerminalArea(this);
+    terminal_ = new TTerminalArea(this, codePage_, services_.frameTimers ? *services_.frameTimers : *ownFrameTimers_);
+    connectTerminal();
+    fit_.madeSmaller = [this](int pointSize) {
+        // Shown after what start-up or the host's command shows itself.
+        const std::string text = loadStr(11105) + std::to_string(pointSize) + loadStr(11106);
+        QTimer::singleShot(0, this, [this, text] { showStatus(text); });
+    };
     setCentralWidget(terminal_);
     keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
     keyinEdit_->windowKey = [this](QKeyEvent* event) { return windowKeyPressed(event); };
@@ -119,8 +145,9 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     buildStatusBar();
     Timer1 = new QTimer(this);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
 
-    // 2. Application activation, and the hint colour aqua.
+void TForm1::followActivation() {
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) FormActivate();
         else FormDeactivate();
@@ -128,8 +155,9 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     QPalette tips = QToolTip::palette();
     tips.setColor(QPalette::ToolTipBase, QColor(0, 255, 255));
     QToolTip::setPalette(tips);
+}
 
-    // 3. The globals and their logger (switched off).
+void TForm1::createGlobals() {
     globals_ = std::make_unique<TGlobals>(this);
     globals_->logger().setClock(clock_);
     globals_->codePage = codePage_;
@@ -138,20 +166,17 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     globals_->simulatedCapsLock = false;
     globals_->capsLockOn = keyboard_->capsLockOn();
     globals_->keyboardCapsLock = globals_->capsLockOn;
-    TLogger& log = globals_->logger();
+}
 
-    // 4. The caps-lock follow-up timer.
-    Timer1->start(200);
-
-    // 5. Double-byte input on the far-east code pages.
+void TForm1::useDoubleByteInput() {
     int oem = codePage_->oemCodePage();
     globals_->oemCodePage = oem;
     if (isDoubleByteCodePage(oem)) globals_->doubleByteInput = true;
+}
 
-    // 6. The command line.
-    processCommandLine(arguments);
-
-    // 7. The trace banner.
+void TForm1::writeTraceBanner() {
+    TLogger& log = globals_->logger();
+    const int oem = globals_->oemCodePage;
     if (globals_->loggingRequested) {
         log.Open("VX32.log");
         log.settraceLevel(2);
@@ -162,12 +187,11 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
         log.AddLn("keyboard codepage = " + std::to_string(oem));
         if (!ok) box(loadStr(3002), loadStr(3001), BoxIcon::Error);
     }
+}
 
-    // 8. The status bar and its label (built with the controls).
-    showMessage("", false);
-
-    // 9. Help: the manual that ships with the program.
-    for (const auto& folder : languageFolders()) {
+void TForm1::findHelp() {
+    TLogger& log = globals_->logger();
+    for (const auto& folder : language_.folders()) {
         QString path = QString::fromStdString(folder) + "/docs/index.html";
         if (QFileInfo::exists(path)) {
             helpPath_ = QFileInfo(path).absoluteFilePath().toStdString();
@@ -175,8 +199,10 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
         }
     }
     if (helpPath_.empty()) log.AddLn("Unable to load htmlhelp ocx - help not available");
+}
 
-    // 10. The host connection.
+void TForm1::createConnection() {
+    TLogger& log = globals_->logger();
     connection_ = std::make_unique<TConnection>(*this, &log, services_.sockets ? *services_.sockets : *ownSockets_,
                                                 services_.timers ? *services_.timers : *ownTimers_);
     // Every connect, the automatic reconnect's included, starts the engine
@@ -184,19 +210,18 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     connection_->onNewSession = [this] {
         if (protocol_) protocol_->newSession();
     };
+}
 
-    // 11. The configuration file, in this order.
-    readConfiguration();
-    if (terminate_) return;
-
-    // 12. The first connection, or the settings question.
+void TForm1::connectFirst() {
     if (connection_->autoconnect) {
         connection_->connect(host_, port_);
         protocol_->resetKeyin();
     } else {
         showSettings();
     }
-    // 13 to 16.
+}
+
+void TForm1::finishStartup() {
     setMenuCaptions();
     protocol_->setConnection(connection_.get());
     globals_->connection = connection_.get();
@@ -205,6 +230,28 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     globals_->setCapsIndicator(keyboard_->capsLockOn());
     active_ = true;
     if (keyboard_->installHooks() == -1) box(loadStr(3006), loadStr(3001), BoxIcon::Information);
+}
+
+void TForm1::connectTerminal() {
+    TTerminalScreen screen;
+    screen.paint = [this](const TPaintMessage& message) { paintTerminal(message); };
+    screen.page = [this] {
+        if (!globals_) return TTerminalPage{};
+        return TTerminalPage{globals_->rows, globals_->columns, globals_->cellWidth, globals_->cellHeight};
+    };
+    screen.wordAt = [this](int row, int column, int& first, int& last) {
+        const TEScreen* vx = eScreen();
+        return vx && vx->wordAt(row, column, first, last);
+    };
+    screen.hostDataArrived = [this] { return hostDataArrived_; };
+    screen.trace = [this](int level, const std::string& line) {
+        if (globals_) globals_->logger().TraceTLn(level, line);
+    };
+    terminal_->setScreen(std::move(screen));
+    connect(terminal_, &TTerminalArea::keyPressed, this, &TForm1::keyPressed);
+    connect(terminal_, &TTerminalArea::keyReleased, this, &TForm1::keyReleased);
+    connect(terminal_, &TTerminalArea::textTyped, this, &TForm1::typed);
+    connect(terminal_, &TTerminalArea::pasteRequested, this, &TForm1::Paste1Click);
 }
 
 TForm1::~TForm1() {
@@ -233,16 +280,35 @@ void TForm1::readConfiguration() {
         return;
     }
     IniFile ini(path);
-    TLogger& log = globals_->logger();
 
-    // 1. The locale and its language file.
+    readLocale(ini);
+    readConnectionOptions(ini);
+    readScreenFont(ini);
+    // Geometry and cell size.
+    globals_->rows = 25;
+    globals_->columns = 80;
+    setScreenFont(screenFont_);
+    readTraceLevel(ini);
+    createEngine(ini);
+    takeInstanceNumber(ini);
+    if (terminate_) return;
+    // Protocol modes.
+    globals_->lmrProtocolMode = ini.read(inikey::lmrProtocolMode);
+    globals_->lmrIsDefaultProtocol = ini.read(inikey::lmrIsDefaultProtocol);
+}
+
+void TForm1::readLocale(const IniFile& ini) {
+    // The locale and its language file.
+    TLogger& log = globals_->logger();
     std::string locale = ini.read(inikey::defaultLocale);
     globals_->defaultLocale = locale;
     globals_->currentLocale = locale;
-    language_ = loadLanguage(locale);
-    if (!language_) log.AddLn("Opening the resource file failed on startup.");
+    language_.use(language_.load(locale));
+    if (!language_.loaded()) log.AddLn("Opening the resource file failed on startup.");
+}
 
-    // 2 to 5. Connection options, host and port.
+void TForm1::readConnectionOptions(const IniFile& ini) {
+    // Connection options, then host and port unless the command line gave them.
     connection_->autoconnect = ini.read(inikey::autoconnect);
     connection_->reconnect = ini.read(inikey::reconnect);
     int hostnum = ini.read(inikey::hostnum);
@@ -251,24 +317,24 @@ void TForm1::readConfiguration() {
         port_ = ini.read(inikey::hostport.at(hostnum));
     }
     connection_->setHost(host_, port_);
+}
 
-    // 6. The screen font.
+void TForm1::readScreenFont(const IniFile& ini) {
     screenFont_.color = static_cast<uint32_t>(ini.read(inikey::fontcolor));
     screenFont_.face = ini.read(inikey::font);
     screenFont_.pointSize = ini.read(inikey::fontsize);
     screenFont_.bold = ini.read(inikey::fontbold);
     screenFont_.charset = ini.read(inikey::fontcharset);
+}
 
-    // 7. Geometry and cell size.
-    globals_->rows = 25;
-    globals_->columns = 80;
-    setScreenFont(screenFont_);
-
-    // 8. Trace level.
+void TForm1::readTraceLevel(const IniFile& ini) {
+    TLogger& log = globals_->logger();
     log.settraceLevel(ini.read(inikey::tracelevel));
     log.AddLn("TraceLevel = " + std::to_string(log.gettraceLevel()));
+}
 
-    // 9. The engine.
+void TForm1::createEngine(const IniFile& ini) {
+    const std::string& path = globals_->iniPath;
     if (ini.read(inikey::protocol) == 2) {
         protocol_ = std::make_unique<TVT100>(this, *globals_);
         showStatus("VT100 Protocol loaded");
@@ -307,17 +373,14 @@ void TForm1::readConfiguration() {
     protocol_->setOwnerWindow(terminal_);
     protocol_->displayScreen().setPainter(painter_.get());
     protocol_->displayScreen().setClipboard(clipboard_.get());
+}
 
-    // 10. The instance number.
+void TForm1::takeInstanceNumber(IniFile& ini) {
     instanceLimit_ = ini.read(inikey::instancelimit);
     countInstance();
     if (terminate_) return;
     ini.write(inikey::instancecount, globals_->instanceNumber);
     if (globals_->instanceNumber > 1) setCaption("Korvid VX+");
-
-    // 11. Protocol modes.
-    globals_->lmrProtocolMode = ini.read(inikey::lmrProtocolMode);
-    globals_->lmrIsDefaultProtocol = ini.read(inikey::lmrIsDefaultProtocol);
 }
 
 void TForm1::countInstance() {
@@ -375,105 +438,26 @@ std::string TForm1::getVersion() const { return std::string("Version: ") + KORVI
 // ---------------------------------------------------------------------------
 // Texts
 
-std::vector<std::string> TForm1::languageFolders() const {
-    if (!services_.languageFolders.empty()) return services_.languageFolders;
-    QString exe = QCoreApplication::applicationDirPath();
-    return {exe.toStdString(), QDir(exe + "/../share/korvid").absolutePath().toStdString()};
+TLanguage::Hooks TForm1::languageHooks() {
+    TLanguage::Hooks hooks;
+    hooks.folders = services_.languageFolders;
+    hooks.globals = [this] { return globals_.get(); };
+    hooks.errorBox = [this](const std::string& text, const std::string& caption) {
+        box(text, caption, BoxIcon::Error);
+    };
+    return hooks;
 }
 
-std::unique_ptr<TStringTable> TForm1::loadLanguage(const std::string& locale) {
-    loadingLanguage_ = true;
-    auto folders = languageFolders();
-    auto log = [this](const std::string& line) {
-        if (globals_) globals_->logger().AddLn(line);
-    };
-    auto tryLoad = [&](const std::string& file, int& error) -> std::unique_ptr<TStringTable> {
-        std::string path = findLanguageFile(file, folders);
-        if (path.empty()) {
-            error = ENOENT;
-            return nullptr;
-        }
-        auto table = std::make_unique<TStringTable>();
-        if (!table->load(path, &error)) return nullptr;
-        return table;
-    };
-    std::unique_ptr<TStringTable> lib;
-    int error = 0;
-    if (locale.empty()) {
-        // The program's own language file.
-        lib = tryLoad("Korvid.ENU", error);
-        if (!lib) {
-            log("Error " + std::to_string(error) + " in FindResourceHInstance getting the resource handle.");
-            box("Unable to find the program's language resource file.\r\nEnglish will be the default language.",
-                kLanguageBoxCaption, BoxIcon::Error);
-        }
-    } else {
-        std::string file = languageFileName(locale);
-        if (locale == "JA_JP" && globals_) globals_->doubleByteInput = true;
-        lib = tryLoad(file, error);
-        if (!lib) {
-            log("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL file" + file);
-            box("Unable to load the language resource file " + file + "\r\n" + "English will be the default language.",
-                kLanguageBoxCaption, BoxIcon::Error);
-        } else if (globals_) {
-            globals_->currentLocale = locale;
-        }
-    }
-    if (!lib) {
-        lib = tryLoad("Korvid.ENU", error);
-        if (lib) {
-            if (globals_) globals_->currentLocale = "EN_US";
-        } else {
-            std::string fallback = loadStr(14051);
-            if (globals_) globals_->currentLocale = fallback;
-            log("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL fileKorvid.ENU");
-            box("Unable to load the default English resource file Korvid.ENU.\r\nExternalized strings will not be found.",
-                kLanguageBoxCaption, BoxIcon::Error);
-        }
-    }
-    loadingLanguage_ = false;
-    return lib;
-}
-
-std::string TForm1::loadStr(int id) {
-    // The program's own file is looked for once; a missing file is not
-    // reported again for every text.
-    if (!language_ && !loadingLanguage_ && !languageTried_) {
-        languageTried_ = true;
-        language_ = loadLanguage("");
-    }
-    if (language_) {
-        std::string s = language_->get(id);
-        if (s.size() > 254) s.resize(254);
-        if (!s.empty()) return s;
-    }
-    return "not found";
-}
+std::string TForm1::loadStr(int id) { return language_.text(id); }
 
 bool TForm1::reloadLanguage(const std::string& locale) {
-    // The host changes the language while the session runs: no boxes here,
-    // a file that cannot be read leaves the texts in use.
-    std::string file = languageFileName(locale);
-    std::string path = findLanguageFile(file, languageFolders());
-    auto table = std::make_unique<TStringTable>();
-    int error = ENOENT;
-    if (path.empty() || !table->load(path, &error)) {
-        globals_->logger().AddLn("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL file" +
-                                 file);
-        return false;
-    }
-    language_ = std::move(table);
-    globals_->currentLocale = locale;
-    if (locale == "JA_JP") globals_->doubleByteInput = true;
+    if (!language_.reload(locale, *globals_)) return false;
     setMenuCaptions();
     if (connection_) connection_->refreshTexts();
     return true;
 }
 
-const std::string& TForm1::languageFile() const {
-    static const std::string none;
-    return language_ ? language_->path() : none;
-}
+const std::string& TForm1::languageFile() const { return language_.file(); }
 
 std::string TForm1::settingsFileText() {
     return "\r\n" + loadStr(11100) + (globals_ ? globals_->iniPath : baseFolder_ + "/Korvid.ini");
@@ -585,55 +569,14 @@ void TForm1::setScreenFont(const CanvasFont& font) {
 }
 
 void TForm1::zoomFont(int step) {
-    zoom_ = step == 0 ? 0 : zoom_ + step;
-    zoom_ = std::clamp(zoom_, MinFontSize - screenFont_.pointSize, MaxFontSize - screenFont_.pointSize);
+    fit_.zoom(step, screenFont_.pointSize);
     resizeClient();
 }
 
-QRect TForm1::availableArea() const {
-    if (services_.availableArea) return services_.availableArea();
-    QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-    return shown ? shown->availableGeometry() : QRect();
-}
-
 void TForm1::fitScreenFont() {
-    CanvasFont font = screenFont_;
-    const int wanted = std::clamp(screenFont_.pointSize + zoom_, MinFontSize, MaxFontSize);
-    font.pointSize = wanted;
-    const QRect area = availableArea();
-    if (!area.isEmpty()) {
-        // Around the terminal: the menu bar, the status bar and the frame
-        // (its real size once shown; before that, room for a usual one).
-        QSize frame = frameGeometry().size() - size();
-        if (!isVisible() || frame.isEmpty()) frame = QSize(16, 40);
-        const int aroundWidth = frame.width();
-        const int aroundHeight = frame.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
-        for (; font.pointSize > MinFontSize; --font.pointSize) {
-            const QFontMetrics m(QtCanvas::qfontFor(font));
-            if (globals_->columns * m.horizontalAdvance(QLatin1Char('W')) + aroundWidth <= area.width() &&
-                globals_->rows * m.height() + aroundHeight <= area.height())
-                break;
-        }
-    }
-    if (font.pointSize < wanted && !fitTold_) {
-        fitTold_ = true;
-        // Shown after what start-up or the host's command shows itself.
-        const std::string text = loadStr(11105) + std::to_string(font.pointSize) + loadStr(11106);
-        QTimer::singleShot(0, this, [this, text] { showStatus(text); });
-    }
-    drawnFont_ = font;
+    drawnFont_ = fit_.fit(screenFont_, globals_->rows, globals_->columns);
     terminal_->setScreenFont(drawnFont_);
     globals_->terminalFont = drawnFont_;
-}
-
-void TForm1::keepOnScreen() {
-    if (!isVisible()) return;
-    const QRect area = availableArea();
-    if (area.isEmpty()) return;
-    const QRect frame = frameGeometry();
-    const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
-    const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
-    if (x != frame.x() || y != frame.y()) move(x, y);
 }
 
 void TForm1::resizeClient() {
@@ -649,7 +592,7 @@ void TForm1::resizeClient() {
     if (layout()) layout()->activate();
     setFixedSize(sizeHint());
     terminal_->update();
-    keepOnScreen();
+    fit_.keepOnScreen();
 }
 
 void TForm1::showStatus(const std::string& text) {
@@ -702,12 +645,7 @@ void TForm1::setCaption(const std::string& text) {
 }
 
 QPoint TForm1::firstPosition(const QRect& area) const {
-    const int n = globals_ ? std::max(globals_->instanceNumber, 1) : 1;
-    const QSize frame = frameGeometry().size();
-    QPoint at = area.center() - QPoint(frame.width() / 2, frame.height() / 2) + (n - 1) * QPoint(32, 32);
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
-    return at;
+    return fit_.firstPosition(area, globals_ ? globals_->instanceNumber : 1);
 }
 
 void TForm1::setApplicationTitle(const std::string& text) {
@@ -748,8 +686,7 @@ void TForm1::Exit1Click() {
     QThread::msleep(20);  // the help windows close
     std::string closing = loadStr(11007);
     helpPath_.clear();
-    language_.reset();
-    languageTried_ = true;  // no texts are looked for any more
+    language_.close();  // no texts are looked for any more
     QThread::msleep(20);
     if (connection_) connection_->close();
     showStatus(closing);

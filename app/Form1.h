@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Language.h"
+#include "app/WindowFit.h"
 #include "platform/Canvas.h"
 #include "platform/MainWindowPort.h"
 
@@ -23,6 +25,7 @@ class AsyncSocketFactory;
 class Clipboard;
 class Clock;
 class CodePage;
+class IniFile;
 class InstanceLock;
 class PrintService;
 class QtPrintService;
@@ -40,7 +43,6 @@ class TCustomProtocol;
 class TEScreen;
 class TGlobals;
 class TScreenCanvasPainter;
-class TStringTable;
 class TKeyinEdit;
 class TTerminalArea;
 class TimerFactory;
@@ -59,6 +61,8 @@ struct TForm1Services {
     // The IPC link's sockets (listening, and the connected program's).
     AsyncSocketFactory* ipcSockets = nullptr;
     TimerFactory* timers = nullptr;
+    // The terminal area's display frames; null: precise system timers.
+    TimerFactory* frameTimers = nullptr;
     InstanceLock* instanceLock = nullptr;
     Shell* shell = nullptr;  // starts programs for the host
     Clock* clock = nullptr;  // ticks and the local time (trace log, keyin timers)
@@ -121,9 +125,6 @@ public:
 
     // ---- start-up ------------------------------------------------------------
     void processCommandLine(const QStringList& arguments);
-    // Loads the language file of a locale (empty: the program's own);
-    // returns the table or null, and reports failures as specified.
-    std::unique_ptr<TStringTable> loadLanguage(const std::string& locale);
     std::string getVersion() const;
 
     // ---- the keyboard road -----------------------------------------------------
@@ -184,8 +185,8 @@ public:
     // Zooms the screen font for this session: +1 or -1 point, 0 back to
     // the configured size.
     void zoomFont(int step);
-    static constexpr int MinFontSize = 6;
-    static constexpr int MaxFontSize = 72;
+    static constexpr int MinFontSize = TWindowFit::MinFontSize;
+    static constexpr int MaxFontSize = TWindowFit::MaxFontSize;
     int instanceLimit() const { return instanceLimit_; }
     bool isActive() const { return active_; }
     bool restoreOnLeave() const { return restoreOnLeave_; }
@@ -203,16 +204,36 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Hands the terminal area the screen it shows and takes its keys, typed
+    // text and pastes.
+    void connectTerminal();
+    TLanguage::Hooks languageHooks();
     void buildMenus();
     void buildStatusBar();
+    // Start-up, in this order.
+    void takeServices();
+    void buildWindow();
+    void followActivation();
+    void createGlobals();
+    void useDoubleByteInput();
+    void writeTraceBanner();
+    void findHelp();
+    void createConnection();
     void readConfiguration();
+    void connectFirst();
+    void finishStartup();
+    // The configuration file, in this order.
+    void readLocale(const IniFile& ini);
+    void readConnectionOptions(const IniFile& ini);
+    void readScreenFont(const IniFile& ini);
+    void readTraceLevel(const IniFile& ini);
+    void createEngine(const IniFile& ini);
+    void takeInstanceNumber(IniFile& ini);
     void countInstance();
     void resizeClient();
     // Picks the drawn font: the largest size up to the wanted one with which
     // the window fits the available area.
     void fitScreenFont();
-    QRect availableArea() const;
-    void keepOnScreen();
     // The screen font the terminal is drawn in; the window takes its size.
     void setScreenFont(const CanvasFont& font);
     void toggleCapsLockOff();
@@ -220,7 +241,6 @@ private:
     // null: the main window.
     BoxResult box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo = false,
                   QWidget* owner = nullptr);
-    std::vector<std::string> languageFolders() const;
     // A line that names the configuration file, for the boxes about it.
     std::string settingsFileText();
     QString qs(const std::string& text) const;  // ANSI bytes to a Qt string
@@ -231,6 +251,7 @@ private:
     std::unique_ptr<CodePage> ownCodePage_;
     std::unique_ptr<AsyncSocketFactory> ownSockets_;
     std::unique_ptr<TimerFactory> ownTimers_;
+    std::unique_ptr<TimerFactory> ownFrameTimers_;
     std::unique_ptr<InstanceLock> ownInstanceLock_;
     std::unique_ptr<Clock> ownClock_;
     std::unique_ptr<Clipboard> clipboard_;
@@ -255,13 +276,10 @@ private:
     std::unique_ptr<QtSerialPort> serialPort_;
     std::unique_ptr<TCustomProtocol> protocol_;
 
-    std::unique_ptr<TStringTable> language_;
-    bool loadingLanguage_ = false;
-    bool languageTried_ = false;
+    TLanguage language_;
+    TWindowFit fit_;
     CanvasFont screenFont_;
     CanvasFont drawnFont_;
-    int zoom_ = 0;            // points added to the configured size, this session
-    bool fitTold_ = false;    // the operator was told the font was made smaller
     int instanceLimit_ = 2;
     bool restoreOnLeave_ = true;
     bool terminate_ = false;

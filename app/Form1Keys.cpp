@@ -6,8 +6,6 @@
 #include <QDialog>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QFontDialog>
 #include <QAction>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -25,12 +23,10 @@
 
 #include "app/Form1.h"
 #include "app/Form3.h"
-#include "app/ProtocolConfigForm.h"
+#include "app/ProtocolConfigRunner.h"
 #include "app/KeyMap.h"
 #include "app/TerminalArea.h"
-#include "auxports/Aux.h"
 #include "core/Globals.h"
-#include "core/IniKeys.h"
 #include "core/CmdBuffer.h"
 #include "core/Logger.h"
 #include "link/Connection.h"
@@ -40,8 +36,7 @@
 #include "platform/PrintService.h"
 #include "platform/qt/QtPrintService.h"
 #include "protocol/CustomProtocol.h"
-#include "protocol/DIVuze.h"
-#include "protocol/Zizede.h"
+#include "macros/Macros.h"
 #include "screen/EScreen.h"
 #include "screen/CustomScreen.h"
 
@@ -302,73 +297,26 @@ void TForm1::ProtocolConfig1Click() {
 }
 
 void TForm1::runProtocolConfig() {
-    auto* engine = dynamic_cast<TDIVuze*>(protocol_.get());
-    if (!engine) return;
-    // The dialog stays on top: the boxes and dialogs it opens belong to it,
-    // or they would stand behind it.
-    QWidget* owner = nullptr;
-    TprotocolConfigForm::Services services;
-    services.text = [this](int id) { return qs(loadStr(id)); };
-    services.fromAnsi = [this](const std::string& text) { return qs(text); };
-    services.toAnsi = [this](const QString& text) { return ansi(text); };
-    services.macros = &engine->macros();
-    services.currentLocale = globals_->currentLocale;
-    services.defaultLocale = globals_->defaultLocale;
-    services.loadLocale = [this](const std::string& locale) { return reloadLanguage(locale); };
-    services.defaultLocaleSaved = [this](const std::string& locale) { globals_->defaultLocale = locale; };
-    services.applyBrightness = [engine](int brightness) {
-        engine->escreen().applyBrightness(brightness);
-        engine->escreen().invalidateAll();
-    };
-    services.message = [this, &owner](const QString& text, const QString& caption) {
-        box(ansi(text), ansi(caption), BoxIcon::Information, false, owner);
-    };
-    TAux& aux = engine->aux();
-    services.auxNamesChanged = [&aux] { aux.initAuxNames(); };
+    TMacros* macros = protocol_ ? protocol_->macroTable() : nullptr;
+    TAux* auxPorts = protocol_ ? protocol_->auxPorts() : nullptr;
+    TEScreen* screen = protocol_ ? protocol_->vxScreen() : nullptr;
+    if (!macros || !auxPorts || !screen) return;
     PrintService* printing = services_.printService;
     if (!printing) printing = printService_.get();
-    if (printing) {
-        services.hasPrinter = [printing] { return !printing->printers().empty(); };
-        // A port's printer font: fixed-pitch faces, kept with the port.
-        services.choosePortFont = [this, &aux, &owner](int port) {
-            const PrinterFont current = aux.getPortFont(port);
-            bool ok = false;
-            const QFont chosen = QFontDialog::getFont(
-                &ok, QFont(QString::fromStdString(current.name), current.size), owner, QString(),
-                QFontDialog::MonospacedFonts);
-            if (!ok) return false;
-            PrinterFont font{chosen.family().toStdString(), chosen.pointSize() > 0 ? chosen.pointSize() : current.size};
-            aux.setPortFont(port, font);
-            IniChanges changes;
-            changes.write(inikey::auxFontname.at(port), font.name);
-            changes.write(inikey::auxFontsize.at(port), font.size);
-            IniFile(globals_->iniPath).apply(changes);
-            return true;
-        };
-        services.reprint = [this, &aux, &owner](int port) {
-            const QString file = QFileDialog::getOpenFileName(
-                owner, qs(loadStr(14027)), QString::fromStdString(aux.printFolder()), QStringLiteral("*.txt"));
-            if (!file.isEmpty()) aux.reprint(port, file.toLocal8Bit().toStdString());
-        };
-        services.presetPrintConfig = [&aux](int port, const std::string& name) {
-            return aux.presetPrintConfig(port, name);
-        };
-    }
-    TprotocolConfigForm dialog(globals_->iniPath, std::move(services), this);
-    owner = &dialog;
-    // The print, save and preview windows of Preset and Re-Print too.
     QtPrintService* own = printing == printService_.get() ? printService_.get() : nullptr;
-    QWidget* printOwner = own ? own->parentWindow() : nullptr;
-    if (own) own->setParentWindow(&dialog);
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    dialog.exec();
-    if (own) own->setParentWindow(printOwner);
+    TProtocolConfigRunner::Hooks hooks;
+    hooks.parent = this;
+    hooks.loadStr = [this](int id) { return loadStr(id); };
+    hooks.fromAnsi = [this](const std::string& text) { return qs(text); };
+    hooks.toAnsi = [this](const QString& text) { return ansi(text); };
+    hooks.message = [this](const std::string& text, const std::string& caption, QWidget* owner) {
+        box(text, caption, BoxIcon::Information, false, owner);
+    };
+    hooks.reloadLanguage = [this](const std::string& locale) { return reloadLanguage(locale); };
+    TProtocolConfigRunner(*globals_, std::move(hooks)).run(*macros, *auxPorts, *screen, printing, own);
 }
 
-TEScreen* TForm1::eScreen() {
-    auto* engine = dynamic_cast<TZizede*>(protocol_.get());
-    return engine ? &engine->escreen() : nullptr;
-}
+TEScreen* TForm1::eScreen() { return protocol_ ? protocol_->vxScreen() : nullptr; }
 
 void TForm1::CopyScreentoClipboard1Click() {
     const QRect selected = terminal_->selection();

@@ -10,22 +10,17 @@
 #include <QPainter>
 #include <QPaintEvent>
 
-#include "app/Form1.h"
-#include "core/Globals.h"
-#include "screen/EScreen.h"
 #include "platform/qt/QtCanvas.h"
 #include "screen/CustomScreen.h"
 
-TTerminalArea::TTerminalArea(TForm1* form) : QWidget(form), form_(form) {
+TTerminalArea::TTerminalArea(QWidget* parent, const CodePage* codePage, TimerFactory& frameTimers)
+    : QWidget(parent), codePage_(codePage), frame_(frameTimers.createTimer()) {
     setScreenFont(font_);
     setAttribute(Qt::WA_OpaquePaintEvent);  // repaints never erase first
     setAttribute(Qt::WA_InputMethodEnabled, true);  // dead keys and input methods compose
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
-    frame_.setSingleShot(true);
-    frame_.setTimerType(Qt::PreciseTimer);
-    frame_.setInterval(FrameMs);
-    connect(&frame_, &QTimer::timeout, this, &TTerminalArea::frameEnded);
+    frame_->onTimer = [this] { frameEnded(); };
 }
 
 void TTerminalArea::setScreenFont(const CanvasFont& font) {
@@ -43,19 +38,19 @@ void TTerminalArea::invalidateRect(int left, int top, int right, int bottom) {
 
 void TTerminalArea::invalidate(const QRect& rect) {
     if (rect.isEmpty()) return;
-    if (frame_.isActive()) {
+    if (frame_->isActive()) {
         pending_ += rect;
         return;
     }
     update(rect);
-    frame_.start();
+    frame_->start(FrameMs, true);
 }
 
 void TTerminalArea::frameEnded() {
     if (pending_.isEmpty()) return;  // a quiet frame: the next invalidation paints at once
     update(pending_);
     pending_ = QRegion();
-    frame_.start();
+    frame_->start(FrameMs, true);
 }
 
 TClientSize TTerminalArea::clientSize() const { return {width(), height()}; }
@@ -93,7 +88,8 @@ void TTerminalArea::setCaretPos(int x, int y) {
 }
 
 void TTerminalArea::paintScreen(QPainter& painter, const QRect& rect) {
-    QtCanvas canvas(&painter, form_->codePage(), &glyphs_);
+    if (!screen_.paint) return;
+    QtCanvas canvas(&painter, codePage_, &glyphs_);
     canvas.setFont(font_, qfont_);
     TPaintMessage message;
     message.canvas = &canvas;
@@ -101,7 +97,7 @@ void TTerminalArea::paintScreen(QPainter& painter, const QRect& rect) {
     message.top = rect.top();
     message.right = rect.right() + 1;
     message.bottom = rect.bottom() + 1;
-    form_->paintTerminal(message);
+    screen_.paint(message);
 }
 
 void TTerminalArea::paintOverlays(QPainter& painter, const QRegion& clip) {
@@ -122,9 +118,9 @@ void TTerminalArea::paintEvent(QPaintEvent* event) {
         paintScreen(painter, rect);
     }
     paintOverlays(painter, event->region());
-    if (!hostScreenPainted_ && form_->hostDataArrived()) {
+    if (!hostScreenPainted_ && screen_.hostDataArrived && screen_.hostDataArrived()) {
         hostScreenPainted_ = true;
-        form_->globals().logger().TraceTLn(10, "TTerminalArea::paintEvent first host screen painted");
+        if (screen_.trace) screen_.trace(10, "TTerminalArea::paintEvent first host screen painted");
     }
 }
 
@@ -138,14 +134,14 @@ QImage TTerminalArea::render(const QRect& area) {
     return image;
 }
 
-void TTerminalArea::keyPressEvent(QKeyEvent* event) { form_->keyPressed(event); }
+void TTerminalArea::keyPressEvent(QKeyEvent* event) { emit keyPressed(event); }
 
-void TTerminalArea::keyReleaseEvent(QKeyEvent* event) { form_->keyReleased(event); }
+void TTerminalArea::keyReleaseEvent(QKeyEvent* event) { emit keyReleased(event); }
 
 void TTerminalArea::inputMethodEvent(QInputMethodEvent* event) {
     // Only what is committed is typed; nothing is shown while composing,
     // as the screen shows only what the host sends.
-    if (!event->commitString().isEmpty()) form_->typed(event->commitString());
+    if (!event->commitString().isEmpty()) emit textTyped(event->commitString());
     event->accept();
 }
 
@@ -161,8 +157,10 @@ QVariant TTerminalArea::inputMethodQuery(Qt::InputMethodQuery query) const {
 // ---------------------------------------------------------------------------
 // The operator's selection
 
+TTerminalPage TTerminalArea::page() const { return screen_.page ? screen_.page() : TTerminalPage{}; }
+
 QPoint TTerminalArea::cellAt(const QPoint& pixel) const {
-    const TGlobals& g = form_->globals();
+    const TTerminalPage g = page();
     const int w = g.cellWidth > 0 ? g.cellWidth : 8;
     const int h = g.cellHeight > 0 ? g.cellHeight : 16;
     return {std::clamp(pixel.x() / w, 0, std::max(g.columns - 1, 0)),
@@ -170,7 +168,7 @@ QPoint TTerminalArea::cellAt(const QPoint& pixel) const {
 }
 
 QRect TTerminalArea::pixelsOf(const QRect& cells) const {
-    const TGlobals& g = form_->globals();
+    const TTerminalPage g = page();
     return {cells.x() * g.cellWidth, cells.y() * g.cellHeight, cells.width() * g.cellWidth,
             cells.height() * g.cellHeight};
 }
@@ -188,7 +186,7 @@ void TTerminalArea::mousePressEvent(QMouseEvent* event) {
         dragging_ = true;
         clearSelection();
     } else if (event->button() == Qt::MiddleButton) {
-        form_->Paste1Click();
+        emit pasteRequested();
     }
     event->accept();
 }
@@ -212,9 +210,8 @@ void TTerminalArea::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     dragging_ = false;
     const QPoint cell = cellAt(event->position().toPoint());
-    const TEScreen* screen = form_->eScreen();
     int first = 0, last = 0;
-    if (screen && screen->wordAt(cell.y(), cell.x(), first, last))
+    if (screen_.wordAt && screen_.wordAt(cell.y(), cell.x(), first, last))
         setSelection(QRect(QPoint(first, cell.y()), QPoint(last, cell.y())));
     event->accept();
 }

@@ -1,34 +1,67 @@
 // TTerminalArea: the main window's terminal area. It is the window the
 // screen model paints into (WindowSurface): invalidation without erasing,
 // the cell size of the screen font, and the system caret, drawn here as an
-// inverted bar. Key presses, and the characters that dead keys and input
-// methods compose, go to the main window's keyboard road. The mouse
-// selects a rectangle of cells (drag) or a word (double-click), shown
-// inverted, for Copy; the middle button pastes. Nothing of the mouse
-// reaches the host. Paint events draw only the rows their region covers;
+// inverted bar. What it shows is handed to it once (TTerminalScreen); it
+// knows no window and no engine. Key presses, key releases and the
+// characters that dead keys and input methods compose leave as signals,
+// for the window's keyboard road. The mouse selects a rectangle of cells
+// (drag) or a word (double-click), shown inverted, for Copy; the middle
+// button asks for a paste (a signal). Nothing of the mouse reaches the host. Paint events draw only the rows their region covers;
 // the characters come from a glyph cache kept for the window's lifetime.
 // Invalidations are paced to the display's frames: the first after a quiet
 // frame is painted at once (a key's echo is not held back), later ones are
 // collected and painted together when the frame ends, so a host stream of
-// many blocks gets one paint per frame, not one per block.
+// many blocks gets one paint per frame, not one per block. The frame is a
+// platform Timer, so that the pacing can be driven by hand.
 #pragma once
 
 #include <QFont>
 #include <QRect>
 #include <QRegion>
-#include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "platform/Canvas.h"
+#include "platform/Timer.h"
 #include "platform/WindowSurface.h"
 #include "platform/qt/QtGlyphCache.h"
 
-class TForm1;
+class CodePage;
+struct TPaintMessage;
+
+// The displayed page's size in cells and the size of a cell in pixels.
+struct TTerminalPage {
+    int rows = 0, columns = 0;
+    int cellWidth = 0, cellHeight = 0;
+};
+
+// What the terminal area shows and asks about it. Every member may be left
+// empty: nothing is painted, the page is empty, no word is found.
+struct TTerminalScreen {
+    // Paints a rectangle of the displayed page on the message's canvas.
+    std::function<void(const TPaintMessage& message)> paint;
+    std::function<TTerminalPage()> page;
+    // The first and last column of the word under a cell; false where no
+    // word is.
+    std::function<bool(int row, int column, int& first, int& last)> wordAt;
+    // True once the host has sent a block in this session.
+    std::function<bool()> hostDataArrived;
+    // Writes a line to the trace at a level.
+    std::function<void(int level, const std::string& line)> trace;
+};
 
 class TTerminalArea : public QWidget, public WindowSurface {
     Q_OBJECT
 public:
-    explicit TTerminalArea(TForm1* form);
+    // codePage converts host bytes for drawing; frameTimers makes the timer
+    // that ends each display frame.
+    TTerminalArea(QWidget* parent, const CodePage* codePage, TimerFactory& frameTimers);
+
+    // What the area shows, set once before it is painted.
+    void setScreen(TTerminalScreen screen) { screen_ = std::move(screen); }
 
     void setScreenFont(const CanvasFont& font);
     const CanvasFont& screenFont() const { return font_; }
@@ -67,6 +100,15 @@ public:
     // The cell under a point of the area, clamped to the page.
     QPoint cellAt(const QPoint& pixel) const;
 
+signals:
+    // A key went down or came up (the event is only valid during the call).
+    void keyPressed(QKeyEvent* event);
+    void keyReleased(QKeyEvent* event);
+    // Characters an input method or a dead key committed.
+    void textTyped(const QString& text);
+    // The middle button: the operator pastes.
+    void pasteRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -88,14 +130,16 @@ private:
     void paintScreen(QPainter& painter, const QRect& rect);
     void paintOverlays(QPainter& painter, const QRegion& clip);
     QRect pixelsOf(const QRect& cells) const;
+    TTerminalPage page() const;
 
-    TForm1* form_;
+    const CodePage* codePage_;
+    TTerminalScreen screen_;
     CanvasFont font_;
     QFont qfont_;
     TCellSize cell_;       // of "W" in qfont_
     QtGlyphCache glyphs_;
     bool hostScreenPainted_ = false;
-    QTimer frame_;     // running while a frame is open
+    std::unique_ptr<Timer> frame_;  // running while a frame is open
     QRegion pending_;  // invalidated during the open frame
     bool caretExists_ = false;
     bool caretVisible_ = false;

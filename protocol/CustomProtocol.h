@@ -18,8 +18,11 @@
 
 class HostLink;
 class MainWindowPort;
+class TAux;
 class TCmdBuffer;
 class TCustomScreen;
+class TEScreen;
+class TMacros;
 class TGlobals;
 class WindowSurface;
 struct TPaintMessage;
@@ -86,6 +89,15 @@ public:
     // The screen the window shows. An engine with a screen model of its own
     // returns that; the base engine makes a plain screen when first asked.
     virtual TCustomScreen& displayScreen();
+
+    // ---- parts some engines have; null where the engine has none --------
+    // The VX+ screen model (the window's selection reads words and text
+    // from it).
+    virtual TEScreen* vxScreen() { return nullptr; }
+    // The host-defined macros and the aux ports (the protocol
+    // configuration dialog edits them).
+    virtual TMacros* macroTable() { return nullptr; }
+    virtual TAux* auxPorts() { return nullptr; }
 
     // Every reply of every engine leaves through here.
     void sendToHost(const uint8_t* bytes, int length);

@@ -112,6 +112,8 @@ public:
     TMacros& macros() { return *macros_; }
     TKeyin& keyin() { return *keyin_; }
     TAux& aux() { return *aux_; }
+    TMacros* macroTable() override { return macros_.get(); }
+    TAux* auxPorts() override { return aux_.get(); }
     TIPC* ipc() { return ipc_.get(); }
     uint8_t leadIn() const { return mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN; }
 

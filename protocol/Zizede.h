@@ -20,6 +20,7 @@ public:
     TCustomScreen& displayScreen() override;
 
     TEScreen& escreen() { return *escreen_; }
+    TEScreen* vxScreen() override { return escreen_.get(); }
 
 protected:
     std::unique_ptr<TEScreen> escreen_;

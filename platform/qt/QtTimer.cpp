@@ -2,7 +2,8 @@
 
 #include <QTimer>
 
-QtTimer::QtTimer() : timer_(new QTimer()) {
+QtTimer::QtTimer(bool precise) : timer_(new QTimer()) {
+    if (precise) timer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
         if (!onTimer) return;
         std::weak_ptr<bool> alive = alive_;
@@ -30,4 +31,4 @@ void QtTimer::stop() { timer_->stop(); }
 
 bool QtTimer::isActive() const { return timer_->isActive(); }
 
-std::unique_ptr<Timer> QtTimerFactory::createTimer() { return std::make_unique<QtTimer>(); }
+std::unique_ptr<Timer> QtTimerFactory::createTimer() { return std::make_unique<QtTimer>(precise_); }

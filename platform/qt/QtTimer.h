@@ -10,7 +10,9 @@ class QTimer;
 
 class QtTimer final : public Timer {
 public:
-    QtTimer();
+    // precise: expiry kept to the millisecond (display frames); otherwise
+    // the toolkit may move it by a few per cent to save wake-ups.
+    explicit QtTimer(bool precise = false);
     ~QtTimer() override;
     QtTimer(const QtTimer&) = delete;
     QtTimer& operator=(const QtTimer&) = delete;
@@ -27,5 +29,9 @@ private:
 
 class QtTimerFactory final : public TimerFactory {
 public:
+    explicit QtTimerFactory(bool precise = false) : precise_(precise) {}
     std::unique_ptr<Timer> createTimer() override;
+
+private:
+    bool precise_;
 };

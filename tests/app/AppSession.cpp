@@ -52,6 +52,7 @@ TForm1Services AppSession::services() {
         s.sockets = &sockets;
         s.timers = &timers;
     }
+    if (fakeFrames) s.frameTimers = &frameTimers;
     s.messageBox = [this](const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo) {
         boxes.push_back({text, caption, icon, yesNo});
         if (duringBox) duringBox();

@@ -53,6 +53,10 @@ public:
     FakeAsyncSocketFactory sockets;
     FakeAsyncSocketFactory ipcSockets;  // the IPC link's: app tests never listen
     FakeTimerFactory timers;
+    // The terminal area's display frames, when fakeFrames: the test ends
+    // each frame by hand; otherwise they are real.
+    FakeTimerFactory frameTimers;
+    bool fakeFrames = false;
     bool realSockets = false;
     std::vector<std::string> languageFolders;
     std::vector<RecordedBox> boxes;

@@ -1,12 +1,11 @@
 // The terminal area's paints under host data: a change after a quiet frame
 // is painted at once, changes that come block after block are collected and
 // painted once per frame with nothing left out, and a paint draws only the
-// rows of its region.
+// rows of its region. The display's frames are a fake timer the test ends
+// by hand.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QPaintEvent>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +44,7 @@ public:
 class PaintPacingTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        session.fakeFrames = true;
         form = &session.start({"-c127.0.0.1:2300"});
         socket = session.sockets.created.front();
         socket->fireLookupDone(0);
@@ -55,20 +55,26 @@ protected:
         area->installEventFilter(&spy);
         w = form->globals().cellWidth;
         h = form->globals().cellHeight;
+        ASSERT_EQ(session.frameTimers.created.size(), 1u);
+        frame = session.frameTimers.created.front();
     }
 
-    // Runs the event loop until no frame is open and nothing waits.
+    // Ends one display frame: false when none was open.
+    bool endFrame() {
+        const bool open = frame->fire();
+        QCoreApplication::processEvents();
+        return open;
+    }
+    // Ends frames until none is open and nothing waits.
     void settle() {
+        QCoreApplication::processEvents();
         for (int i = 0; i < 50; ++i) {
-            QThread::msleep(TTerminalArea::FrameMs + 4);
-            QCoreApplication::processEvents();
-            if (area->pendingRegion().isEmpty()) {
-                QThread::msleep(TTerminalArea::FrameMs + 4);
-                QCoreApplication::processEvents();
+            if (!endFrame()) {
+                ASSERT_TRUE(area->pendingRegion().isEmpty());
                 return;
             }
         }
-        FAIL() << "the frame never ended";
+        FAIL() << "the frames never ended";
     }
 
     // Host bytes that write text at a row and column (1-based in the
@@ -100,6 +106,7 @@ protected:
     AppSession session;
     TForm1* form = nullptr;
     FakeAsyncSocket* socket = nullptr;
+    FakeTimer* frame = nullptr;
     TTerminalArea* area = nullptr;
     PaintSpy spy;
     int w = 0, h = 0;
@@ -108,32 +115,37 @@ protected:
 TEST_F(PaintPacingTest, AChangeAfterAQuietFrameIsPaintedAtOnce) {
     settle();
     spy.regions.clear();
+    ASSERT_FALSE(frame->isActive());
     socket->deliver(textAt(5, 10, "echo"));
-    QCoreApplication::processEvents();  // no waiting: the frame timer cannot have run
+    QCoreApplication::processEvents();  // the frame has not ended
     ASSERT_FALSE(spy.regions.empty());
     EXPECT_TRUE(spy.all().contains(QRect(10 * w, 5 * h, 4 * w, h)));
+    // The paint opened a frame of one display frame's length.
+    EXPECT_TRUE(frame->isActive());
+    EXPECT_EQ(frame->interval, TTerminalArea::FrameMs);
+    EXPECT_TRUE(frame->singleShot);
 }
 
 TEST_F(PaintPacingTest, BlocksWithinAFrameArePaintedTogetherAndNoneIsLost) {
     settle();
     spy.regions.clear();
-    QElapsedTimer clock;
-    clock.start();
     constexpr int Blocks = 20;
     for (int r = 0; r < Blocks; ++r) {
         socket->deliver(textAt(r, 0, "block " + std::to_string(r)));
         QCoreApplication::processEvents();  // as between two reads of the socket
     }
-    const qint64 elapsed = clock.elapsed();
-    const std::size_t paintsDuringBurst = spy.regions.size();
-    // One paint at once, then at most one per frame that ended meanwhile.
-    EXPECT_LE(paintsDuringBurst, static_cast<std::size_t>(2 + elapsed / TTerminalArea::FrameMs));
-    // Within the first frame the later blocks can only be waiting.
-    if (elapsed < TTerminalArea::FrameMs) {
-        EXPECT_FALSE(area->pendingRegion().isEmpty());
-    }
-    settle();
+    // Within the first frame: one paint at once, the later blocks wait.
+    EXPECT_EQ(spy.regions.size(), 1u);
+    EXPECT_FALSE(area->pendingRegion().isEmpty());
+    // The frame's end paints them together and opens the next frame.
+    ASSERT_TRUE(endFrame());
+    EXPECT_EQ(spy.regions.size(), 2u);
     EXPECT_TRUE(area->pendingRegion().isEmpty());
+    EXPECT_TRUE(frame->isActive());
+    // A quiet frame closes the pacing: nothing is painted, no frame opens.
+    ASSERT_TRUE(endFrame());
+    EXPECT_EQ(spy.regions.size(), 2u);
+    EXPECT_FALSE(frame->isActive());
     const QRegion painted = spy.all();
     for (int r = 0; r < Blocks; ++r) EXPECT_TRUE(painted.contains(QRect(0, r * h, 8 * w, h))) << "row " << r;
 }
@@ -198,8 +210,7 @@ TEST_F(PaintPacingTest, ALongMacroReplayPaintsBetweenItsSlices) {
     EXPECT_EQ(engine->displayScreen().rowText(2).find("after"), std::string::npos) << "the text after waits";
     int paintsDuringReplay = 0;
     for (int i = 0; i < 2000 && engine->replayPending(); ++i) {
-        QThread::msleep(1);
-        QCoreApplication::processEvents();
+        endFrame();  // the display's frames go on while the replay runs
         if (engine->replayPending()) paintsDuringReplay = static_cast<int>(spy.regions.size());
     }
     ASSERT_FALSE(engine->replayPending());

@@ -178,6 +178,30 @@ TEST(StartupTest, OnlyProtocolTwoSelectsVT100) {
     }
 }
 
+// The window reaches the VX+ engine's screen, macros and aux ports through
+// the engine base; the VT100 engine has none of them.
+TEST(StartupTest, OnlyTheVxEngineHasAScreenModelMacrosAndAuxPorts) {
+    for (const char* protocol : {"0", "2"}) {
+        AppSession s;
+        s.writeIni(std::string("[Protocol]\nprotocol=") + protocol + "\n[default]\nautoconnect=0\n");
+        TForm1& f = s.start();
+        TCustomProtocol* engine = f.protocol();
+        if (auto* vx = dynamic_cast<TDIVuze*>(engine)) {
+            EXPECT_EQ(engine->vxScreen(), &vx->escreen());
+            EXPECT_EQ(engine->macroTable(), &vx->macros());
+            EXPECT_EQ(engine->auxPorts(), &vx->aux());
+            EXPECT_EQ(f.eScreen(), &vx->escreen());
+        } else {
+            EXPECT_EQ(engine->protocolID(), "VT100");
+            EXPECT_EQ(engine->vxScreen(), nullptr);
+            EXPECT_EQ(engine->macroTable(), nullptr);
+            EXPECT_EQ(engine->auxPorts(), nullptr);
+            EXPECT_EQ(f.eScreen(), nullptr);
+            f.runProtocolConfig();  // no dialog to run: returns at once
+        }
+    }
+}
+
 TEST(StartupTest, TheCaptionIsTheProgramsOwn) {
     const QString before = QCoreApplication::applicationName();
     nameApplication();
