@@ -130,7 +130,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     QToolTip::setPalette(tips);
 
     // 3. The globals and their logger (switched off).
-    globals_ = std::make_unique<TGlobals>(this);
+    globals_ = std::make_unique<TGlobals>(this, this);
     globals_->logger().setClock(clock_);
     globals_->codePage = codePage_;
     globals_->iniPath = baseFolder_ + "/Korvid.ini";
@@ -177,7 +177,7 @@ TForm1::TForm1(const QStringList& arguments, TForm1Services services)
     if (helpPath_.empty()) log.AddLn("Unable to load htmlhelp ocx - help not available");
 
     // 10. The host connection.
-    connection_ = std::make_unique<TConnection>(*this, &log, services_.sockets ? *services_.sockets : *ownSockets_,
+    connection_ = std::make_unique<TConnection>(TConnectionPorts{*this, *this, *this, *this}, &log, services_.sockets ? *services_.sockets : *ownSockets_,
                                                 services_.timers ? *services_.timers : *ownTimers_);
     // Every connect, the automatic reconnect's included, starts the engine
     // clean: no field, aux write or command of the last host carries over.
@@ -271,14 +271,21 @@ void TForm1::readConfiguration() {
 
     // 9. The engine.
     if (ini.readInteger("Protocol", "protocol", 0) == 2) {
-        protocol_ = std::make_unique<TVT100>(this, *globals_);
+        protocol_ = std::make_unique<TVT100>(*globals_);
         showStatus("VT100 Protocol loaded");
     } else {
         // The aux ports read Korvid.ini and spool into print/ of the same
         // base folder as the rest of the program.
         TAuxFiles auxFiles;
         auxFiles.baseFolder = baseFolder_;
-        auto engine = std::make_unique<TDIVuze>(this, *globals_, auxFiles,
+        const TDIVuzePorts ports{.texts = this,
+                                  .messages = this,
+                                  .keys = this,
+                                  .window = this,
+                                  .protocolConfig = this,
+                                  .language = this,
+                                  .tasks = this};
+        auto engine = std::make_unique<TDIVuze>(ports, *globals_, auxFiles,
                                                 services_.ipcSockets ? services_.ipcSockets : ownSockets_.get());
         engine->setShell(services_.shell ? services_.shell : shell_.get());
         // The smart keyin fields are edited in the box over the terminal.

@@ -2,7 +2,8 @@
 // logger, holds the settings and state that several engines share, sends
 // bytes and breaks to the host through the connection (with a log of what
 // was sent), and updates the main window's status bar and message area.
-// Knows the connection and the main window only through their interfaces.
+// Knows the connection and the window only through their interfaces
+// (HostLink, StatusDisplay, Texts).
 #pragma once
 
 #include <array>
@@ -15,13 +16,15 @@
 
 class CodePage;
 class HostLink;
-class MainWindowPort;
+class StatusDisplay;
+class Texts;
 
 class TGlobals {
 public:
-    // The main window may be null (tests, headless tools); the translation
-    // tables are then empty. Otherwise texts 12001 and 12002 fill them.
-    explicit TGlobals(MainWindowPort* mainWindow = nullptr);
+    // status: where the status bar texts go; null (tests, headless tools):
+    // nowhere. texts: texts 12001 and 12002 fill the translation tables;
+    // null: the tables are empty.
+    explicit TGlobals(StatusDisplay* status = nullptr, Texts* texts = nullptr);
     ~TGlobals();
     TGlobals(const TGlobals&) = delete;
     TGlobals& operator=(const TGlobals&) = delete;
@@ -51,7 +54,6 @@ public:
     // page spells them (ASCII letters only when there is no code page).
     bool sameAnsiText(const std::string& a, const std::string& b) const;
 
-    MainWindowPort* mainWindow = nullptr;
     HostLink* connection = nullptr;
     // The system's code pages; null in headless tools and most tests, where
     // names fold ASCII letters only.
@@ -105,6 +107,7 @@ public:
 
 private:
     void setPanel(int panel, const std::string& text);
+    StatusDisplay* status_;
     std::unique_ptr<TLogger> logger_;
 };
 

@@ -8,7 +8,9 @@
 #include "core/IniFile.h"
 #include "core/Logger.h"
 #include "platform/AsyncSocket.h"
-#include "platform/MainWindowPort.h"
+#include "platform/KeyPosting.h"
+#include "platform/Texts.h"
+#include "platform/WindowControl.h"
 #include "platform/Timer.h"
 #include "screen/EScreen.h"
 
@@ -100,8 +102,8 @@ TIPC::Event TIPC::makeEvent(EventType type, std::string_view name, std::string_v
     return event;
 }
 
-TIPC::TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets)
-    : screen_(screen), globals_(globals) {
+TIPC::TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets, TIPCPorts ports)
+    : screen_(screen), globals_(globals), ports_(ports) {
     globals_.ipcBasePort = DefaultBasePort;
     port_ = DefaultBasePort;
     globals_.ipcConnected = false;
@@ -274,7 +276,7 @@ void TIPC::clientClosed(int error) {
     globals_.ipcConnected = false;
     globals_.ipcFlag = false;
     if (destroying_) return;
-    const bool fieldActive = globals_.mainWindow && globals_.mainWindow->controlHasFocus();
+    const bool fieldActive = ports_.keys && ports_.keys->controlHasFocus();
     globals_.setModeIndicator(fieldActive ? "Smart" : "");
     openSrv();
     if (isListening()) showWaiting();
@@ -375,7 +377,7 @@ void TIPC::handleRequest(const uint8_t* request, int count) {
         hasText ? std::string_view(reinterpret_cast<const char*>(request + RequestText),
                                    static_cast<std::size_t>(textEnd - (request + RequestText)))
                 : std::string_view();
-    MainWindowPort* window = globals_.mainWindow;
+    WindowControl* window = ports_.window;
     switch (command) {
         case Status: sendStatus(); break;                       // status
         case String: sendString(request, count); break;         // string
@@ -432,22 +434,22 @@ void TIPC::postKeyin(std::string_view text) {
     }
     const std::string_view keys = text.substr(open + 1, close - open - 1);
     trace(3, "IPC keyin string = " + std::string(keys));
-    MainWindowPort* window = globals_.mainWindow;
+    KeyPosting* poster = ports_.keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const uint8_t ch = static_cast<uint8_t>(keys[i]);
         if (ch != '^') {
-            if (window) window->postCharacter(ch);
+            if (poster) poster->postCharacter(ch);
             continue;
         }
         // The rest of the keys names one special key.
         const TKeyName* key = findKeyName(std::string(keys.substr(i + 1)));
         if (!key) {
             trace(3, "Error in keyin posting by IPC - unknown command following ^");
-        } else if (window) {
+        } else if (poster) {
             if (key->virtualKey == 13)
-                window->postCharacter(13);
+                poster->postCharacter(13);
             else
-                window->postKeyDown(key->virtualKey, false, false);
+                poster->postKeyDown(key->virtualKey, false, false);
         }
         break;
     }
@@ -557,5 +559,5 @@ void TIPC::trace(int level, std::string_view text) const {
 void TIPC::log(std::string_view text) const { globals_.logger().AddLn(text); }
 
 std::string TIPC::loadStr(int id) const {
-    return globals_.mainWindow ? globals_.mainWindow->loadStr(id) : std::string("not found");
+    return ports_.texts ? ports_.texts->loadStr(id) : std::string("not found");
 }

@@ -17,7 +17,7 @@
 // status bar says) from [default] ipcbaseport upwards, taking the first
 // free port. While a program is connected nothing listens. Knows the
 // sockets and timers only through AsyncSocket and Timer and the main window
-// through the globals' MainWindowPort.
+// through the ports of TIPCPorts.
 #pragma once
 
 #include <array>
@@ -32,10 +32,22 @@
 
 class AsyncSocket;
 class AsyncSocketFactory;
+class KeyPosting;
 class TEScreen;
 class TGlobals;
 class Timer;
 class TimerFactory;
+class Texts;
+class WindowControl;
+
+// What the IPC link asks of the main window; any may be null (tests): the
+// link's texts then read "not found", and posted keys and window requests
+// go nowhere.
+struct TIPCPorts {
+    Texts* texts = nullptr;
+    KeyPosting* keys = nullptr;
+    WindowControl* window = nullptr;
+};
 
 class TIPC : public KeyinEvents {
 public:
@@ -90,7 +102,7 @@ public:
 
     // Reads [default] ipcbaseport and ipcaddress, starts listening, counts
     // this instance into [default] instancecount and shows that it waits.
-    TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets);
+    TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets, TIPCPorts ports = {});
     // Counts the instance out, ends a connection and stops listening.
     ~TIPC();
     TIPC(const TIPC&) = delete;
@@ -165,6 +177,7 @@ private:
 
     TEScreen& screen_;
     TGlobals& globals_;
+    TIPCPorts ports_;
     std::unique_ptr<AsyncSocket> server_;
     std::unique_ptr<AsyncSocket> client_;
     std::unique_ptr<Timer> restWait_;

@@ -10,11 +10,10 @@
 #include "core/Logger.h"
 #include "screen/CustomScreen.h"
 
-TCustomProtocol::TCustomProtocol(MainWindowPort* ownerWindow, TGlobals& g)
+TCustomProtocol::TCustomProtocol(TGlobals& g)
     : globals(g),
       logger(g.logger()),
       cmdBuffer(std::make_unique<TCmdBuffer>(&g.logger())),
-      owner(ownerWindow),
       screen(std::make_unique<TCustomScreen>(&g.logger())) {}
 
 TCustomProtocol::~TCustomProtocol() {

@@ -341,7 +341,7 @@ TEST(StartupTest, TheScreenSizeMessageResizesTheWindow) {
     TForm1& f = s.start();
     f.globals().rows = 30;
     f.globals().columns = 90;
-    f.postMessage(MainWindowPort::WM_SCREENSIZE);
+    f.postMessage(WindowMessages::WM_SCREENSIZE);
     AppSession::pump();
     EXPECT_EQ(f.terminalArea()->width(), 90 * f.globals().cellWidth);
     EXPECT_EQ(f.terminalArea()->height(), 30 * f.globals().cellHeight);

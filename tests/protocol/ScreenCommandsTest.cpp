@@ -286,7 +286,7 @@ TEST(ScreenCommands, ScreenSizeCodes) {
         EXPECT_EQ(h.globals.rows, c.rows);
         EXPECT_EQ(h.globals.columns, c.columns);
         ASSERT_EQ(h.window.posted.size(), 1u);
-        EXPECT_EQ(h.window.posted[0], MainWindowPort::WM_SCREENSIZE);
+        EXPECT_EQ(h.window.posted[0], WindowMessages::WM_SCREENSIZE);
     }
     Harness h;
     h.feed(B{L, 0x5F, 3, L, 0x21, 45, 132} + "x");
