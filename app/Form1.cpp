@@ -324,7 +324,6 @@ void TForm1::readConfiguration() {
     if (globals_->instanceNumber > 1) setCaption("Korvid VX+");
 
     // 11. Protocol modes.
-    globals_->lmrProtocolMode = ini.readBool("Protocol", "LMRProtocolMode", true);
     globals_->lmrIsDefaultProtocol = ini.readBool("Protocol", "LMRisDefaultProtocol", true);
 }
 

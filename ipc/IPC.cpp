@@ -104,11 +104,8 @@ TIPC::Event TIPC::makeEvent(EventType type, std::string_view name, std::string_v
 
 TIPC::TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets, TIPCPorts ports)
     : screen_(screen), globals_(globals), ports_(ports) {
-    globals_.ipcBasePort = DefaultBasePort;
     port_ = DefaultBasePort;
-    globals_.ipcConnected = false;
     globals_.ipcFlag = false;
-    globals_.ipcWaiting = false;
     const bool haveIni = !globals_.iniPath.empty();
     IniFile ini(globals_.iniPath);
     if (haveIni) {
@@ -118,7 +115,7 @@ TIPC::TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets, TIP
                 std::to_string(DefaultBasePort));
             base = DefaultBasePort;
         }
-        globals_.ipcBasePort = base;
+        basePort_ = base;
         port_ = base;
         address_ = ini.readString("default", "ipcaddress", DefaultAddress);
         if (address_.empty()) address_ = DefaultAddress;
@@ -151,9 +148,7 @@ TIPC::~TIPC() {
     restWait_.reset();
     closeClient();
     closeSrv();
-    globals_.ipcConnected = false;
     globals_.ipcFlag = false;
-    globals_.ipcWaiting = false;
 }
 
 // ---- listening ---------------------------------------------------------------
@@ -187,7 +182,7 @@ int TIPC::openSrv() {
         }
         ++port_;
     }
-    globals_.ipcPort = port_;
+    listeningPort_ = port_;
     log(" IPC server socket listening on port " + std::to_string(port_));
     return 0;
 }
@@ -259,9 +254,9 @@ void TIPC::sessionAvailable() {
     client_->onSessionClosed = [this](int error) { clientClosed(error); };
     peer_ = client_->peerAddress();
     log("IPC client connection established to " + peer_);
-    globals_.ipcConnected = true;
+    connected_ = true;
     globals_.ipcFlag = true;
-    globals_.ipcWaiting = false;
+    waiting_ = false;
     globals_.setModeIndicator("IPC");
     globals_.setPanel5("IPC " + loadStr(kConnectedText) + peer_);
     closeSrv();
@@ -273,7 +268,7 @@ void TIPC::clientClosed(int error) {
     const int last = client_ ? client_->lastError() : 0;
     log(" IPC Client socket closed event; error code = " + std::to_string(error) + "; Last Error : " +
         numbered(last));
-    globals_.ipcConnected = false;
+    connected_ = false;
     globals_.ipcFlag = false;
     if (destroying_) return;
     const bool fieldActive = ports_.keys && ports_.keys->controlHasFocus();
@@ -283,7 +278,7 @@ void TIPC::clientClosed(int error) {
 }
 
 void TIPC::showWaiting() {
-    globals_.ipcWaiting = true;
+    waiting_ = true;
     globals_.setPanel5(loadStr(kWaitingText) + std::to_string(port_));
 }
 

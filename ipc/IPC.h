@@ -128,6 +128,14 @@ public:
 
     // ---- state, for the engine, the window and tests --------------------------
     int port() const { return port_; }
+    // [default] ipcbaseport as read (5555 without one or without the file).
+    int basePort() const { return basePort_; }
+    // The port the server last listened on (the base port before any).
+    int listeningPort() const { return listeningPort_; }
+    // A program's connection was taken and has not closed since.
+    bool connected() const { return connected_; }
+    // The status bar says the link waits for a program.
+    bool waiting() const { return waiting_; }
     // The address listened on (a name of the configuration looked up).
     const std::string& address() const { return address_; }
     bool isListening() const;
@@ -185,6 +193,10 @@ private:
     std::array<uint8_t, RequestSize> request_{};
     int requestCount_ = 0;
     int port_ = DefaultBasePort;
+    int basePort_ = DefaultBasePort;
+    int listeningPort_ = DefaultBasePort;
+    bool connected_ = false;
+    bool waiting_ = false;
     std::string address_ = DefaultAddress;
     std::string configuredAddress_ = DefaultAddress;
     bool lookingUp_ = false;

@@ -485,7 +485,6 @@ void TDIVuze::sendAuxReturn() {
 void TDIVuze::setMode(uint8_t newMode) {
     mode_ = newMode == ITC ? ITC : LMR;
     globals.replyLeadIn = leadIn();
-    globals.lmrProtocolMode = mode_ == LMR;
 }
 
 // ---- engine operations the main window calls ------------------------------------

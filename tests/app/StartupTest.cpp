@@ -60,7 +60,7 @@ TEST(StartupTest, AnEmptyConfigurationFileGivesTheDefaults) {
     EXPECT_EQ(f.globals().defaultLocale, "EN_US");
     EXPECT_EQ(f.globals().rows, 25);
     EXPECT_EQ(f.globals().columns, 80);
-    EXPECT_TRUE(f.globals().lmrProtocolMode);
+    EXPECT_EQ(f.globals().replyLeadIn, 0xFC);  // the engine starts in LMR mode
     EXPECT_TRUE(f.globals().lmrIsDefaultProtocol);
     EXPECT_TRUE(f.isActive());
     EXPECT_TRUE(s.boxes.empty());

@@ -66,7 +66,7 @@ TEST_F(Engine, CreatesItsLinkListeningOnLoopback) {
     ASSERT_EQ(sockets.created.size(), 1u);
     EXPECT_EQ(sockets.created[0]->listens,
               (std::vector<std::pair<std::string, std::string>>{{"127.0.0.1", "5555"}}));
-    EXPECT_TRUE(globals.ipcWaiting);
+    EXPECT_TRUE(engine.ipc()->waiting());
 }
 
 TEST(EngineWithoutSockets, HasNoLink) {

@@ -20,10 +20,10 @@ TEST(Listen, LoopbackOnTheBasePortByDefault) {
     EXPECT_EQ(link.server().listens[0], (std::pair<std::string, std::string>{"127.0.0.1", "5555"}));
     EXPECT_TRUE(link.ipc->isListening());
     EXPECT_EQ(link.ipc->port(), 5555);
-    EXPECT_EQ(link.globals.ipcPort, 5555);
-    EXPECT_EQ(link.globals.ipcBasePort, 5555);
-    EXPECT_TRUE(link.globals.ipcWaiting);
-    EXPECT_FALSE(link.globals.ipcConnected);
+    EXPECT_EQ(link.ipc->listeningPort(), 5555);
+    EXPECT_EQ(link.ipc->basePort(), 5555);
+    EXPECT_TRUE(link.ipc->waiting());
+    EXPECT_FALSE(link.ipc->connected());
     EXPECT_EQ(link.statusBar.panels[5], "IPC waiting for a client on port 5555");
 }
 
@@ -34,8 +34,8 @@ TEST(Listen, BasePortAndAddressFromTheConfiguration) {
     IpcLink link(machine, dir.file("Korvid.ini"));
     ASSERT_EQ(link.server().listens.size(), 1u);
     EXPECT_EQ(link.server().listens[0], (std::pair<std::string, std::string>{"0.0.0.0", "7100"}));
-    EXPECT_EQ(link.globals.ipcBasePort, 7100);
-    EXPECT_EQ(link.globals.ipcPort, 7100);
+    EXPECT_EQ(link.ipc->basePort(), 7100);
+    EXPECT_EQ(link.ipc->listeningPort(), 7100);
 }
 
 // A name in ipcaddress is looked up, and the link listens on its address.
@@ -104,8 +104,8 @@ TEST(Listen, TakenPortsAreSkipped) {
     for (const auto& l : link.server().listens) tried.push_back(l.second);
     EXPECT_EQ(tried, (std::vector<std::string>{"5555", "5556", "5557"}));
     EXPECT_EQ(link.ipc->port(), 5557);
-    EXPECT_EQ(link.globals.ipcPort, 5557);
-    EXPECT_EQ(link.globals.ipcBasePort, 5555);
+    EXPECT_EQ(link.ipc->listeningPort(), 5557);
+    EXPECT_EQ(link.ipc->basePort(), 5555);
     EXPECT_EQ(link.statusBar.panels[5], "IPC waiting for a client on port 5557");
 }
 
@@ -117,7 +117,7 @@ TEST(Listen, TheSearchEndsAtTheLastPort) {
     IpcLink link(machine, dir.file("Korvid.ini"));
     EXPECT_EQ(link.server().listens.size(), 2u);
     EXPECT_FALSE(link.ipc->isListening());
-    EXPECT_FALSE(link.globals.ipcWaiting);
+    EXPECT_FALSE(link.ipc->waiting());
 }
 
 TEST(Listen, AnAddressThatCannotBeBoundIsNotSearched) {
@@ -207,9 +207,9 @@ TEST(Listen, AConnectedProgramStopsTheListening) {
     EXPECT_TRUE(link.ipc->isClientConnected());
     EXPECT_FALSE(link.ipc->isListening());
     EXPECT_TRUE(t.machine.taken.empty());
-    EXPECT_TRUE(link.globals.ipcConnected);
+    EXPECT_TRUE(link.ipc->connected());
     EXPECT_TRUE(link.globals.ipcFlag);
-    EXPECT_FALSE(link.globals.ipcWaiting);
+    EXPECT_FALSE(link.ipc->waiting());
     EXPECT_EQ(link.statusBar.panels[4], "IPC");
     EXPECT_EQ(link.statusBar.panels[5], "IPC connected to 127.0.0.1");
     const std::string log = t.log();
@@ -236,9 +236,9 @@ TEST(Listen, AfterTheProgramLeavesTheLinkListensAgain) {
         EXPECT_FALSE(link.ipc->isClientConnected());
         EXPECT_TRUE(link.ipc->isListening());
         EXPECT_EQ(link.server().listens.size(), 2u);
-        EXPECT_FALSE(link.globals.ipcConnected);
+        EXPECT_FALSE(link.ipc->connected());
         EXPECT_FALSE(link.globals.ipcFlag);
-        EXPECT_TRUE(link.globals.ipcWaiting);
+        EXPECT_TRUE(link.ipc->waiting());
         EXPECT_EQ(link.statusBar.panels[4], c.mode);
         EXPECT_EQ(link.statusBar.panels[5], "IPC waiting for a client on port 5555");
         EXPECT_NE(t.log().find(" IPC Client socket closed event; error code = 10054; Last Error : 10054 = "
@@ -258,7 +258,7 @@ TEST(Listen, AReceiveOfNothingEndsTheSession) {
     client.fireDataAvailable();
     EXPECT_EQ(client.closeCount, 1);
     EXPECT_TRUE(t.link.ipc->isListening());
-    EXPECT_TRUE(t.link.globals.ipcWaiting);
+    EXPECT_TRUE(t.link.ipc->waiting());
     const std::string log = t.log();
     EXPECT_NE(log.find("IPC socket closed by Peer!!!!\r\n"), std::string::npos);
     EXPECT_NE(log.find(" IPC Client session closed : Error = No error; Last Error : "), std::string::npos);
@@ -326,8 +326,8 @@ TEST(Listen, EndingTheLinkClosesTheProgramsSession) {
     link->ipc.reset();
     EXPECT_TRUE(alive.expired());
     EXPECT_TRUE(machine.taken.empty());
-    EXPECT_FALSE(link->globals.ipcConnected);
-    EXPECT_FALSE(link->globals.ipcWaiting);
+    // What the link shares with the keyin engine no longer says connected.
+    EXPECT_FALSE(link->globals.ipcFlag);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(Program, TheLinkSkipsATakenBasePort) {
     ASSERT_TRUE(taken.isListening());
     EXPECT_TRUE(ipc->isListening());
     EXPECT_GT(ipc->port(), basePort);
-    EXPECT_EQ(globals.ipcPort, ipc->port());
+    EXPECT_EQ(ipc->listeningPort(), ipc->port());
     EXPECT_EQ(ipc->address(), "127.0.0.1");
 }
 
