@@ -158,7 +158,7 @@ void TForm1::followActivation() {
 }
 
 void TForm1::createGlobals() {
-    globals_ = std::make_unique<TGlobals>(this);
+    globals_ = std::make_unique<TGlobals>(this, this);
     globals_->logger().setClock(clock_);
     globals_->codePage = codePage_;
     globals_->iniPath = baseFolder_ + "/Korvid.ini";
@@ -203,7 +203,8 @@ void TForm1::findHelp() {
 
 void TForm1::createConnection() {
     TLogger& log = globals_->logger();
-    connection_ = std::make_unique<TConnection>(*this, &log, services_.sockets ? *services_.sockets : *ownSockets_,
+    connection_ = std::make_unique<TConnection>(TConnectionPorts{*this, *this, *this, *this}, &log,
+                                                services_.sockets ? *services_.sockets : *ownSockets_,
                                                 services_.timers ? *services_.timers : *ownTimers_);
     // Every connect, the automatic reconnect's included, starts the engine
     // clean: no field, aux write or command of the last host carries over.
@@ -293,7 +294,6 @@ void TForm1::readConfiguration() {
     takeInstanceNumber(ini);
     if (terminate_) return;
     // Protocol modes.
-    globals_->lmrProtocolMode = ini.read(inikey::lmrProtocolMode);
     globals_->lmrIsDefaultProtocol = ini.read(inikey::lmrIsDefaultProtocol);
 }
 
@@ -336,14 +336,21 @@ void TForm1::readTraceLevel(const IniFile& ini) {
 void TForm1::createEngine(const IniFile& ini) {
     const std::string& path = globals_->iniPath;
     if (ini.read(inikey::protocol) == 2) {
-        protocol_ = std::make_unique<TVT100>(this, *globals_);
+        protocol_ = std::make_unique<TVT100>(*globals_);
         showStatus("VT100 Protocol loaded");
     } else {
         // The aux ports read Korvid.ini and spool into print/ of the same
         // base folder as the rest of the program.
         TAuxFiles auxFiles;
         auxFiles.baseFolder = baseFolder_;
-        auto engine = std::make_unique<TDIVuze>(this, *globals_, auxFiles,
+        const TDIVuzePorts ports{.texts = this,
+                                  .messages = this,
+                                  .keys = this,
+                                  .window = this,
+                                  .protocolConfig = this,
+                                  .language = this,
+                                  .tasks = this};
+        auto engine = std::make_unique<TDIVuze>(ports, *globals_, auxFiles,
                                                 services_.ipcSockets ? services_.ipcSockets : ownSockets_.get());
         engine->setShell(services_.shell ? services_.shell : shell_.get());
         // The smart keyin fields are edited in the box over the terminal.

@@ -19,7 +19,15 @@
 #include "app/Language.h"
 #include "app/WindowFit.h"
 #include "platform/Canvas.h"
-#include "platform/MainWindowPort.h"
+#include "platform/DataArrival.h"
+#include "platform/KeyPosting.h"
+#include "platform/LanguageLoader.h"
+#include "platform/ProtocolConfigDialog.h"
+#include "platform/StatusDisplay.h"
+#include "platform/TaskPoster.h"
+#include "platform/Texts.h"
+#include "platform/WindowControl.h"
+#include "platform/WindowMessages.h"
 
 class AsyncSocketFactory;
 class Clipboard;
@@ -86,7 +94,16 @@ struct TForm1Services {
     std::function<QRect()> availableArea;
 };
 
-class TForm1 : public QMainWindow, public MainWindowPort {
+class TForm1 : public QMainWindow,
+               public Texts,
+               public StatusDisplay,
+               public WindowMessages,
+               public DataArrival,
+               public KeyPosting,
+               public WindowControl,
+               public ProtocolConfigDialog,
+               public LanguageLoader,
+               public TaskPoster {
     Q_OBJECT
 public:
     explicit TForm1(const QStringList& arguments, TForm1Services services = {});
@@ -96,28 +113,30 @@ public:
     bool terminateRequested() const { return terminate_; }
     bool exitRequested() const { return exited_; }
 
-    // ---- MainWindowPort ----------------------------------------------------
-    void postMessage(Message message) override;
-    std::string loadStr(int id) override;
-    void showStatus(const std::string& text) override;
+    // ---- the ports the engines, the connection and the globals use ------------
+    std::string loadStr(int id) override;                          // Texts
+    void showStatus(const std::string& text) override;             // StatusDisplay
     void showError(const std::string& text) override;
     void showMessage(const std::string& text, bool error) override;
     void setPanelText(int panel, const std::string& text) override;
     void setCaption(const std::string& text) override;
     void setApplicationTitle(const std::string& text) override;
     void setConnectCaption(const std::string& text) override;
-    void setMenuCaptions() override;
-    void dataArrived() override;
-    void postCharacter(uint8_t ch) override;
+    void postMessage(Message message) override;                    // WindowMessages
+    void dataArrived() override;                                   // DataArrival
+    void postCharacter(uint8_t ch) override;                       // KeyPosting
     void postKeyDown(uint32_t virtualKey, bool shift, bool ctrl) override;
-    void minimizeWindow() override;
+    bool controlHasFocus() const override;
+    void minimizeWindow() override;                                // WindowControl
     void restoreWindow() override;
     void bringToFront() override;
     void hideWindow() override;
-    bool controlHasFocus() const override;
-    void runProtocolConfig() override;
-    bool reloadLanguage(const std::string& locale) override;
-    bool postTask(std::function<void()> task) override;
+    void runProtocolConfig() override;                             // ProtocolConfigDialog
+    bool reloadLanguage(const std::string& locale) override;       // LanguageLoader
+    bool postTask(std::function<void()> task) override;            // TaskPoster
+
+    // Relabels every menu item in the language in use.
+    void setMenuCaptions();
 
     // Where the window first shows in an area of the screen: centred, a
     // later instance offset from the ones before it, never off the area.

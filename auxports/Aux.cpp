@@ -17,7 +17,7 @@
 #include "core/IniKeys.h"
 #include "core/Logger.h"
 #include "platform/SharedFile.h"
-#include "platform/MainWindowPort.h"
+#include "platform/Texts.h"
 #include "platform/SerialPort.h"
 
 namespace fs = std::filesystem;
@@ -62,8 +62,8 @@ bool makeWritable(const std::string& path) {
 }
 }  // namespace
 
-TAux::TAux(TGlobals& globals, TAuxFiles files)
-    : globals_(globals), logger_(globals.logger()), auxLog_(std::make_unique<TLogger>()) {
+TAux::TAux(TGlobals& globals, TAuxFiles files, Texts* texts)
+    : globals_(globals), texts_(texts), logger_(globals.logger()), auxLog_(std::make_unique<TLogger>()) {
     trace(7, "Entering TAux::constructor");
     auxLog_->Open(files.logPath);
     auxLog_->AddLn("VXP32 auxport log file - version 1.4.5.444");
@@ -110,7 +110,7 @@ void TAux::tracef(int level, const char* format, ...) const {
 void TAux::log(const std::string& line) { auxLog_->AddLn(line); }
 
 std::string TAux::text(int id) const {
-    return globals_.mainWindow ? globals_.mainWindow->loadStr(id) : std::string("not found");
+    return texts_ ? texts_->loadStr(id) : std::string("not found");
 }
 
 std::string TAux::portName(int port) const {

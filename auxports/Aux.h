@@ -27,6 +27,7 @@ class IniChanges;
 class IniFile;
 class SerialPort;
 class TGlobals;
+class Texts;
 
 // Where the aux engine keeps its files.
 struct TAuxFiles {
@@ -51,7 +52,8 @@ public:
         AUX_DONE = 3,    // the byte ended the write: send getAuxReturn
     };
 
-    TAux(TGlobals& globals, TAuxFiles files = {});
+    // texts: the window's texts; null: every text reads "not found".
+    TAux(TGlobals& globals, TAuxFiles files = {}, Texts* texts = nullptr);
     ~TAux();
     TAux(const TAux&) = delete;
     TAux& operator=(const TAux&) = delete;
@@ -169,6 +171,7 @@ private:
     std::string portName(int port) const;
 
     TGlobals& globals_;
+    Texts* texts_;
     TLogger& logger_;
     std::unique_ptr<TLogger> auxLog_;
     PrintService* print_ = nullptr;

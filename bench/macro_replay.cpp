@@ -38,7 +38,7 @@ void BM_MacroReplay(benchmark::State& state) {
     NullLink link;
     TGlobals globals;
     globals.connection = &link;
-    TDIVuze engine(nullptr, globals);
+    TDIVuze engine(TDIVuzePorts{}, globals);
     engine.setConnection(&link);
     const std::string def = definition(commands, state.range(1) != 0);
     engine.dataAvailable(reinterpret_cast<const uint8_t*>(def.data()), static_cast<int>(def.size()));

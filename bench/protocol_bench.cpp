@@ -76,7 +76,7 @@ void BM_VXPlusTypicalScreens(benchmark::State& state) {
     NullLink link;
     TGlobals globals;
     globals.connection = &link;
-    TDIVuze engine(nullptr, globals);
+    TDIVuze engine(TDIVuzePorts{}, globals);
     engine.setConnection(&link);
     for (auto _ : state) feed(engine, stream);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
@@ -93,7 +93,7 @@ void BM_VXPlusSmallBlocks(benchmark::State& state) {
     NullLink link;
     TGlobals globals;
     globals.connection = &link;
-    TDIVuze engine(nullptr, globals);
+    TDIVuze engine(TDIVuzePorts{}, globals);
     engine.setConnection(&link);
     for (auto _ : state)
         for (size_t pos = 0; pos < stream.size(); pos += block)
@@ -111,7 +111,7 @@ void BM_VXPlusPlainText(benchmark::State& state) {
     NullLink link;
     TGlobals globals;
     globals.connection = &link;
-    TDIVuze engine(nullptr, globals);
+    TDIVuze engine(TDIVuzePorts{}, globals);
     for (auto _ : state) feed(engine, stream);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
 }
@@ -121,7 +121,7 @@ void BM_VT100Text(benchmark::State& state) {
     std::string stream;
     for (int r = 0; r < 2000; ++r) stream += "The quick brown fox jumps over the lazy dog 0123456789\r\n";
     TGlobals globals;
-    TVT100 engine(nullptr, globals);
+    TVT100 engine(globals);
     for (auto _ : state) feed(engine, stream);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
 }

@@ -10,7 +10,10 @@
 #include "core/Globals.h"
 #include "core/HostLink.h"
 #include "fakes/FakeAsyncSocket.h"
-#include "fakes/FakeMainWindow.h"
+#include "fakes/FakeDataArrival.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
+#include "fakes/FakeWindowMessages.h"
 #include "fakes/FakeTimer.h"
 #include "link/Connection.h"
 #include "link/TnCnx.h"
@@ -58,10 +61,13 @@ void BM_TelnetReceive(benchmark::State& state) {
 BENCHMARK(BM_TelnetReceive)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"kind"});
 
 void BM_SendData(benchmark::State& state) {
-    FakeMainWindow form;
+    FakeTexts texts{FakeTexts::Missing::ShowsId};
+    FakeStatusDisplay status;
+    FakeWindowMessages messages;
+    FakeDataArrival arrival;
     FakeAsyncSocketFactory sockets;
     FakeTimerFactory timers;
-    TConnection conn(form, nullptr, sockets, timers);
+    TConnection conn(TConnectionPorts{texts, status, messages, arrival}, nullptr, sockets, timers);
     FakeAsyncSocket* socket = sockets.created.at(0);
     socket->setState(AsyncSocket::State::Connected);
     std::vector<uint8_t> data(static_cast<size_t>(state.range(0)));
@@ -90,10 +96,13 @@ std::vector<uint8_t> textStream(size_t size) {
 
 void receiveInBlocks(benchmark::State& state, bool engineToo) {
     const size_t block = static_cast<size_t>(state.range(0));
-    FakeMainWindow form;
+    FakeTexts texts{FakeTexts::Missing::ShowsId};
+    FakeStatusDisplay status;
+    FakeWindowMessages messages;
+    FakeDataArrival arrival;
     FakeAsyncSocketFactory sockets;
     FakeTimerFactory timers;
-    TConnection conn(form, nullptr, sockets, timers);
+    TConnection conn(TConnectionPorts{texts, status, messages, arrival}, nullptr, sockets, timers);
     FakeAsyncSocket* socket = sockets.created.at(0);
     conn.connect("host", "23");
     socket->fireLookupDone(0);
@@ -101,10 +110,10 @@ void receiveInBlocks(benchmark::State& state, bool engineToo) {
     NullLink link;
     TGlobals globals;
     globals.connection = &link;
-    TDIVuze engine(nullptr, globals);
+    TDIVuze engine(TDIVuzePorts{}, globals);
     engine.setConnection(&link);
     int64_t blocks = 0;
-    form.onDataArrived = [&] {
+    arrival.onDataArrived = [&] {
         ++blocks;
         if (engineToo)
             engine.dataAvailable(conn.received().release());
@@ -120,7 +129,7 @@ void receiveInBlocks(benchmark::State& state, bool engineToo) {
                                               bytes.begin() + static_cast<std::ptrdiff_t>(std::min(pos + block, bytes.size()))));
             socket->fireDataAvailable();
         }
-        form.calls.clear();
+        status.calls.clear();
         socket->receiveSizes.clear();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));

@@ -1,6 +1,6 @@
 // TGlobals: shared engine state, host sending with its log lines, the status
-// bar through the main window's port, and the key name table. Knows the
-// connection only as a HostLink and the main window only as MainWindowPort.
+// bar through the window's StatusDisplay, and the key name table. Knows the
+// connection only as a HostLink and the window only as StatusDisplay and Texts.
 #include "core/Globals.h"
 
 #include <algorithm>
@@ -11,19 +11,20 @@
 #include "core/HostLink.h"
 #include "core/Text.h"
 #include "platform/CodePage.h"
-#include "platform/MainWindowPort.h"
+#include "platform/StatusDisplay.h"
+#include "platform/Texts.h"
 
 namespace {
 constexpr int kFromTableText = 12001;
 constexpr int kToTableText = 12002;
 }  // namespace
 
-TGlobals::TGlobals(MainWindowPort* mainWindowPort)
-    : mainWindow(mainWindowPort), logger_(std::make_unique<TLogger>()) {
+TGlobals::TGlobals(StatusDisplay* status, Texts* texts)
+    : status_(status), logger_(std::make_unique<TLogger>()) {
     logger_->traceOn(false);
-    if (mainWindow) {
-        std::string from = mainWindow->loadStr(kFromTableText);
-        std::string to = mainWindow->loadStr(kToTableText);
+    if (texts) {
+        std::string from = texts->loadStr(kFromTableText);
+        std::string to = texts->loadStr(kToTableText);
         // A text missing from the language file reads "not found": that is
         // no table at all, not a table of those letters.
         if (from == "not found") from.clear();
@@ -35,7 +36,7 @@ TGlobals::TGlobals(MainWindowPort* mainWindowPort)
 TGlobals::~TGlobals() = default;
 
 void TGlobals::setPanel(int panel, const std::string& text) {
-    if (mainWindow) mainWindow->setPanelText(panel, text);
+    if (status_) status_->setPanelText(panel, text);
 }
 
 void TGlobals::setCapsIndicator(bool on) { setPanel(2, on ? "CAPS" : ""); }
@@ -45,20 +46,20 @@ void TGlobals::setNumIndicator(bool on) { setPanel(3, on ? "NUM" : ""); }
 void TGlobals::showCursorPosition(int column, int row) {
     // Called for every cursor move the host makes: nothing is formatted
     // when there is no window to show it.
-    if (!mainWindow) return;
+    if (!status_) return;
     char text[32];
     char* end = std::to_chars(text, text + 12, row).ptr;
     *end++ = ',';
     end = std::to_chars(end, text + sizeof text, column).ptr;
-    mainWindow->setPanelText(1, std::string(text, end));
+    status_->setPanelText(1, std::string(text, end));
 }
 
 void TGlobals::showInfoMessage(const std::string& text) {
-    if (mainWindow) mainWindow->showMessage(text, false);
+    if (status_) status_->showMessage(text, false);
 }
 
 void TGlobals::showErrorMessage(const std::string& text) {
-    if (mainWindow) mainWindow->showMessage(text, true);
+    if (status_) status_->showMessage(text, true);
 }
 
 void TGlobals::setModeIndicator(const std::string& text) { setPanel(4, text); }

@@ -2,7 +2,8 @@
 // logger, holds the settings and state that several engines share, sends
 // bytes and breaks to the host through the connection (with a log of what
 // was sent), and updates the main window's status bar and message area.
-// Knows the connection and the main window only through their interfaces.
+// Knows the connection and the window only through their interfaces
+// (HostLink, StatusDisplay, Texts).
 #pragma once
 
 #include <array>
@@ -15,13 +16,15 @@
 
 class CodePage;
 class HostLink;
-class MainWindowPort;
+class StatusDisplay;
+class Texts;
 
 class TGlobals {
 public:
-    // The main window may be null (tests, headless tools); the translation
-    // tables are then empty. Otherwise texts 12001 and 12002 fill them.
-    explicit TGlobals(MainWindowPort* mainWindow = nullptr);
+    // status: where the status bar texts go; null (tests, headless tools):
+    // nowhere. texts: texts 12001 and 12002 fill the translation tables;
+    // null: the tables are empty.
+    explicit TGlobals(StatusDisplay* status = nullptr, Texts* texts = nullptr);
     ~TGlobals();
     TGlobals(const TGlobals&) = delete;
     TGlobals& operator=(const TGlobals&) = delete;
@@ -51,60 +54,64 @@ public:
     // page spells them (ASCII letters only when there is no code page).
     bool sameAnsiText(const std::string& a, const std::string& b) const;
 
-    MainWindowPort* mainWindow = nullptr;
+    // ---- written by the main window (TForm1), at start-up and as the operator
+    // and the keyboard act; the engines only read them ----------------------
     HostLink* connection = nullptr;
     // The system's code pages; null in headless tools and most tests, where
     // names fold ASCII letters only.
     const CodePage* codePage = nullptr;
     // The code page the screen font shows host bytes in.
     int screenCodePage = 437;
+    // The system's OEM code page, reported to the host with the locale.
+    int oemCodePage = 437;
+    bool doubleByteInput = false;
     // Korvid.ini, read at each use; empty when there is none (headless
     // tools, tests), and every read then gives its default.
     std::string iniPath;
+    bool loggingRequested = false;
+    int instanceNumber = 0;
+    bool lmrIsDefaultProtocol = true;
+    std::string defaultLocale = "EN_US";
+    int cellWidth = 8, cellHeight = 16;
+    // The terminal area's font; the smart keyin edit box uses it.
+    CanvasFont terminalFont;
+    bool capsLockOn = false;        // the host wants caps lock on (its posted messages)
+    bool keyboardCapsLock = false;  // the keyboard's caps-lock toggle as last seen
+    bool numLockOn = false;
+    std::string autoLoginScript;
 
+    // ---- written by the VX+ engine (TDIVuze) after its commands ----------------
+    uint8_t replyLeadIn = 0xFC;  // 0xFC LMR mode, 0x1B ITC mode
+    int cursorColumn = 0, cursorRow = 0;
+    int keyinFieldLength = 0;
+
+    // ---- written by the IPC link (TIPC); the keyin engine reads it -------------
+    bool ipcFlag = false;  // a program is connected
+
+    // ---- written by these globals at construction (texts 12001 and 12002) -------
     // Translation tables, zero-terminated.
     std::array<uint8_t, 256> fromTable{};
     std::array<uint8_t, 256> toTable{};
 
-    bool loggingRequested = false;
-
-    std::string autoLoginScript;
-    bool autoLoginActive = false;
-
-    int cellWidth = 8, cellHeight = 16;
-    // The terminal area's font, set by the main window; the smart keyin
-    // edit box uses it.
-    CanvasFont terminalFont;
-    int cursorColumn = 0, cursorRow = 0;
-    int keyinFieldLength = 0;
-    int rows = 25, columns = 80;
-
-    bool capsLockOn = false;       // the host wants caps lock on
-    bool simulatedCapsLock = false;  // the program itself is toggling caps lock
-    bool numLockOn = false;
-    bool doubleByteInput = false;
-    uint8_t replyLeadIn = 0xFC;    // 0xFC LMR mode, 0x1B ITC mode
-    bool lmrProtocolMode = true;
-    bool lmrIsDefaultProtocol = true;
-
-    std::string defaultLocale = "EN_US";
+    // ---- still written by two layers ------------------------------------------
+    // The locale in use: the window's language loading sets it, and the
+    // engine's setlocale command sets it (and puts it back when the language
+    // cannot be loaded).
     std::string currentLocale = "EN_US";
-    int instanceNumber = 0;
-
-    // IPC link state shown by the main window and reported to clients.
-    bool ipcFlag = false;
-    bool ipcConnected = false;
-    bool ipcWaiting = false;
-    int ipcBasePort = 5555;
-    int ipcPort = 5555;
-
-    // The system's OEM code page, reported to the host with the locale.
-    int oemCodePage = 437;
-    // The keyboard's caps-lock toggle as the main window last saw it.
-    bool keyboardCapsLock = false;
+    // The screen size: the engine's screen-size command and reset set it;
+    // the window sets 25 by 80 when it reads its configuration.
+    int rows = 25, columns = 80;
+    // The program itself is toggling caps lock: the window sets it when it
+    // toggles, and whichever of the window and the keyin engine sees the
+    // toggle's key first clears it.
+    bool simulatedCapsLock = false;
+    // The auto-login script is running: the window's command line (-x)
+    // starts it, the engine base ends it.
+    bool autoLoginActive = false;
 
 private:
     void setPanel(int panel, const std::string& text);
+    StatusDisplay* status_;
     std::unique_ptr<TLogger> logger_;
 };
 

@@ -8,7 +8,9 @@
 #include "core/IniKeys.h"
 #include "core/Logger.h"
 #include "platform/AsyncSocket.h"
-#include "platform/MainWindowPort.h"
+#include "platform/KeyPosting.h"
+#include "platform/Texts.h"
+#include "platform/WindowControl.h"
 #include "platform/Timer.h"
 #include "screen/EScreen.h"
 
@@ -100,13 +102,10 @@ TIPC::Event TIPC::makeEvent(EventType type, std::string_view name, std::string_v
     return event;
 }
 
-TIPC::TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets)
-    : screen_(screen), globals_(globals) {
-    globals_.ipcBasePort = DefaultBasePort;
+TIPC::TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets, TIPCPorts ports)
+    : screen_(screen), globals_(globals), ports_(ports) {
     port_ = DefaultBasePort;
-    globals_.ipcConnected = false;
     globals_.ipcFlag = false;
-    globals_.ipcWaiting = false;
     const bool haveIni = !globals_.iniPath.empty();
     IniFile ini(globals_.iniPath);
     if (haveIni) {
@@ -114,7 +113,7 @@ TIPC::TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets)
         const int base = inikey::ipcbaseport.fit(stored);
         if (base != stored)
             log("IPC base port " + std::to_string(stored) + " is not a port; using " + std::to_string(base));
-        globals_.ipcBasePort = base;
+        basePort_ = base;
         port_ = base;
         address_ = ini.read(inikey::ipcaddress);
         if (address_.empty()) address_ = DefaultAddress;
@@ -147,9 +146,7 @@ TIPC::~TIPC() {
     restWait_.reset();
     closeClient();
     closeSrv();
-    globals_.ipcConnected = false;
     globals_.ipcFlag = false;
-    globals_.ipcWaiting = false;
 }
 
 // ---- listening ---------------------------------------------------------------
@@ -183,7 +180,7 @@ int TIPC::openSrv() {
         }
         ++port_;
     }
-    globals_.ipcPort = port_;
+    listeningPort_ = port_;
     log(" IPC server socket listening on port " + std::to_string(port_));
     return 0;
 }
@@ -255,9 +252,9 @@ void TIPC::sessionAvailable() {
     client_->onSessionClosed = [this](int error) { clientClosed(error); };
     peer_ = client_->peerAddress();
     log("IPC client connection established to " + peer_);
-    globals_.ipcConnected = true;
+    connected_ = true;
     globals_.ipcFlag = true;
-    globals_.ipcWaiting = false;
+    waiting_ = false;
     globals_.setModeIndicator("IPC");
     globals_.setPanel5("IPC " + loadStr(kConnectedText) + peer_);
     closeSrv();
@@ -269,17 +266,17 @@ void TIPC::clientClosed(int error) {
     const int last = client_ ? client_->lastError() : 0;
     log(" IPC Client socket closed event; error code = " + std::to_string(error) + "; Last Error : " +
         numbered(last));
-    globals_.ipcConnected = false;
+    connected_ = false;
     globals_.ipcFlag = false;
     if (destroying_) return;
-    const bool fieldActive = globals_.mainWindow && globals_.mainWindow->controlHasFocus();
+    const bool fieldActive = ports_.keys && ports_.keys->controlHasFocus();
     globals_.setModeIndicator(fieldActive ? "Smart" : "");
     openSrv();
     if (isListening()) showWaiting();
 }
 
 void TIPC::showWaiting() {
-    globals_.ipcWaiting = true;
+    waiting_ = true;
     globals_.setPanel5(loadStr(kWaitingText) + std::to_string(port_));
 }
 
@@ -373,7 +370,7 @@ void TIPC::handleRequest(const uint8_t* request, int count) {
         hasText ? std::string_view(reinterpret_cast<const char*>(request + RequestText),
                                    static_cast<std::size_t>(textEnd - (request + RequestText)))
                 : std::string_view();
-    MainWindowPort* window = globals_.mainWindow;
+    WindowControl* window = ports_.window;
     switch (command) {
         case Status: sendStatus(); break;                       // status
         case String: sendString(request, count); break;         // string
@@ -430,22 +427,22 @@ void TIPC::postKeyin(std::string_view text) {
     }
     const std::string_view keys = text.substr(open + 1, close - open - 1);
     trace(3, "IPC keyin string = " + std::string(keys));
-    MainWindowPort* window = globals_.mainWindow;
+    KeyPosting* poster = ports_.keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const uint8_t ch = static_cast<uint8_t>(keys[i]);
         if (ch != '^') {
-            if (window) window->postCharacter(ch);
+            if (poster) poster->postCharacter(ch);
             continue;
         }
         // The rest of the keys names one special key.
         const TKeyName* key = findKeyName(std::string(keys.substr(i + 1)));
         if (!key) {
             trace(3, "Error in keyin posting by IPC - unknown command following ^");
-        } else if (window) {
+        } else if (poster) {
             if (key->virtualKey == 13)
-                window->postCharacter(13);
+                poster->postCharacter(13);
             else
-                window->postKeyDown(key->virtualKey, false, false);
+                poster->postKeyDown(key->virtualKey, false, false);
         }
         break;
     }
@@ -555,5 +552,5 @@ void TIPC::trace(int level, std::string_view text) const {
 void TIPC::log(std::string_view text) const { globals_.logger().AddLn(text); }
 
 std::string TIPC::loadStr(int id) const {
-    return globals_.mainWindow ? globals_.mainWindow->loadStr(id) : std::string("not found");
+    return ports_.texts ? ports_.texts->loadStr(id) : std::string("not found");
 }

@@ -17,7 +17,7 @@
 // status bar says) from [default] ipcbaseport upwards, taking the first
 // free port. While a program is connected nothing listens. Knows the
 // sockets and timers only through AsyncSocket and Timer and the main window
-// through the globals' MainWindowPort.
+// through the ports of TIPCPorts.
 #pragma once
 
 #include <array>
@@ -33,10 +33,22 @@
 
 class AsyncSocket;
 class AsyncSocketFactory;
+class KeyPosting;
 class TEScreen;
 class TGlobals;
 class Timer;
 class TimerFactory;
+class Texts;
+class WindowControl;
+
+// What the IPC link asks of the main window; any may be null (tests): the
+// link's texts then read "not found", and posted keys and window requests
+// go nowhere.
+struct TIPCPorts {
+    Texts* texts = nullptr;
+    KeyPosting* keys = nullptr;
+    WindowControl* window = nullptr;
+};
 
 class TIPC : public KeyinEvents {
 public:
@@ -91,7 +103,7 @@ public:
 
     // Reads [default] ipcbaseport and ipcaddress, starts listening, counts
     // this instance into [default] instancecount and shows that it waits.
-    TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets);
+    TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets, TIPCPorts ports = {});
     // Counts the instance out, ends a connection and stops listening.
     ~TIPC();
     TIPC(const TIPC&) = delete;
@@ -117,6 +129,14 @@ public:
 
     // ---- state, for the engine, the window and tests --------------------------
     int port() const { return port_; }
+    // [default] ipcbaseport as read (5555 without one or without the file).
+    int basePort() const { return basePort_; }
+    // The port the server last listened on (the base port before any).
+    int listeningPort() const { return listeningPort_; }
+    // A program's connection was taken and has not closed since.
+    bool connected() const { return connected_; }
+    // The status bar says the link waits for a program.
+    bool waiting() const { return waiting_; }
     // The address listened on (a name of the configuration looked up).
     const std::string& address() const { return address_; }
     bool isListening() const;
@@ -166,6 +186,7 @@ private:
 
     TEScreen& screen_;
     TGlobals& globals_;
+    TIPCPorts ports_;
     std::unique_ptr<AsyncSocket> server_;
     std::unique_ptr<AsyncSocket> client_;
     std::unique_ptr<Timer> restWait_;
@@ -173,6 +194,10 @@ private:
     std::array<uint8_t, RequestSize> request_{};
     int requestCount_ = 0;
     int port_ = DefaultBasePort;
+    int basePort_ = DefaultBasePort;
+    int listeningPort_ = DefaultBasePort;
+    bool connected_ = false;
+    bool waiting_ = false;
     std::string address_ = DefaultAddress;
     std::string configuredAddress_ = DefaultAddress;
     bool lookingUp_ = false;

@@ -26,10 +26,10 @@ constexpr int kStatusRow = 23;  // the 24th line
 bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
-TKeyin::TKeyin(TGlobals& globals, TEScreen& screen, MainWindowPort* owner)
+TKeyin::TKeyin(TGlobals& globals, TEScreen& screen, Texts* texts)
     : globals_(globals),
       screen_(screen),
-      owner_(owner),
+      texts_(texts),
       nullEvents_(std::make_unique<TNullKeyinEvents>()) {
     events_ = nullEvents_.get();
     data_.fill(' ');

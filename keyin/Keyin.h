@@ -25,9 +25,9 @@ class CodePage;
 class Clock;
 class KeyinBox;
 class KeyinEvents;
-class MainWindowPort;
 class TEScreen;
 class TGlobals;
+class Texts;
 class Timer;
 class TimerFactory;
 
@@ -107,8 +107,8 @@ public:
     static constexpr uint32_t BoxTextColor = 0x000000;
     static constexpr uint32_t BoxBackColor = 0xDDDDDD;
 
-    // owner may be null: key errors then read "not found".
-    TKeyin(TGlobals& globals, TEScreen& screen, MainWindowPort* owner);
+    // texts may be null: key errors then read "not found".
+    TKeyin(TGlobals& globals, TEScreen& screen, Texts* texts);
     ~TKeyin();
     TKeyin(const TKeyin&) = delete;
     TKeyin& operator=(const TKeyin&) = delete;
@@ -238,7 +238,7 @@ private:
 
     TGlobals& globals_;
     TEScreen& screen_;
-    MainWindowPort* owner_;
+    Texts* texts_;
     KeyinBox* box_ = nullptr;
     std::unique_ptr<Timer> timer_;
     const Clock* clock_ = nullptr;

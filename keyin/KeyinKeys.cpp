@@ -7,7 +7,7 @@
 
 #include "core/Globals.h"
 #include "keyin/Keyin.h"
-#include "platform/MainWindowPort.h"
+#include "platform/Texts.h"
 
 namespace {
 constexpr uint8_t kEnter = 0x0D;
@@ -346,5 +346,5 @@ int TKeyin::iProcessField() {
 void TKeyin::vDisplayKeyError(int number) {
     trace(7, "TKeyin::vDisplayKeyError");
     if (number < ErrTimeout && beep) beep();
-    globals_.showErrorMessage(owner_ ? owner_->loadStr(number) : std::string("not found"));
+    globals_.showErrorMessage(texts_ ? texts_->loadStr(number) : std::string("not found"));
 }

@@ -53,9 +53,9 @@ constexpr uint8_t kRefusedOptions[] = {24, 33, 35, 255, 6, 20, 23, 25, 31, 32, 6
 
 }  // namespace
 
-TConnection::TConnection(MainWindowPort& form, TLogger* logger, AsyncSocketFactory& sockets,
+TConnection::TConnection(TConnectionPorts ports, TLogger* logger, AsyncSocketFactory& sockets,
                          TimerFactory& timers)
-    : form_(form), telnet_(std::make_unique<TTnCnx>(sockets)), logger_(logger),
+    : ports_(ports), telnet_(std::make_unique<TTnCnx>(sockets)), logger_(logger),
       reconnectTimer_(timers.createTimer()) {
     telnet_->Logger = logger;
     telnet_->OnSessionConnected = [this](TTnCnx*, uint16_t error) { sessionConnected(error); };
@@ -74,7 +74,7 @@ TConnection::TConnection(MainWindowPort& form, TLogger* logger, AsyncSocketFacto
                 return;
             }
             reconnectDue_ = true;
-            form_.postMessage(MainWindowPort::WM_RECONNECT);
+            ports_.messages.postMessage(WindowMessages::WM_RECONNECT);
         };
 }
 
@@ -118,7 +118,7 @@ void TConnection::connect(const std::string& host, const std::string& port) {
     host_ = host;
     port_ = port;
     if (onNewSession) onNewSession();
-    form_.showStatus(form_.loadStr(kConnectedTo) + host_);
+    ports_.status.showStatus(ports_.texts.loadStr(kConnectedTo) + host_);
     if (AsyncSocket* socket = telnet_->socket()) {
         lookingUp_ = true;
         socket->dnsLookup(host_);
@@ -129,26 +129,26 @@ std::string TConnection::errorWords(int error) {
     const AsyncSocket* socket = telnet_->socket();
     std::string address = socket ? socket->dnsResult() : std::string();
     if (address.empty()) address = host_;
-    const std::string where = address + form_.loadStr(kPortWord) + port_;
+    const std::string where = address + ports_.texts.loadStr(kPortWord) + port_;
     std::string words;
     switch (error) {
-    case 0: words = closingHere_ ? form_.loadStr(kClosedHere) : form_.loadStr(kClosedByHost) + host_; break;
-    case WsaError::ConnectionRefused: words = form_.loadStr(kNothingListening) + where; break;
-    case WsaError::HostNotFound: words = form_.loadStr(kNoSuchHost); break;
-    case WsaError::TryAgain: words = form_.loadStr(kNameServerTryAgain); break;
-    case WsaError::NoRecovery: words = form_.loadStr(kNameServerFailed); break;
-    case WsaError::TimedOut: words = form_.loadStr(kNoAnswerInTime) + where; break;
-    case WsaError::HostUnreachable: words = form_.loadStr(kNoRoute) + address; break;
-    case WsaError::NetworkUnreachable: words = form_.loadStr(kNetworkUnreachable) + address; break;
-    case WsaError::NetworkDown: words = form_.loadStr(kNetworkDown); break;
-    case WsaError::ConnectionReset: words = form_.loadStr(kResetByHost) + host_; break;
-    case WsaError::ConnectionAborted: words = form_.loadStr(kAbortedHere); break;
-    case WsaError::InvalidArgument: words = form_.loadStr(kInvalidPort) + port_; break;
-    case WsaError::AccessDenied: words = form_.loadStr(kAccessDenied); break;
-    case WsaError::AddressNotAvailable: words = form_.loadStr(kAddressNotAvailable) + address; break;
-    case WsaError::NoBuffers: words = form_.loadStr(kNoBuffers); break;
-    case WsaError::NotConnected: words = form_.loadStr(kNotConnectedWords); break;
-    default: words = form_.loadStr(kUnexpectedError); break;
+    case 0: words = closingHere_ ? ports_.texts.loadStr(kClosedHere) : ports_.texts.loadStr(kClosedByHost) + host_; break;
+    case WsaError::ConnectionRefused: words = ports_.texts.loadStr(kNothingListening) + where; break;
+    case WsaError::HostNotFound: words = ports_.texts.loadStr(kNoSuchHost); break;
+    case WsaError::TryAgain: words = ports_.texts.loadStr(kNameServerTryAgain); break;
+    case WsaError::NoRecovery: words = ports_.texts.loadStr(kNameServerFailed); break;
+    case WsaError::TimedOut: words = ports_.texts.loadStr(kNoAnswerInTime) + where; break;
+    case WsaError::HostUnreachable: words = ports_.texts.loadStr(kNoRoute) + address; break;
+    case WsaError::NetworkUnreachable: words = ports_.texts.loadStr(kNetworkUnreachable) + address; break;
+    case WsaError::NetworkDown: words = ports_.texts.loadStr(kNetworkDown); break;
+    case WsaError::ConnectionReset: words = ports_.texts.loadStr(kResetByHost) + host_; break;
+    case WsaError::ConnectionAborted: words = ports_.texts.loadStr(kAbortedHere); break;
+    case WsaError::InvalidArgument: words = ports_.texts.loadStr(kInvalidPort) + port_; break;
+    case WsaError::AccessDenied: words = ports_.texts.loadStr(kAccessDenied); break;
+    case WsaError::AddressNotAvailable: words = ports_.texts.loadStr(kAddressNotAvailable) + address; break;
+    case WsaError::NoBuffers: words = ports_.texts.loadStr(kNoBuffers); break;
+    case WsaError::NotConnected: words = ports_.texts.loadStr(kNotConnectedWords); break;
+    default: words = ports_.texts.loadStr(kUnexpectedError); break;
     }
     return ": " + words;
 }
@@ -182,11 +182,11 @@ bool TConnection::retryAfterFailure(const std::string& message) {
 void TConnection::scheduleReconnect(int delayMs, const std::string& message) {
     reconnecting_ = true;
     reconnectDelay_ = delayMs;
-    form_.showError(message + form_.loadStr(kNextAttempt) + std::to_string(delayMs / 1000) + form_.loadStr(kSeconds));
+    ports_.status.showError(message + ports_.texts.loadStr(kNextAttempt) + std::to_string(delayMs / 1000) + ports_.texts.loadStr(kSeconds));
     if (logger_)
         logger_->TraceTLn(3, "TConnection::reconnect attempt " + std::to_string(reconnectAttempts_ + 1) + " to " +
                                  host_ + " in " + std::to_string(delayMs) + " ms");
-    form_.setConnectCaption(form_.loadStr(kDisconnectItem));
+    ports_.status.setConnectCaption(ports_.texts.loadStr(kDisconnectItem));
     if (reconnectTimer_) reconnectTimer_->start(delayMs, true);
 }
 
@@ -198,27 +198,27 @@ void TConnection::lookupDone(int error) {
     addLn("  DNS Lookup complete - " + host_ + " = " + (socket ? socket->dnsResult() : std::string()));
     if (error != 0) {
         const std::string message =
-            form_.loadStr(kLookupFailed) + host_ + " = " + std::to_string(error) + errorWords(error);
+            ports_.texts.loadStr(kLookupFailed) + host_ + " = " + std::to_string(error) + errorWords(error);
         if (retryAfterFailure(message)) return;
-        form_.showError(message);
-        form_.setConnectCaption("Connect");
+        ports_.status.showError(message);
+        ports_.status.setConnectCaption("Connect");
         return;
     }
     telnet_->Host = host_;
     telnet_->Port = port_;
     telnet_->TermType = "DIVUZE";
     telnet_->LocalEcho = false;
-    form_.showStatus("  Connecting to " + host_ + " on port " + port_);
+    ports_.status.showStatus("  Connecting to " + host_ + " on port " + port_);
     telnet_->Connect();
 }
 
 void TConnection::sessionConnected(uint16_t error) {
     if (error != 0) {
-        const std::string message = form_.loadStr(kConnectFailed) + std::to_string(error) + errorWords(error);
+        const std::string message = ports_.texts.loadStr(kConnectFailed) + std::to_string(error) + errorWords(error);
         addLn("Connection to " + host_ + " failed Err=" + std::to_string(error));
         if (retryAfterFailure(message)) return;
-        form_.showError(message);
-        form_.setConnectCaption(form_.loadStr(kConnectItem));
+        ports_.status.showError(message);
+        ports_.status.setConnectCaption(ports_.texts.loadStr(kConnectItem));
         return;
     }
     reconnecting_ = false;
@@ -233,24 +233,24 @@ void TConnection::sessionConnected(uint16_t error) {
         telnet_->WontOption(option);
         telnet_->DontOption(option);
     }
-    form_.showStatus(form_.loadStr(kConnectedTo) + host_);
-    form_.setCaption(CaptionPrefix + form_.loadStr(kCaptionHost) + host_);
-    form_.setApplicationTitle(host_ + TitleSuffix);
-    form_.setConnectCaption(form_.loadStr(kDisconnectItem));
+    ports_.status.showStatus(ports_.texts.loadStr(kConnectedTo) + host_);
+    ports_.status.setCaption(CaptionPrefix + ports_.texts.loadStr(kCaptionHost) + host_);
+    ports_.status.setApplicationTitle(host_ + TitleSuffix);
+    ports_.status.setConnectCaption(ports_.texts.loadStr(kDisconnectItem));
 }
 
 void TConnection::sessionClosed(uint16_t error) {
-    std::string message = form_.loadStr(kSessionClosed) + std::to_string(error);
+    std::string message = ports_.texts.loadStr(kSessionClosed) + std::to_string(error);
     if (error == 0) message += " : " + lastErrorText();
     message += errorWords(error);
     if (telnet_->GetState() != AsyncSocket::State::Closed) telnet_->Close();
     if (!reconnect || replacingSession_) {
-        form_.showError(message);
-        form_.setConnectCaption(form_.loadStr(kConnectItem));
-        form_.setCaption(CaptionPrefix);
+        ports_.status.showError(message);
+        ports_.status.setConnectCaption(ports_.texts.loadStr(kConnectItem));
+        ports_.status.setCaption(CaptionPrefix);
         return;
     }
-    form_.setCaption(CaptionPrefix);
+    ports_.status.setCaption(CaptionPrefix);
     // The wait runs on a timer so that the window stays responsive; the
     // reconnect itself is a posted message handled after this event. The
     // connect item offers to stop reconnecting meanwhile.
@@ -270,7 +270,7 @@ void TConnection::dataAvailable(std::unique_ptr<uint8_t[]>& block, int count) {
                                     " bytes from the host dropped: " + e.what());
         return;
     }
-    form_.dataArrived();
+    ports_.dataArrival.dataArrived();
 }
 
 std::unique_ptr<TCmdBuffer> TConnection::received() { return std::move(received_); }
@@ -321,11 +321,11 @@ std::string TConnection::lastErrorText() const {
 
 void TConnection::refreshTexts() {
     if (isConnected()) {
-        form_.showStatus(form_.loadStr(kConnectedTo) + host_);
-        form_.setCaption(CaptionPrefix + form_.loadStr(kCaptionHost) + host_);
+        ports_.status.showStatus(ports_.texts.loadStr(kConnectedTo) + host_);
+        ports_.status.setCaption(CaptionPrefix + ports_.texts.loadStr(kCaptionHost) + host_);
     } else {
-        form_.showStatus(form_.loadStr(kNotConnected));
-        form_.setCaption(CaptionPrefix);
+        ports_.status.showStatus(ports_.texts.loadStr(kNotConnected));
+        ports_.status.setCaption(CaptionPrefix);
     }
-    form_.setApplicationTitle(telnet_->Host + TitleSuffix);
+    ports_.status.setApplicationTitle(telnet_->Host + TitleSuffix);
 }

@@ -4,8 +4,8 @@
 // application title), turns every received block into a TCmdBuffer for the
 // protocol engine, reconnects after a close when asked to, and is the way
 // out for every byte sent to the host (IAC doubled) and for the break.
-// Knows the main window only through MainWindowPort, the socket and the
-// timer only through the platform interfaces.
+// Knows the main window only through the ports of TConnectionPorts, the
+// socket and the timer only through the platform interfaces.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,24 @@
 
 #include "core/HostLink.h"
 #include "platform/AsyncSocket.h"
-#include "platform/MainWindowPort.h"
+#include "platform/DataArrival.h"
+#include "platform/StatusDisplay.h"
+#include "platform/Texts.h"
 #include "platform/Timer.h"
+#include "platform/WindowMessages.h"
 
 class TCmdBuffer;
 class TLogger;
 class TTnCnx;
+
+// What the connection asks of the main window: its texts, the status bar
+// and captions, the posted reconnect, and the news that a block arrived.
+struct TConnectionPorts {
+    Texts& texts;
+    StatusDisplay& status;
+    WindowMessages& messages;
+    DataArrival& dataArrival;
+};
 
 class TConnection : public HostLink {
 public:
@@ -34,7 +46,7 @@ public:
 
     // The telnet client's socket comes from the factory, the reconnect
     // delay's timer from the timer factory. The logger may be null.
-    TConnection(MainWindowPort& form, TLogger* logger, AsyncSocketFactory& sockets, TimerFactory& timers);
+    TConnection(TConnectionPorts ports, TLogger* logger, AsyncSocketFactory& sockets, TimerFactory& timers);
     ~TConnection() override;
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
@@ -116,7 +128,7 @@ private:
     bool retryAfterFailure(const std::string& message);
     void scheduleReconnect(int delayMs, const std::string& message);
 
-    MainWindowPort& form_;
+    TConnectionPorts ports_;
     std::unique_ptr<TTnCnx> telnet_;
     std::unique_ptr<TCmdBuffer> received_;
     TLogger* logger_;

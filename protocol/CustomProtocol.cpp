@@ -9,11 +9,10 @@
 #include "core/Logger.h"
 #include "screen/CustomScreen.h"
 
-TCustomProtocol::TCustomProtocol(MainWindowPort* ownerWindow, TGlobals& g)
+TCustomProtocol::TCustomProtocol(TGlobals& g)
     : globals(g),
       logger(g.logger()),
-      cmdBuffer(std::make_unique<TCmdBuffer>(&g.logger())),
-      owner(ownerWindow) {}
+      cmdBuffer(std::make_unique<TCmdBuffer>(&g.logger())) {}
 
 TCustomProtocol::~TCustomProtocol() {
     plainScreen_.reset();

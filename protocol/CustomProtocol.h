@@ -2,8 +2,8 @@
 // command buffer into which the host's blocks are collected, lets the
 // concrete engine interpret it, writes every reply (and a break) to the host
 // through the globals, and answers the auto-login script while the session
-// starts. Knows the main window only as MainWindowPort and the connection
-// only as HostLink; both may be absent (headless replay, tests).
+// starts. Knows the connection only as HostLink, which may be absent
+// (headless replay, tests); asks nothing of the main window itself.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,6 @@
 #include "core/Logger.h"
 
 class HostLink;
-class MainWindowPort;
 class TAux;
 class TCmdBuffer;
 class TCustomScreen;
@@ -41,8 +40,7 @@ public:
     static constexpr uint8_t MACRO_NOT_FOUND = 0xFD;
     static constexpr uint8_t INCOMPLETE = 0xFF;
 
-    // owner may be null: nothing is posted to a window then.
-    TCustomProtocol(MainWindowPort* owner, TGlobals& globals);
+    explicit TCustomProtocol(TGlobals& globals);
     virtual ~TCustomProtocol();
     TCustomProtocol(const TCustomProtocol&) = delete;
     TCustomProtocol& operator=(const TCustomProtocol&) = delete;
@@ -156,7 +154,6 @@ protected:
     TGlobals& globals;
     TLogger& logger;
     std::unique_ptr<TCmdBuffer> cmdBuffer;
-    MainWindowPort* owner;
     HostLink* connection = nullptr;
 
 private:

@@ -14,7 +14,10 @@
 #include "keyin/Keyin.h"
 #include "keyin/KeyinEvents.h"
 #include "macros/Macros.h"
-#include "platform/MainWindowPort.h"
+#include "platform/KeyPosting.h"
+#include "platform/ProtocolConfigDialog.h"
+#include "platform/TaskPoster.h"
+#include "platform/Texts.h"
 #include "screen/EScreen.h"
 
 namespace {
@@ -23,20 +26,20 @@ namespace {
 constexpr size_t kReplyCapacity = 2 + 45 * 132 * 4;
 }  // namespace
 
-TDIVuze::TDIVuze(MainWindowPort* ownerWindow, TGlobals& g, TAuxFiles auxFiles, AsyncSocketFactory* sockets)
-    : TZizede(ownerWindow, g) {
+TDIVuze::TDIVuze(const TDIVuzePorts& ports, TGlobals& g, TAuxFiles auxFiles, AsyncSocketFactory* sockets)
+    : TZizede(g), ports_(ports) {
     logger.AddLn("Constructing DIVuze protocol object..");
     cmd_ = cmdBuffer.get();
     macros_ = std::make_unique<TMacros>(g);
-    if (sockets) ipc_ = std::make_unique<TIPC>(*escreen_, g, *sockets);
+    if (sockets) ipc_ = std::make_unique<TIPC>(*escreen_, g, *sockets, TIPCPorts{ports.texts, ports.keys, ports.window});
     nullEvents_ = std::make_unique<TNullKeyinEvents>();
-    keyin_ = std::make_unique<TKeyin>(g, *escreen_, ownerWindow);
+    keyin_ = std::make_unique<TKeyin>(g, *escreen_, ports.texts);
     keyin_->beep = [this] { soundBeep(); };
     setKeyinEvents(ipc_.get());  // the link hears of fields and replies
-    aux_ = std::make_unique<TAux>(g, std::move(auxFiles));
+    aux_ = std::make_unique<TAux>(g, std::move(auxFiles), ports.texts);
     // A serial device in keyin mode types as the operator would.
     aux_->typeKey = [this](uint8_t ch) {
-        if (owner) owner->postCharacter(ch);
+        if (ports_.keys) ports_.keys->postCharacter(ch);
     };
     escreen_->setSize(25, 80);
     // The mode defprotocol restores, from the configuration file as it is
@@ -379,9 +382,9 @@ bool TDIVuze::replaySlice(bool mayYield) {
 }
 
 bool TDIVuze::postReplay() {
-    if (!owner) return false;
+    if (!ports_.tasks) return false;
     std::weak_ptr<int> alive = alive_;
-    return owner->postTask([this, alive] {
+    return ports_.tasks->postTask([this, alive] {
         if (!alive.expired()) continueReplay();
     });
 }
@@ -482,13 +485,12 @@ void TDIVuze::sendAuxReturn() {
 void TDIVuze::setMode(uint8_t newMode) {
     mode_ = newMode == ITC ? ITC : LMR;
     globals.replyLeadIn = leadIn();
-    globals.lmrProtocolMode = mode_ == LMR;
 }
 
 // ---- engine operations the main window calls ------------------------------------
 
 void TDIVuze::configure() {
-    if (owner) owner->runProtocolConfig();
+    if (ports_.protocolConfig) ports_.protocolConfig->runProtocolConfig();
 }
 
 void TDIVuze::setConnection(HostLink* link) {
@@ -511,8 +513,8 @@ void TDIVuze::handleDumbKeyin(uint32_t& key, TShiftState shift) {
         // not go out is not reported as sent.
         if (aux_->abortOp() || sendBreak())
             globals.showInfoMessage("Sent break");
-        else if (owner)
-            globals.showErrorMessage(owner->loadStr(NotConnectedText));
+        else if (ports_.texts)
+            globals.showErrorMessage(ports_.texts->loadStr(NotConnectedText));
         key = 0;
         return;
     }

@@ -28,12 +28,32 @@
 
 class AsyncSocketFactory;
 class KeyinEvents;
+class KeyPosting;
+class LanguageLoader;
+class ProtocolConfigDialog;
+class TaskPoster;
+class Texts;
+class WindowControl;
+class WindowMessages;
 class PrintService;
 class SerialPort;
 class Shell;
 class TIPC;
 class TKeyin;
 class TMacros;
+
+// What the VX+ engine asks of the main window, one port per job. Any may be
+// null (headless replay, tests): that job is then not done (no text: "not
+// found"; no task poster: a macro replay runs at once).
+struct TDIVuzePorts {
+    Texts* texts = nullptr;
+    WindowMessages* messages = nullptr;      // caps lock, screen size
+    KeyPosting* keys = nullptr;              // IPC and serial keyin posting
+    WindowControl* window = nullptr;         // IPC window requests
+    ProtocolConfigDialog* protocolConfig = nullptr;
+    LanguageLoader* language = nullptr;      // setlocale
+    TaskPoster* tasks = nullptr;             // macro replay slices
+};
 
 class TDIVuze : public TZizede {
 public:
@@ -63,7 +83,7 @@ public:
     // auxFiles: where the aux engine finds Korvid.ini and the print folder
     // and writes its log. sockets: where the IPC link gets its sockets;
     // without it (headless replay, most tests) the engine has no IPC link.
-    TDIVuze(MainWindowPort* owner, TGlobals& globals, TAuxFiles auxFiles = {},
+    TDIVuze(const TDIVuzePorts& ports, TGlobals& globals, TAuxFiles auxFiles = {},
             AsyncSocketFactory* sockets = nullptr);
     ~TDIVuze() override;
 
@@ -124,6 +144,7 @@ protected:
     bool runningCommands() const override { return macroBuffer_ != nullptr; }
 
 private:
+    TDIVuzePorts ports_;
     struct Area {
         int top = 0, left = 0, bottom = 0, right = 0;
     };

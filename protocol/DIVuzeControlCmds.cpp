@@ -18,7 +18,9 @@
 #include "keyin/Keyin.h"
 #include "keyin/KeyinEvents.h"
 #include "macros/Macros.h"
-#include "platform/MainWindowPort.h"
+#include "platform/LanguageLoader.h"
+#include "platform/Texts.h"
+#include "platform/WindowMessages.h"
 #include "platform/Shell.h"
 #include "protocol/DIVuze.h"
 #include "screen/EScreen.h"
@@ -337,7 +339,7 @@ uint8_t TDIVuze::exeprog() {
         // of the host's string reaches a command interpreter.
         const int result = shell_ ? shell_->open(program, arguments) : Shell::OutOfMemory;
         if (result <= 32) {
-            std::string text = owner ? owner->loadStr(exeprogMessage(result)) : "not found";
+            std::string text = ports_.texts ? ports_.texts->loadStr(exeprogMessage(result)) : "not found";
             text += program;
             trace(4, text);
             globals.showErrorMessage(text);
@@ -372,14 +374,14 @@ uint8_t TDIVuze::nameValue() {
 uint8_t TDIVuze::capslockon() {
     trace(5, "TDIVuze::capslockon");
     if (globals.capsLockOn || globals.lmrIsDefaultProtocol)
-        if (owner) owner->postMessage(MainWindowPort::WM_CAPSON);
+        if (ports_.messages) ports_.messages->postMessage(WindowMessages::WM_CAPSON);
     globals.setCapsIndicator(globals.keyboardCapsLock);
     return DONE;
 }
 
 uint8_t TDIVuze::capslockoff() {
     trace(5, "TDIVuze::capslockoff");
-    if (owner) owner->postMessage(MainWindowPort::WM_CAPSOFF);
+    if (ports_.messages) ports_.messages->postMessage(WindowMessages::WM_CAPSOFF);
     return DONE;
 }
 
@@ -427,7 +429,7 @@ uint8_t TDIVuze::setlocale() {
     }
     const std::string previous = globals.currentLocale;
     globals.currentLocale = upperCase(name);
-    if (owner && owner->reloadLanguage(globals.currentLocale)) {
+    if (ports_.language && ports_.language->reloadLanguage(globals.currentLocale)) {
         if (ipc_) ipc_->refreshTexts();
         return DONE;
     }

@@ -6,7 +6,7 @@
 
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
-#include "platform/MainWindowPort.h"
+#include "platform/WindowMessages.h"
 #include "protocol/DIVuze.h"
 #include "screen/EScreen.h"
 
@@ -361,6 +361,6 @@ uint8_t TDIVuze::setscreensize() {
     globals.rows = rows;
     globals.columns = columns;
     escreen_->setSize(rows, columns);
-    if (owner) owner->postMessage(MainWindowPort::WM_SCREENSIZE);
+    if (ports_.messages) ports_.messages->postMessage(WindowMessages::WM_SCREENSIZE);
     return DONE;
 }

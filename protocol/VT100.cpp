@@ -4,8 +4,8 @@
 #include "core/Globals.h"
 #include "screen/VT100Screen.h"
 
-TVT100::TVT100(MainWindowPort* owner, TGlobals& g)
-    : TCustomProtocol(owner, g), vtScreen_(std::make_unique<TVT100Screen>(&g.logger())) {}
+TVT100::TVT100(TGlobals& g)
+    : TCustomProtocol(g), vtScreen_(std::make_unique<TVT100Screen>(&g.logger())) {}
 
 TVT100::~TVT100() { vtScreen_.reset(); }
 

@@ -12,7 +12,7 @@ class TVT100Screen;
 
 class TVT100 : public TCustomProtocol {
 public:
-    TVT100(MainWindowPort* owner, TGlobals& globals);
+    explicit TVT100(TGlobals& globals);
     ~TVT100() override;
 
     int processBuffer() override;

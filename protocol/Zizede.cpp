@@ -5,8 +5,8 @@
 #include "core/Logger.h"
 #include "screen/EScreen.h"
 
-TZizede::TZizede(MainWindowPort* owner, TGlobals& g)
-    : TCustomProtocol(owner, g), escreen_(std::make_unique<TEScreen>(g)) {}
+TZizede::TZizede(TGlobals& g)
+    : TCustomProtocol(g), escreen_(std::make_unique<TEScreen>(g)) {}
 
 TZizede::~TZizede() { escreen_.reset(); }
 

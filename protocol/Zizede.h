@@ -12,7 +12,7 @@ class TEScreen;
 
 class TZizede : public TCustomProtocol {
 public:
-    TZizede(MainWindowPort* owner, TGlobals& globals);
+    explicit TZizede(TGlobals& globals);
     ~TZizede() override;
 
     int processBuffer() override;

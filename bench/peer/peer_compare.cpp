@@ -74,7 +74,7 @@ private:
 
 class VxEngine {
 public:
-    VxEngine(const PeerWorkload& w, bool headless) : surface_(w.rows, w.columns), engine_(nullptr, globals_) {
+    VxEngine(const PeerWorkload& w, bool headless) : surface_(w.rows, w.columns), engine_(TDIVuzePorts{}, globals_) {
         globals_.connection = &link_;
         engine_.setConnection(&link_);
         if (!headless) engine_.setOwnerWindow(&surface_);

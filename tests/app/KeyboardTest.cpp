@@ -221,7 +221,7 @@ TEST(KeyboardTest, TheTimerKeepsTheLightAsTheHostWants) {
 TEST(KeyboardTest, HostCapsOnFollowsTheOperatorAcrossWindows) {
     AppSession s;
     TForm1& f = s.start();
-    f.postMessage(MainWindowPort::WM_CAPSON);
+    f.postMessage(WindowMessages::WM_CAPSON);
     AppSession::pump();
     EXPECT_TRUE(f.globals().capsLockOn);
     f.Timer1Timer();
@@ -239,7 +239,7 @@ TEST(KeyboardTest, HostCapsOnFollowsTheOperatorAcrossWindows) {
     s.keyboard.foreground = true;
     f.Timer1Timer();
     EXPECT_TRUE(s.keyboard.capsLock);
-    f.postMessage(MainWindowPort::WM_CAPSOFF);
+    f.postMessage(WindowMessages::WM_CAPSOFF);
     AppSession::pump();
     EXPECT_FALSE(f.globals().capsLockOn);
 }
@@ -270,7 +270,7 @@ TEST(KeyboardTest, TheOperatorsPressAfterTheProgramsOwnTogglesIsTaken) {
     AppSession s;
     s.keyboard.countingHook = true;
     TForm1& f = s.start();
-    f.postMessage(MainWindowPort::WM_CAPSON);
+    f.postMessage(WindowMessages::WM_CAPSON);
     AppSession::pump();
     f.Timer1Timer();  // the program lights caps lock; its press comes back as a key
     ASSERT_TRUE(s.keyboard.capsLock);
@@ -328,7 +328,7 @@ TEST(KeyboardTest, ReconnectMessageWithoutAHostOnlySwitchesCapsLockOff) {
     for (auto* socket : s.sockets.created) lookups += socket->lookups.size();
     s.keyboard.capsLock = true;
     f.globals().capsLockOn = true;
-    f.postMessage(MainWindowPort::WM_RECONNECT);
+    f.postMessage(WindowMessages::WM_RECONNECT);
     AppSession::pump();
     EXPECT_FALSE(s.keyboard.capsLock);
     EXPECT_FALSE(f.globals().capsLockOn);

@@ -86,7 +86,7 @@ TEST(SelectionTest, ANewGeometryOrTheEndOfTheSessionClearsTheSelection) {
     const std::function<void()> clearers[] = {
         [&] {
             c.form->globals().rows = 30;
-            c.form->handleMessage(MainWindowPort::WM_SCREENSIZE);
+            c.form->handleMessage(WindowMessages::WM_SCREENSIZE);
         },
         [&] { c.form->zoomFont(+1); },
         [&] { c.form->Connect1Click(); },  // Disconnect: the screen goes back to 25 by 80

@@ -60,7 +60,7 @@ TEST(StartupTest, AnEmptyConfigurationFileGivesTheDefaults) {
     EXPECT_EQ(f.globals().defaultLocale, "EN_US");
     EXPECT_EQ(f.globals().rows, 25);
     EXPECT_EQ(f.globals().columns, 80);
-    EXPECT_TRUE(f.globals().lmrProtocolMode);
+    EXPECT_EQ(f.globals().replyLeadIn, 0xFC);  // the engine starts in LMR mode
     EXPECT_TRUE(f.globals().lmrIsDefaultProtocol);
     EXPECT_TRUE(f.isActive());
     EXPECT_TRUE(s.boxes.empty());
@@ -365,7 +365,7 @@ TEST(StartupTest, TheScreenSizeMessageResizesTheWindow) {
     TForm1& f = s.start();
     f.globals().rows = 30;
     f.globals().columns = 90;
-    f.postMessage(MainWindowPort::WM_SCREENSIZE);
+    f.postMessage(WindowMessages::WM_SCREENSIZE);
     AppSession::pump();
     EXPECT_EQ(f.terminalArea()->width(), 90 * f.globals().cellWidth);
     EXPECT_EQ(f.terminalArea()->height(), 30 * f.globals().cellHeight);

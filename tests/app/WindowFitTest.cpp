@@ -26,7 +26,7 @@ QSize cellOf(CanvasFont font, int pointSize) {
 void resizeTo(TForm1& f, int rows, int columns) {
     f.globals().rows = rows;
     f.globals().columns = columns;
-    f.handleMessage(MainWindowPort::WM_SCREENSIZE);
+    f.handleMessage(WindowMessages::WM_SCREENSIZE);
 }
 
 TEST(WindowFitTest, EveryGeometryFitsTheScreenWithTheLargestFontThatDoes) {

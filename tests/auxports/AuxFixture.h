@@ -18,6 +18,8 @@
 #include "core/TempDir.h"
 #include "fakes/FakePrintService.h"
 #include "fakes/FakeSerialPort.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
 #include "protocol/Recorders.h"
 
 inline std::string hex(std::string_view bytes) {
@@ -36,7 +38,7 @@ protected:
     AuxTest() {
         std::filesystem::create_directories(dir.path() / "print");
         globals.connection = &link;
-        window.texts = {{3011, "Replace?"}, {3012, "Replace File"}, {3013, "Cannot open "},
+        language.texts = {{3011, "Replace?"}, {3012, "Replace File"}, {3013, "Cannot open "},
                         {3014, "Print Error"}, {3015, "Printing"}};
     }
 
@@ -51,7 +53,7 @@ protected:
     void set(const std::string& key, const std::string& value) { ini().writeString("Aux", key, value); }
 
     TAux& start() {
-        aux = std::make_unique<TAux>(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")});
+        aux = std::make_unique<TAux>(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
         aux->setPrintService(&printer);
         aux->setSerialPort(&serial);
         aux->typeKey = [this](uint8_t c) { typed.push_back(static_cast<char>(c)); };
@@ -91,9 +93,10 @@ protected:
     std::string traceLog() { return readFileBytes(dir.file("VX32.log")); }
 
     TempDir dir;
-    RecordingWindow window;
+    FakeTexts language;
+    FakeStatusDisplay statusBar;
     RecordingLink link;
-    TGlobals globals{&window};
+    TGlobals globals{&statusBar, &language};
     FakePrintService printer;
     FakeSerialPort serial;
     std::unique_ptr<TAux> aux;

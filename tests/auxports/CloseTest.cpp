@@ -34,7 +34,7 @@ TEST_F(CloseTest, NeverOpenedPrintsNothing) {
     setUpPorts("1", "1");
     start();
     EXPECT_EQ(close(0), 0xF0);
-    EXPECT_EQ(window.messages.back(), "I:Unable to print..");
+    EXPECT_EQ(statusBar.messages.back(), "I:Unable to print..");
     EXPECT_TRUE(printer.calls.empty());
     const std::string log = auxLog();
     EXPECT_NE(log.find("closing auxport..\r\n aux file is invalid - close not possible!!\r\nUnable to print..\r\n"),
@@ -62,7 +62,7 @@ TEST_F(CloseTest, DefaultPrinter) {
     EXPECT_EQ(lines[0].text, "REPORT");
     EXPECT_EQ(lines[1].y, 20);
     EXPECT_EQ(lines[1].text, "LINE 2");
-    EXPECT_EQ(window.messages.back(), "I:Print complete..");
+    EXPECT_EQ(statusBar.messages.back(), "I:Print complete..");
     EXPECT_TRUE(inPrint("PRT.txt"));  // other ports' spool files stay
     const std::string log = auxLog();
     EXPECT_NE(log.find("aux file closed\r\n"), std::string::npos);
@@ -94,7 +94,7 @@ TEST_F(CloseTest, NoDialogNoDefaultPrinterPrintsNothingButCompletes) {
     job(0, "1A");
     EXPECT_TRUE(printer.documents.empty());
     EXPECT_TRUE(printer.rawJobs.empty());
-    EXPECT_EQ(window.messages.back(), "I:Print complete..");
+    EXPECT_EQ(statusBar.messages.back(), "I:Print complete..");
 }
 
 TEST_F(CloseTest, PrintDialogPrints) {
@@ -125,7 +125,7 @@ TEST_F(CloseTest, PrintDialogCancelled) {
     job(0, "1A");
     EXPECT_TRUE(printer.documents.empty());
     EXPECT_TRUE(inPrint("PRT.txt"));
-    EXPECT_EQ(window.messages.back(), "I:Print complete..");
+    EXPECT_EQ(statusBar.messages.back(), "I:Print complete..");
 }
 
 TEST_F(CloseTest, PrintDialogToFile) {
@@ -217,7 +217,7 @@ TEST_F(CloseTest, FileMoveFailureKeepsTheSpoolFile) {
     start();
     job(0, "1KEEP");
     EXPECT_EQ(printFile("PRT.txt"), "KEEP");
-    EXPECT_EQ(window.messages.back().rfind("E:TAux::printToFile - ", 0), 0u);
+    EXPECT_EQ(statusBar.messages.back().rfind("E:TAux::printToFile - ", 0), 0u);
     EXPECT_NE(auxLog().find("print data kept in "), std::string::npos);
 }
 
@@ -290,12 +290,12 @@ TEST_F(CloseTest, RawPrintFailuresKeepTheReport) {
             for (char ch : std::string("1ABC")) engine.OpInProgress(static_cast<uint8_t>(ch));
             std::vector<uint8_t> reply;
             engine.getAuxReturn(reply);
-            window.messages.clear();
+            statusBar.messages.clear();
             EXPECT_EQ(engine.config(port, 0xFF, 0xFF, 0, 0xFF, nullptr), 0xF0);
             // The report stays, also the print file port's; no "Print complete..".
             EXPECT_EQ(readFileBytes(spool), "ABC") << port;
-            ASSERT_FALSE(window.messages.empty());
-            EXPECT_EQ(window.messages.back().rfind("E:", 0), 0u) << window.messages.back();
+            ASSERT_FALSE(statusBar.messages.empty());
+            EXPECT_EQ(statusBar.messages.back().rfind("E:", 0), 0u) << statusBar.messages.back();
         }
         if (c.traceLine) {
             EXPECT_NE(readFileBytes(own.file("VX32.log")).find(c.traceLine), std::string::npos);
@@ -315,7 +315,7 @@ TEST_F(CloseTest, DriverFailuresKeepTheReport) {
         job(1, "1REPORT DATE\r REPORT DATE");
         EXPECT_EQ(printFile("OUT DEFAULT.txt"), "REPORT DATE\r\nREPORT DATE");
         EXPECT_EQ(printer.messages.back(), "Printing: printer error");
-        EXPECT_EQ(window.messages.back(), "E:TAux::print - printer error");
+        EXPECT_EQ(statusBar.messages.back(), "E:TAux::print - printer error");
         aux.reset();
     }
 }
@@ -490,7 +490,7 @@ TEST_F(CloseTest, PdfChosenInTheSaveDialog) {
     printer.failing = "beginDocument";
     job(0, "1MORE");
     EXPECT_EQ(printFile("PRT0.txt"), "MORE");
-    EXPECT_EQ(window.messages.back(), "E:TAux::print - printer error");
+    EXPECT_EQ(statusBar.messages.back(), "E:TAux::print - printer error");
 }
 
 TEST_F(CloseTest, ALineBetweenTwoFormFeedsHasAPageOfItsOwn) {

@@ -97,7 +97,7 @@ TEST_F(SerialTest, DeviceThatCannotBeOpened) {
     serial.openResult = false;
     aux->readAux(1, 3);
     EXPECT_EQ(aux->currentPort(), 1);  // the read is still current
-    EXPECT_EQ(window.messages.back(), "E:Unable to open serial port /dev/ttyS1: device not found");
+    EXPECT_EQ(statusBar.messages.back(), "E:Unable to open serial port /dev/ttyS1: device not found");
     EXPECT_NE(traceLog().find("TAux::openPort  /dev/ttyS1 1 open error"), std::string::npos);
     EXPECT_NE(auxLog().find("serial port /dev/ttyS1 open error: device not found"), std::string::npos);
     serial.openResult = true;

@@ -17,7 +17,7 @@ TEST_F(AuxTest, OpenCreatesTheSpoolFileAndKeepsTheHostData) {
         << aux->port(0).spoolFileName;
     EXPECT_TRUE(inPrint("PRT.txt"));
     EXPECT_EQ(std::string(aux->port(0).hostConfig.begin(), aux->port(0).hostConfig.end()), "abc");
-    EXPECT_EQ(window.messages.back(), "I:Spooling printer data...");
+    EXPECT_EQ(statusBar.messages.back(), "I:Spooling printer data...");
     const std::string log = auxLog();
     for (const char* line : {"------------------------------------\r\nOpening aux port\r\n",
                              "    using file ", "exiting OpenAux\r\n"})
@@ -56,9 +56,9 @@ TEST_F(AuxTest, OpenFailureIsReportedAndRefused) {
     std::filesystem::remove_all(dir.path() / "print");
     EXPECT_EQ(open(0), 0xF1);
     EXPECT_FALSE(aux->port(0).spoolFile);
-    ASSERT_FALSE(window.messages.empty());
-    EXPECT_EQ(window.messages.back().rfind("E:2 = ", 0), 0u) << window.messages.back();
-    EXPECT_NE(window.messages.back().find(" :  Error in TAux::openAux()"), std::string::npos);
+    ASSERT_FALSE(statusBar.messages.empty());
+    EXPECT_EQ(statusBar.messages.back().rfind("E:2 = ", 0), 0u) << statusBar.messages.back();
+    EXPECT_NE(statusBar.messages.back().find(" :  Error in TAux::openAux()"), std::string::npos);
     const std::string log = auxLog();
     size_t attempts = 0;
     for (size_t at = log.find("(50 max file handles)"); at != std::string::npos;
@@ -143,7 +143,7 @@ TEST_F(AuxTest, ResetClosesTheSpoolFileUnprinted) {
     EXPECT_TRUE(printer.calls.empty());
     // Closing now has nothing to print.
     EXPECT_EQ(close(0), 0xF0);
-    EXPECT_EQ(window.messages.back(), "I:Unable to print..");
+    EXPECT_EQ(statusBar.messages.back(), "I:Unable to print..");
 }
 
 TEST_F(AuxTest, SpoolWriteFailureIsShown) {
@@ -156,6 +156,6 @@ TEST_F(AuxTest, SpoolWriteFailureIsShown) {
     p.spoolFile = std::fopen(p.spoolFileName.c_str(), "rb");
     write(0, "1ABC");
     EXPECT_TRUE(p.writeFailed);
-    EXPECT_EQ(window.messages.back().rfind("E:Unable to spool printer data: ", 0), 0u);
+    EXPECT_EQ(statusBar.messages.back().rfind("E:Unable to spool printer data: ", 0), 0u);
     EXPECT_NE(auxLog().find("error writing "), std::string::npos);
 }

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "core/Globals.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
 #include "protocol/Recorders.h"
 
 namespace {
@@ -40,10 +42,10 @@ protected:
 }  // namespace
 
 TEST(GlobalsTranslate, TablesFromTheLanguageTextsWorkBothWays) {
-    RecordingWindow window;
-    window.texts[12001] = "ab";
-    window.texts[12002] = "xy";
-    TGlobals globals(&window);
+    FakeTexts language;
+    language.texts[12001] = "ab";
+    language.texts[12002] = "xy";
+    TGlobals globals(nullptr, &language);
     struct Case { uint8_t in; int direction; uint8_t out; };
     const Case cases[] = {
         {'a', 0, 'x'}, {'b', 0, 'y'}, {'c', 0, 'c'},  // keystrokes to the host
@@ -55,8 +57,8 @@ TEST(GlobalsTranslate, TablesFromTheLanguageTextsWorkBothWays) {
 }
 
 TEST(GlobalsTranslate, MissingTextsLeaveNoTable) {
-    RecordingWindow window;  // every text reads "not found"
-    TGlobals globals(&window);
+    FakeTexts language;  // every text reads "not found"
+    TGlobals globals(nullptr, &language);
     EXPECT_EQ(globals.fromTable[0], 0);
     EXPECT_EQ(globals.translate('n', 0), 'n');
     EXPECT_EQ(globals.translate('o', 1), 'o');
@@ -138,27 +140,27 @@ TEST_F(GlobalsLog, BreakOnADisconnectedLinkIsNotHandedToTheSocket) {
 }
 
 TEST(GlobalsStatus, PanelsAndMessageArea) {
-    RecordingWindow window;
-    TGlobals globals(&window);
+    FakeStatusDisplay statusBar;
+    TGlobals globals(&statusBar);
     globals.showCursorPosition(9, 4);
     globals.setCapsIndicator(true);
     globals.setNumIndicator(true);
     globals.setModeIndicator("Smart");
     globals.setPanel5("IPC 5555");
     globals.setPanel6("SQLver 2.0");
-    EXPECT_EQ(window.panels[1], "4,9");  // row first, then column
-    EXPECT_EQ(window.panels[2], "CAPS");
-    EXPECT_EQ(window.panels[3], "NUM");
-    EXPECT_EQ(window.panels[4], "Smart");
-    EXPECT_EQ(window.panels[5], "IPC 5555");
-    EXPECT_EQ(window.panels[6], "SQLver 2.0");
+    EXPECT_EQ(statusBar.panels[1], "4,9");  // row first, then column
+    EXPECT_EQ(statusBar.panels[2], "CAPS");
+    EXPECT_EQ(statusBar.panels[3], "NUM");
+    EXPECT_EQ(statusBar.panels[4], "Smart");
+    EXPECT_EQ(statusBar.panels[5], "IPC 5555");
+    EXPECT_EQ(statusBar.panels[6], "SQLver 2.0");
     globals.setCapsIndicator(false);
     globals.setNumIndicator(false);
-    EXPECT_EQ(window.panels[2], "");
-    EXPECT_EQ(window.panels[3], "");
+    EXPECT_EQ(statusBar.panels[2], "");
+    EXPECT_EQ(statusBar.panels[3], "");
     globals.showInfoMessage("ready");
     globals.showErrorMessage("failed");
-    EXPECT_EQ(window.messages, (std::vector<std::string>{"I:ready", "E:failed"}));
+    EXPECT_EQ(statusBar.messages, (std::vector<std::string>{"I:ready", "E:failed"}));
 }
 
 TEST(KeyNames, TableOrderAndLookups) {

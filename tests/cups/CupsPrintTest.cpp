@@ -21,7 +21,8 @@
 #include "core/IniFile.h"
 #include "core/TempDir.h"
 #include "platform/qt/QtPrintService.h"
-#include "protocol/Recorders.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
 #include "qtaux/PdfText.h"
 
 namespace {
@@ -54,7 +55,7 @@ protected:
         ini.writeBool("Aux", "UsePrePrintSetup0", true);
         ini.writeString("Aux", "devicename0", PrivateCups::Queue);
         for (const auto& [key, value] : keys) ini.writeString("Aux", key, value);
-        TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")});
+        TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
         aux.setPrintService(&printService);
         EXPECT_EQ(aux.config(0, 0, 0, 0, 1, reinterpret_cast<const uint8_t*>("x")), 0xF0);
         const std::string spool = aux.port(0).spoolFileName;
@@ -63,13 +64,14 @@ protected:
         std::vector<uint8_t> reply;
         aux.getAuxReturn(reply);
         EXPECT_EQ(aux.config(0, 0xFF, 0xFF, 0, 0xFF, nullptr), 0xF0);
-        EXPECT_EQ(window.messages.back(), "I:Print complete..");
+        EXPECT_EQ(statusBar.messages.back(), "I:Print complete..");
         return readFileBytes(spool);
     }
 
     TempDir dir;
-    RecordingWindow window;
-    TGlobals globals{&window};
+    FakeTexts language;
+    FakeStatusDisplay statusBar;
+    TGlobals globals{&statusBar, &language};
     QtPrintService printService;
 };
 

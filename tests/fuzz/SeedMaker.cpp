@@ -73,7 +73,7 @@ struct Conversation {
     Conversation() : dir(fs::temp_directory_path() / "korvid_fuzz_seeds_demo") {
         fs::create_directories(dir / "print");
         globals.connection = &link;
-        engine = std::make_unique<TDIVuze>(&window, globals, TAuxFiles{dir.string(), (dir / "Auxport.log").string()});
+        engine = std::make_unique<TDIVuze>(window.ports(), globals, TAuxFiles{dir.string(), (dir / "Auxport.log").string()});
         engine->setConnection(&link);
     }
     ~Conversation() {
@@ -94,9 +94,9 @@ struct Conversation {
     }
     fs::path dir;
     vxhost::DemoSession demo;
-    RecordingWindow window;
+    EngineWindow window;
     RecordingLink link;
-    TGlobals globals{&window};
+    TGlobals globals{&window, &window};
     std::unique_ptr<TDIVuze> engine;
 };
 
@@ -125,15 +125,15 @@ std::vector<std::pair<std::string, std::string>> demoStreams() {
 std::string traceOf(const std::string& stream, int level, const fs::path& dir) {
     const fs::path log = dir / "VX32.log";
     {
-        RecordingWindow window;
+        EngineWindow window;
         RecordingLink link;
-        TGlobals globals(&window);
+        TGlobals globals(&window, &window);
         globals.connection = &link;
         globals.logger().Open(log.string());
         globals.logger().traceOn(true);
         globals.logger().settraceLevel(level);
         fs::create_directories(dir / "print");
-        TDIVuze engine(&window, globals, TAuxFiles{dir.string(), (dir / "Auxport.log").string()});
+        TDIVuze engine(window.ports(), globals, TAuxFiles{dir.string(), (dir / "Auxport.log").string()});
         engine.setConnection(&link);
         for (size_t at = 0; at < stream.size(); at += 200) {
             const std::string block = stream.substr(at, 200);

@@ -62,15 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dir.emptySubfolder(base + "/print");
     dir.emptySubfolder(base + "/out");
 
-    RecordingWindow window;
+    EngineWindow window;
     RecordingLink link;
-    TGlobals globals(&window);
+    TGlobals globals(&window, &window);
     globals.connection = &link;
     globals.iniPath = dir.file(base + "/Korvid.ini");
     globals.replyLeadIn = (options & 1) ? 0x1B : 0xFC;
     FakePrintService printer;
     FakeSerialPort serial;
-    TAux aux(globals, TAuxFiles{dir.file(base), dir.file(base + "/Auxport.log")});
+    TAux aux(globals, TAuxFiles{dir.file(base), dir.file(base + "/Auxport.log")}, &window);
     aux.setPrintService(&printer);
     aux.setSerialPort(&serial);
     aux.typeKey = [](uint8_t) {};

@@ -20,14 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BlockSplitter split(in.byte());
     const std::string_view named = in.until(0xFF);
 
-    RecordingWindow window;
-    TGlobals globals(&window);
+    EngineWindow window;
+    TGlobals globals(&window, &window);
     TEScreen screen(globals);
     screen.setSize(25, 80);
     screen.moveCursor(3, 2);
     screen.writestring("ORDER ENTRY  Account: A1234-5  Qty: 12");
     FakeAsyncSocketFactory sockets;
-    TIPC ipc(screen, globals, sockets);
+    TIPC ipc(screen, globals, sockets, TIPCPorts{&window, &window, &window});
     ipc.setHostName("host.example");
 
     FakeAsyncSocket* server = sockets.created.at(0);

@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string mask(in.until(0xFF));
 
     static const LeadByteCodePage codePage;
-    RecordingWindow window;
+    EngineWindow window;
     RecordingLink link;
-    TGlobals globals(&window);
+    TGlobals globals(&window, &window);
     globals.connection = &link;
     if (options & 1) {
         globals.codePage = &codePage;

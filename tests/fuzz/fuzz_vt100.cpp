@@ -16,16 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BlockSplitter split(in.byte());
     const uint8_t options = in.byte();
 
-    RecordingWindow window;
+    EngineWindow window;
     RecordingLink link;
-    TGlobals globals(&window);
+    TGlobals globals(&window, &window);
     globals.connection = &link;
     if (options & 1) {
         globals.logger().Open("/dev/null");
         globals.logger().traceOn(true);
         globals.logger().settraceLevel(10);
     }
-    TVT100 engine(&window, globals);
+    TVT100 engine(globals);
     engine.setConnection(&link);
     engine.beep = [] {};
     while (!in.empty()) {

@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& d : dumps) total += d.bytes.size();
     if (total > size) std::abort();  // a dump line holds at most 15 bytes in 49 characters or more
 
-    RecordingWindow window;
+    EngineWindow window;
     RecordingLink link;
-    TGlobals globals(&window);
+    TGlobals globals(&window, &window);
     globals.connection = &link;
-    TDIVuze engine(nullptr, globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")});
+    TDIVuze engine(TDIVuzePorts{}, globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")});
     engine.setConnection(&link);
     ReceivedBlocks blocks(std::move(dumps));
     std::string block;

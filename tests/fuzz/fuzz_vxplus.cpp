@@ -54,14 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BlockSplitter split(in.byte());
     const uint8_t options = in.byte();
 
-    RecordingWindow window;
+    EngineWindow window;
     RecordingLink link;
     FakeShell shell;
     FakeAsyncSocketFactory sockets;
     FakePrintService printer;
     FakeSerialPort serial;
     FakeKeyinBox box;
-    TGlobals globals(&window);
+    TGlobals globals(&window, &window);
     globals.connection = &link;
     globals.iniPath = dir.file("Korvid.ini");
     if (options & 2) {
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         globals.logger().traceOn(true);
         globals.logger().settraceLevel(10);
     }
-    TDIVuze engine(&window, globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &sockets);
+    TDIVuze engine(window.ports(), globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &sockets);
     engine.setConnection(&link);
     engine.setShell(&shell);
     engine.setAuxServices(&printer, &serial);

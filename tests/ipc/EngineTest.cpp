@@ -52,13 +52,13 @@ protected:
         return client;
     }
 
-    RecordingWindow window;
+    EngineWindow window;
     NamedLink link;
-    TGlobals globals{&window};
+    TGlobals globals{&window, &window};
     FakeAsyncSocketFactory sockets;
     FakeKeyinBox box;  // the field's box and timers outlive the engine
     FakeTimerFactory timers;
-    TDIVuze engine{&window, globals, harnessAuxFiles(), &sockets};
+    TDIVuze engine{window.ports(), globals, harnessAuxFiles(), &sockets};
 };
 
 TEST_F(Engine, CreatesItsLinkListeningOnLoopback) {
@@ -66,13 +66,13 @@ TEST_F(Engine, CreatesItsLinkListeningOnLoopback) {
     ASSERT_EQ(sockets.created.size(), 1u);
     EXPECT_EQ(sockets.created[0]->listens,
               (std::vector<std::pair<std::string, std::string>>{{"127.0.0.1", "5555"}}));
-    EXPECT_TRUE(globals.ipcWaiting);
+    EXPECT_TRUE(engine.ipc()->waiting());
 }
 
 TEST(EngineWithoutSockets, HasNoLink) {
-    RecordingWindow window;
-    TGlobals globals(&window);
-    TDIVuze engine(&window, globals, harnessAuxFiles());
+    EngineWindow window;
+    TGlobals globals(&window, &window);
+    TDIVuze engine(window.ports(), globals, harnessAuxFiles());
     EXPECT_EQ(engine.ipc(), nullptr);
     // The host's commands for the link are read and the stream goes on.
     const std::string bytes = b({L, 0x5D}) + "A=1" + b({0}) + "ok";

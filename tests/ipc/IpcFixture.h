@@ -14,6 +14,10 @@
 #include "core/Globals.h"
 #include "core/TempDir.h"
 #include "fakes/FakeAsyncSocket.h"
+#include "fakes/FakeKeyPosting.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
+#include "fakes/FakeWindowControl.h"
 #include "fakes/FakeTimer.h"
 #include "ipc/IPC.h"
 #include "protocol/Recorders.h"
@@ -121,11 +125,11 @@ public:
             globals.logger().settraceLevel(10);
             globals.logger().Open(logPath);
         }
-        window.texts[2012] = "IPC waiting for a client on port ";
-        window.texts[10010] = "connected to ";
-        window.texts[2013] = "IPC listens on 127.0.0.1: no address here for ipcaddress=";
+        language.texts[2012] = "IPC waiting for a client on port ";
+        language.texts[10010] = "connected to ";
+        language.texts[2013] = "IPC listens on 127.0.0.1: no address here for ipcaddress=";
         screen.setSize(25, 80);
-        ipc = std::make_unique<TIPC>(screen, globals, sockets);
+        ipc = std::make_unique<TIPC>(screen, globals, sockets, TIPCPorts{&language, &keyPosting, &windowControl});
     }
 
     MachineSocket& server() { return *sockets.created.at(0); }
@@ -149,8 +153,11 @@ public:
         return *timers.created.back();
     }
 
-    RecordingWindow window;
-    TGlobals globals{&window};
+    FakeTexts language;
+    FakeStatusDisplay statusBar;
+    FakeKeyPosting keyPosting;
+    FakeWindowControl windowControl;
+    TGlobals globals{&statusBar, &language};
     TEScreen screen{globals};
     MachineSocketFactory sockets;
     FakeTimerFactory timers;

@@ -20,11 +20,11 @@ TEST(Listen, LoopbackOnTheBasePortByDefault) {
     EXPECT_EQ(link.server().listens[0], (std::pair<std::string, std::string>{"127.0.0.1", "5555"}));
     EXPECT_TRUE(link.ipc->isListening());
     EXPECT_EQ(link.ipc->port(), 5555);
-    EXPECT_EQ(link.globals.ipcPort, 5555);
-    EXPECT_EQ(link.globals.ipcBasePort, 5555);
-    EXPECT_TRUE(link.globals.ipcWaiting);
-    EXPECT_FALSE(link.globals.ipcConnected);
-    EXPECT_EQ(link.window.panels[5], "IPC waiting for a client on port 5555");
+    EXPECT_EQ(link.ipc->listeningPort(), 5555);
+    EXPECT_EQ(link.ipc->basePort(), 5555);
+    EXPECT_TRUE(link.ipc->waiting());
+    EXPECT_FALSE(link.ipc->connected());
+    EXPECT_EQ(link.statusBar.panels[5], "IPC waiting for a client on port 5555");
 }
 
 TEST(Listen, BasePortAndAddressFromTheConfiguration) {
@@ -34,8 +34,8 @@ TEST(Listen, BasePortAndAddressFromTheConfiguration) {
     IpcLink link(machine, dir.file("Korvid.ini"));
     ASSERT_EQ(link.server().listens.size(), 1u);
     EXPECT_EQ(link.server().listens[0], (std::pair<std::string, std::string>{"0.0.0.0", "7100"}));
-    EXPECT_EQ(link.globals.ipcBasePort, 7100);
-    EXPECT_EQ(link.globals.ipcPort, 7100);
+    EXPECT_EQ(link.ipc->basePort(), 7100);
+    EXPECT_EQ(link.ipc->listeningPort(), 7100);
 }
 
 // A name in ipcaddress is looked up, and the link listens on its address.
@@ -51,8 +51,8 @@ TEST(Listen, ANameForTheAddressIsLookedUp) {
     EXPECT_TRUE(link.ipc->isListening());
     EXPECT_EQ(link.server().listens.back(), (std::pair<std::string, std::string>{"127.0.0.1", "5555"}));
     EXPECT_EQ(link.ipc->address(), "127.0.0.1");
-    EXPECT_EQ(link.window.panels[5], "IPC waiting for a client on port 5555");
-    EXPECT_TRUE(link.window.messages.empty());
+    EXPECT_EQ(link.statusBar.panels[5], "IPC waiting for a client on port 5555");
+    EXPECT_TRUE(link.statusBar.messages.empty());
     // Listening again after a program leaves needs no second lookup.
     link.connect().fireClosed(0);
     EXPECT_TRUE(link.ipc->isListening());
@@ -79,9 +79,9 @@ TEST(Listen, ANameWithNoAddressHereFallsBackToLoopback) {
         link.server().fireLookupDone(c.lookupError);
         EXPECT_TRUE(link.ipc->isListening());
         EXPECT_EQ(link.server().listens.back(), (std::pair<std::string, std::string>{"127.0.0.1", "5555"}));
-        EXPECT_EQ(link.window.messages,
+        EXPECT_EQ(link.statusBar.messages,
                   std::vector<std::string>{"E:IPC listens on 127.0.0.1: no address here for ipcaddress=terminal-7"});
-        EXPECT_EQ(link.window.panels[5], "IPC waiting for a client on port 5555");
+        EXPECT_EQ(link.statusBar.panels[5], "IPC waiting for a client on port 5555");
     }
 }
 
@@ -104,9 +104,9 @@ TEST(Listen, TakenPortsAreSkipped) {
     for (const auto& l : link.server().listens) tried.push_back(l.second);
     EXPECT_EQ(tried, (std::vector<std::string>{"5555", "5556", "5557"}));
     EXPECT_EQ(link.ipc->port(), 5557);
-    EXPECT_EQ(link.globals.ipcPort, 5557);
-    EXPECT_EQ(link.globals.ipcBasePort, 5555);
-    EXPECT_EQ(link.window.panels[5], "IPC waiting for a client on port 5557");
+    EXPECT_EQ(link.ipc->listeningPort(), 5557);
+    EXPECT_EQ(link.ipc->basePort(), 5555);
+    EXPECT_EQ(link.statusBar.panels[5], "IPC waiting for a client on port 5557");
 }
 
 TEST(Listen, TheSearchEndsAtTheLastPort) {
@@ -117,7 +117,7 @@ TEST(Listen, TheSearchEndsAtTheLastPort) {
     IpcLink link(machine, dir.file("Korvid.ini"));
     EXPECT_EQ(link.server().listens.size(), 2u);
     EXPECT_FALSE(link.ipc->isListening());
-    EXPECT_FALSE(link.globals.ipcWaiting);
+    EXPECT_FALSE(link.ipc->waiting());
 }
 
 TEST(Listen, AnAddressThatCannotBeBoundIsNotSearched) {
@@ -134,10 +134,11 @@ TEST(Listen, AnAddressThatCannotBeBoundIsNotSearched) {
         }
         FakeAsyncSocket* socket = nullptr;
     } sockets;
-    RecordingWindow window;
-    TGlobals globals(&window);
+    FakeTexts language;
+    FakeStatusDisplay statusBar;
+    TGlobals globals(&statusBar, &language);
     TEScreen screen(globals);
-    TIPC ipc(screen, globals, sockets);
+    TIPC ipc(screen, globals, sockets, TIPCPorts{&language});
     EXPECT_EQ(sockets.socket->listens.size(), 1u);
     EXPECT_FALSE(ipc.isListening());
 }
@@ -146,13 +147,14 @@ TEST(Listen, WithoutASocketNothingListensAndNothingBreaks) {
     TempDir dir;
     FakeAsyncSocketFactory sockets;
     sockets.returnNull = true;
-    RecordingWindow window;
-    TGlobals globals(&window);
+    FakeTexts language;
+    FakeStatusDisplay statusBar;
+    TGlobals globals(&statusBar, &language);
     globals.logger().traceOn(true);
     globals.logger().Open(dir.file("VX32.log"));
     TEScreen screen(globals);
     {
-        TIPC ipc(screen, globals, sockets);
+        TIPC ipc(screen, globals, sockets, TIPCPorts{&language});
         EXPECT_FALSE(ipc.isListening());
         ipc.fireKeyinEvent();
         ipc.recordNameValue("a=b");
@@ -205,11 +207,11 @@ TEST(Listen, AConnectedProgramStopsTheListening) {
     EXPECT_TRUE(link.ipc->isClientConnected());
     EXPECT_FALSE(link.ipc->isListening());
     EXPECT_TRUE(t.machine.taken.empty());
-    EXPECT_TRUE(link.globals.ipcConnected);
+    EXPECT_TRUE(link.ipc->connected());
     EXPECT_TRUE(link.globals.ipcFlag);
-    EXPECT_FALSE(link.globals.ipcWaiting);
-    EXPECT_EQ(link.window.panels[4], "IPC");
-    EXPECT_EQ(link.window.panels[5], "IPC connected to 127.0.0.1");
+    EXPECT_FALSE(link.ipc->waiting());
+    EXPECT_EQ(link.statusBar.panels[4], "IPC");
+    EXPECT_EQ(link.statusBar.panels[5], "IPC connected to 127.0.0.1");
     const std::string log = t.log();
     EXPECT_NE(log.find("IPC waiting on port 5555\r\n"), std::string::npos);
     EXPECT_NE(log.find(" IPC server socket listening on port 5555\r\n"), std::string::npos);
@@ -228,17 +230,17 @@ TEST(Listen, AfterTheProgramLeavesTheLinkListensAgain) {
         TracedLink t;
         IpcLink& link = t.link;
         FakeAsyncSocket& client = link.connect();
-        link.window.focusedControl = c.fieldHasFocus;
+        link.keyPosting.focusedControl = c.fieldHasFocus;
         client.setLastError(WsaError::ConnectionReset);
         client.fireClosed(WsaError::ConnectionReset);
         EXPECT_FALSE(link.ipc->isClientConnected());
         EXPECT_TRUE(link.ipc->isListening());
         EXPECT_EQ(link.server().listens.size(), 2u);
-        EXPECT_FALSE(link.globals.ipcConnected);
+        EXPECT_FALSE(link.ipc->connected());
         EXPECT_FALSE(link.globals.ipcFlag);
-        EXPECT_TRUE(link.globals.ipcWaiting);
-        EXPECT_EQ(link.window.panels[4], c.mode);
-        EXPECT_EQ(link.window.panels[5], "IPC waiting for a client on port 5555");
+        EXPECT_TRUE(link.ipc->waiting());
+        EXPECT_EQ(link.statusBar.panels[4], c.mode);
+        EXPECT_EQ(link.statusBar.panels[5], "IPC waiting for a client on port 5555");
         EXPECT_NE(t.log().find(" IPC Client socket closed event; error code = 10054; Last Error : 10054 = "
                                "Connection reset by peer\r\n"),
                   std::string::npos);
@@ -256,7 +258,7 @@ TEST(Listen, AReceiveOfNothingEndsTheSession) {
     client.fireDataAvailable();
     EXPECT_EQ(client.closeCount, 1);
     EXPECT_TRUE(t.link.ipc->isListening());
-    EXPECT_TRUE(t.link.globals.ipcWaiting);
+    EXPECT_TRUE(t.link.ipc->waiting());
     const std::string log = t.log();
     EXPECT_NE(log.find("IPC socket closed by Peer!!!!\r\n"), std::string::npos);
     EXPECT_NE(log.find(" IPC Client session closed : Error = No error; Last Error : "), std::string::npos);
@@ -293,7 +295,7 @@ TEST(Listen, ASecondProgramIsTurnedAwayAndTheFirstKeepsItsSession) {
     link.server().fireSessionAvailable();
     EXPECT_FALSE(*secondAlive);
     EXPECT_TRUE(link.ipc->isClientConnected());
-    EXPECT_EQ(link.window.panels[5], "IPC connected to 127.0.0.1");
+    EXPECT_EQ(link.statusBar.panels[5], "IPC connected to 127.0.0.1");
     // The first program's request and its events still go to it alone.
     first.push(request(4));
     first.fireDataAvailable();
@@ -307,13 +309,13 @@ TEST(Listen, ASecondProgramIsTurnedAwayAndTheFirstKeepsItsSession) {
 TEST(Listen, TextsAreShownAgainInTheCurrentLanguage) {
     Machine machine;
     IpcLink link(machine);
-    link.window.texts[2012] = "IPC wartet auf Port ";
-    link.window.texts[10010] = "verbunden mit ";
+    link.language.texts[2012] = "IPC wartet auf Port ";
+    link.language.texts[10010] = "verbunden mit ";
     link.ipc->refreshTexts();
-    EXPECT_EQ(link.window.panels[5], "IPC wartet auf Port 5555");
+    EXPECT_EQ(link.statusBar.panels[5], "IPC wartet auf Port 5555");
     link.connect("127.0.0.1");
     link.ipc->refreshTexts();
-    EXPECT_EQ(link.window.panels[5], "IPC verbunden mit 127.0.0.1");
+    EXPECT_EQ(link.statusBar.panels[5], "IPC verbunden mit 127.0.0.1");
 }
 
 TEST(Listen, EndingTheLinkClosesTheProgramsSession) {
@@ -324,8 +326,8 @@ TEST(Listen, EndingTheLinkClosesTheProgramsSession) {
     link->ipc.reset();
     EXPECT_TRUE(alive.expired());
     EXPECT_TRUE(machine.taken.empty());
-    EXPECT_FALSE(link->globals.ipcConnected);
-    EXPECT_FALSE(link->globals.ipcWaiting);
+    // What the link shares with the keyin engine no longer says connected.
+    EXPECT_FALSE(link->globals.ipcFlag);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ Keys post(const std::string& text) {
     FakeAsyncSocket& client = link.connect();
     client.deliver(request(2, {}, text));
     EXPECT_TRUE(client.written().empty()) << "PostKeyin has no reply";
-    return link.window.keys;
+    return link.keyPosting.keys;
 }
 
 TEST(PostKeyin, KeysAndKeyNames) {

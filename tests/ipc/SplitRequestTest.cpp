@@ -39,15 +39,15 @@ TEST_F(Split, ARecordCutAnywhereIsTakenOnceWhole) {
     for (const Case& c : cases) {
         for (size_t cut = 1; cut < c.record.size(); ++cut) {
             SCOPED_TRACE(std::string(c.name) + " cut at " + std::to_string(cut));
-            link.window.keys.clear();
+            link.keyPosting.keys.clear();
             client.writes.clear();
             client.deliver(Bytes(c.record.begin(), c.record.begin() + static_cast<std::ptrdiff_t>(cut)));
-            EXPECT_TRUE(link.window.keys.empty());
+            EXPECT_TRUE(link.keyPosting.keys.empty());
             EXPECT_TRUE(client.writes.empty());
             EXPECT_TRUE(wait.isActive());
             client.deliver(Bytes(c.record.begin() + static_cast<std::ptrdiff_t>(cut), c.record.end()));
             EXPECT_FALSE(wait.isActive());
-            EXPECT_EQ(link.window.keys, c.keys);
+            EXPECT_EQ(link.keyPosting.keys, c.keys);
             EXPECT_EQ(client.written(), c.reply);
         }
     }
@@ -98,7 +98,7 @@ TEST_F(Split, TheEndOfTheProgramsSideTakesTheShortRequestAtOnce) {
     const Bytes keys = request(2, {}, "(ok)");
     second.deliver(Bytes(keys.begin(), keys.begin() + 10));
     second.fireClosed(WsaError::ConnectionReset);
-    EXPECT_EQ(link.window.keys, (std::vector<std::string>{"char o", "char k"}));
+    EXPECT_EQ(link.keyPosting.keys, (std::vector<std::string>{"char o", "char k"}));
     EXPECT_FALSE(wait.isActive());
 }
 

@@ -137,7 +137,7 @@ TEST_F(WireFormat, ShortRequestsAreRefused) {
     full[5] = '(';
     full[84] = ')';
     exchange(full);
-    EXPECT_TRUE(link.window.keys.empty());
+    EXPECT_TRUE(link.keyPosting.keys.empty());
 }
 
 TEST(WireFormatTraces, CommandsAndRefusalsAreTraced) {
@@ -165,7 +165,7 @@ TEST(WireFormatWindow, WindowCommandsReachTheMainWindow) {
     IpcLink link(machine);
     FakeAsyncSocket& client = link.connect();
     for (int command : {5, 6, 7, 8, 7}) client.deliver(request(command));
-    EXPECT_EQ(link.window.windowCalls, (std::vector<std::string>{"minimize", "restore", "front", "hide", "front"}));
+    EXPECT_EQ(link.windowControl.windowCalls, (std::vector<std::string>{"minimize", "restore", "front", "hide", "front"}));
     EXPECT_TRUE(client.written().empty());
 }
 

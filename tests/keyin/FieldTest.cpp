@@ -312,7 +312,7 @@ TEST_F(KeyinTest, EditBoxOverTheFieldWhileItIsActive) {
     EXPECT_EQ(box.backColor, 0xDDDDDDu);
     EXPECT_TRUE(box.visible);
     EXPECT_TRUE(box.focused);
-    EXPECT_EQ(window.panels[4], "Smart");
+    EXPECT_EQ(statusBar.panels[4], "Smart");
     box.press("ab");
     EXPECT_EQ(box.shown, "ab    ");
     EXPECT_EQ(box.cursor, 2);
@@ -320,13 +320,13 @@ TEST_F(KeyinTest, EditBoxOverTheFieldWhileItIsActive) {
     EXPECT_EQ(sent(), lmr("0ab    "));
     EXPECT_FALSE(box.visible);
     EXPECT_FALSE(box.focused);
-    EXPECT_EQ(window.panels[4], "");
+    EXPECT_EQ(statusBar.panels[4], "");
 
     globals.ipcFlag = true;
     start(0, "XXX");
-    EXPECT_EQ(window.panels[4], "IPC");
+    EXPECT_EQ(statusBar.panels[4], "IPC");
     keyin.reset();
-    EXPECT_EQ(window.panels[4], "IPC");
+    EXPECT_EQ(statusBar.panels[4], "IPC");
     EXPECT_FALSE(box.visible);
     EXPECT_FALSE(keyin.isActive());
     EXPECT_EQ(sent(), "");  // an abandoned field sends nothing
@@ -369,16 +369,16 @@ TEST_F(KeyinTest, DataBytesThatCouldEndTheReplyAreEscaped) {
 }
 
 TEST_F(KeyinTest, KeyErrorsShowTheirTextAndBeepBelowTheTimeouts) {
-    window.texts[5001] = "That key is not allowed here";
+    language.texts[5001] = "That key is not allowed here";
     start(0, "", 3, 5);
     box.press("'");
-    ASSERT_FALSE(window.messages.empty());
-    EXPECT_EQ(window.messages.back(), "E:That key is not allowed here");
+    ASSERT_FALSE(statusBar.messages.empty());
+    EXPECT_EQ(statusBar.messages.back(), "E:That key is not allowed here");
     EXPECT_EQ(beeps, 1);
     box.press("a");  // a key press clears the message area first
-    EXPECT_EQ(window.messages.back(), "I:");
+    EXPECT_EQ(statusBar.messages.back(), "I:");
     timer().fire();
-    EXPECT_EQ(window.messages.back(), "E:E5008");
+    EXPECT_EQ(statusBar.messages.back(), "E:E5008");
     EXPECT_EQ(beeps, 1);
 }
 

@@ -19,6 +19,8 @@
 #include "keyin/KeyinEvents.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
 #include "protocol/Recorders.h"
 #include "screen/EScreen.h"
 
@@ -46,7 +48,7 @@ protected:
         keyin.setClock(&clock);
         keyin.setEvents(&events);
         keyin.beep = [this] { ++beeps; };
-        for (int n = 5001; n <= 5009; ++n) window.texts[n] = "E" + std::to_string(n);
+        for (int n = 5001; n <= 5009; ++n) language.texts[n] = "E" + std::to_string(n);
     }
     ~KeyinTest() override { std::remove(iniPath.c_str()); }
 
@@ -68,12 +70,12 @@ protected:
     // The key errors shown, as their numbers, since the last call.
     std::string errors() {
         std::string out;
-        for (const auto& m : window.messages) {
+        for (const auto& m : statusBar.messages) {
             if (m.rfind("E:E", 0) != 0) continue;
             if (!out.empty()) out += ',';
             out += m.substr(3);
         }
-        window.messages.clear();
+        statusBar.messages.clear();
         return out;
     }
     std::string fieldOnScreen(int length = 5) { return screen.getText(kRow, kColumn, length); }
@@ -81,15 +83,16 @@ protected:
 
     static constexpr int kColumn = 10, kRow = 5;
     std::string iniPath;
-    RecordingWindow window;
+    FakeTexts language;
+    FakeStatusDisplay statusBar;
     RecordingLink link;
-    TGlobals globals{&window};
+    TGlobals globals{&statusBar, &language};
     TEScreen screen{globals};
     FakeKeyinBox box;
     FakeTimerFactory timers;
     FakeClock clock;
     RecordingEvents events;
-    TKeyin keyin{globals, screen, &window};
+    TKeyin keyin{globals, screen, &language};
     int beeps = 0;
 };
 

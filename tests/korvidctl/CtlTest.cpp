@@ -85,26 +85,26 @@ TEST_F(Ctl, ScreenOfAWideScreen) {
 TEST_F(Ctl, KeysArePostedAsTyped) {
     const CtlResult r = ctl({"keys", "user1^CR"});
     EXPECT_EQ(r.exit, ctl::Done) << r.err;
-    EXPECT_EQ(link.window.keys, (std::vector<std::string>{"char u", "char s", "char e", "char r", "char 1",
+    EXPECT_EQ(link.keyPosting.keys, (std::vector<std::string>{"char u", "char s", "char e", "char r", "char 1",
                                                           "char #13"}));
-    link.window.keys.clear();
+    link.keyPosting.keys.clear();
     EXPECT_EQ(ctl({"keys", "a)b"}).exit, ctl::Done);
-    EXPECT_EQ(link.window.keys, (std::vector<std::string>{"char a", "char )", "char b"}));
+    EXPECT_EQ(link.keyPosting.keys, (std::vector<std::string>{"char a", "char )", "char b"}));
 }
 
 TEST_F(Ctl, EveryKeyNameOfKorvidIsTaken) {
     for (const TKeyName& entry : keyNames) {
         SCOPED_TRACE(entry.name);
-        link.window.keys.clear();
+        link.keyPosting.keys.clear();
         const CtlResult r = ctl({"keys", std::string("x^") + entry.name});
         EXPECT_EQ(r.exit, ctl::Done) << r.err;
-        EXPECT_EQ(link.window.keys.size(), 2u);
+        EXPECT_EQ(link.keyPosting.keys.size(), 2u);
     }
 }
 
 TEST_F(Ctl, WindowCommands) {
     for (const char* what : {"minimize", "restore", "front", "hide"}) EXPECT_EQ(ctl({"window", what}).exit, ctl::Done);
-    EXPECT_EQ(link.window.windowCalls, (std::vector<std::string>{"minimize", "restore", "front", "hide"}));
+    EXPECT_EQ(link.windowControl.windowCalls, (std::vector<std::string>{"minimize", "restore", "front", "hide"}));
 }
 
 TEST_F(Ctl, WrongUsageConnectsToNothing) {
@@ -221,12 +221,12 @@ TEST_F(Ctl, EventsAreLinesInOrder) {
 TEST_F(Ctl, EventsOfKeysTypedOnceListening) {
     // The host records a value when the typed keys reach it.
     transport.onSend = [&] {
-        if (link.window.keys.size() == 3) link.ipc->recordNameValue("STATUS=done");
+        if (link.keyPosting.keys.size() == 3) link.ipc->recordNameValue("STATUS=done");
     };
     const CtlResult r = ctl({"events", "--keys", "go^CR", "--count", "1"});
     EXPECT_EQ(r.exit, ctl::Done) << r.err;
     EXPECT_EQ(r.out, "value STATUS=done\n");
-    EXPECT_EQ(link.window.keys, (std::vector<std::string>{"char g", "char o", "char #13"}));
+    EXPECT_EQ(link.keyPosting.keys, (std::vector<std::string>{"char g", "char o", "char #13"}));
 }
 
 TEST_F(Ctl, EventsUntilTheLinkEnds) {

@@ -25,10 +25,12 @@
 
 #include "core/Globals.h"
 #include "core/TempDir.h"
+#include "fakes/FakeKeyPosting.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
 #include "fakes/FakeTimer.h"
 #include "ipc/IPC.h"
 #include "platform/qt/QtAsyncSocket.h"
-#include "protocol/Recorders.h"
 #include "screen/EScreen.h"
 
 namespace {
@@ -78,22 +80,24 @@ protected:
         basePort = taken.serverPort();
         std::ofstream(dir.file("Korvid.ini")) << "[default]\nipcbaseport=" << basePort << "\n";
         globals.iniPath = dir.file("Korvid.ini");
-        window.texts[2012] = "IPC waiting for a client on port ";
+        language.texts[2012] = "IPC waiting for a client on port ";
         screen.setSize(25, 80);
         const std::string text = "Balance: 42";
         for (size_t i = 0; i < text.size(); ++i)
             screen.setchar(3, 5 + static_cast<int>(i), static_cast<uint8_t>(text[i]));
         globals.cursorRow = 3;
         globals.cursorColumn = 16;
-        ipc = std::make_unique<TIPC>(screen, globals, sockets);
+        ipc = std::make_unique<TIPC>(screen, globals, sockets, TIPCPorts{&language, &keyPosting});
         port = QString::number(ipc->port());
     }
 
     TempDir dir;
     QTcpServer taken;
     int basePort = 0;
-    RecordingWindow window;
-    TGlobals globals{&window};
+    FakeTexts language;
+    FakeStatusDisplay statusBar;
+    FakeKeyPosting keyPosting;
+    TGlobals globals{&statusBar, &language};
     TEScreen screen{globals};
     QtAsyncSocketFactory sockets;
     std::unique_ptr<TIPC> ipc;
@@ -104,7 +108,7 @@ TEST_F(Program, TheLinkSkipsATakenBasePort) {
     ASSERT_TRUE(taken.isListening());
     EXPECT_TRUE(ipc->isListening());
     EXPECT_GT(ipc->port(), basePort);
-    EXPECT_EQ(globals.ipcPort, ipc->port());
+    EXPECT_EQ(ipc->listeningPort(), ipc->port());
     EXPECT_EQ(ipc->address(), "127.0.0.1");
 }
 
@@ -116,8 +120,8 @@ TEST_F(Program, CommandsOneAfterAnother) {
     EXPECT_EQ(text.exit, 0);
     EXPECT_EQ(text.out, "Balance: 42\n");
     EXPECT_EQ(korvidctl({"--port", port, "keys", "ok^CR"}).exit, 0);
-    EXPECT_TRUE(waitFor([&] { return window.keys.size() == 3; }));
-    EXPECT_EQ(window.keys, (std::vector<std::string>{"char o", "char k", "char #13"}));
+    EXPECT_TRUE(waitFor([&] { return keyPosting.keys.size() == 3; }));
+    EXPECT_EQ(keyPosting.keys, (std::vector<std::string>{"char o", "char k", "char #13"}));
     const Outcome wait = korvidctl({"--port", port, "wait-text", "Balance", "--timeout", "10"});
     EXPECT_EQ(wait.exit, 0);
     EXPECT_EQ(wait.out, "3 5\n");
@@ -217,7 +221,7 @@ TEST_F(Program, ARecordCutInTwoOnTheWayIsOneRequest) {
     ASSERT_TRUE(waitFor([&] { return program.bytesAvailable() >= TIPC::ReplySize; }));
     const QByteArray reply = program.read(TIPC::ReplySize);
     EXPECT_EQ(reply.at(1), 3) << "the first reply answers getHost";
-    EXPECT_EQ(window.keys, (std::vector<std::string>{"char a", "char b", "char #13"}));
+    EXPECT_EQ(keyPosting.keys, (std::vector<std::string>{"char a", "char b", "char #13"}));
     globals.logger().Close();
 }
 
@@ -225,14 +229,15 @@ TEST_F(Program, ARecordCutInTwoOnTheWayIsOneRequest) {
 TEST_F(Program, ANameForTheAddressIsLookedUp) {
     TempDir named;
     std::ofstream(named.file("Korvid.ini")) << "[default]\nipcbaseport=" << basePort << "\nipcaddress=localhost\n";
-    RecordingWindow namedWindow;
-    TGlobals namedGlobals{&namedWindow};
+    FakeTexts namedTexts;
+    FakeStatusDisplay namedStatusBar;
+    TGlobals namedGlobals{&namedStatusBar, &namedTexts};
     namedGlobals.iniPath = named.file("Korvid.ini");
     TEScreen namedScreen{namedGlobals};
-    TIPC link(namedScreen, namedGlobals, sockets);
+    TIPC link(namedScreen, namedGlobals, sockets, TIPCPorts{&namedTexts});
     ASSERT_TRUE(waitFor([&] { return link.isListening(); }));
     EXPECT_EQ(link.address(), "127.0.0.1");
-    EXPECT_TRUE(namedWindow.messages.empty());
+    EXPECT_TRUE(namedStatusBar.messages.empty());
     EXPECT_EQ(korvidctl({"--port", QString::number(link.port()), "host"}).out, "no connection object\n");
 }
 

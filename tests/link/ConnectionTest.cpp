@@ -14,7 +14,10 @@
 #include "core/CmdBuffer.h"
 #include "core/Logger.h"
 #include "fakes/FakeAsyncSocket.h"
-#include "fakes/FakeMainWindow.h"
+#include "fakes/FakeDataArrival.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
+#include "fakes/FakeWindowMessages.h"
 #include "fakes/FakeTimer.h"
 #include "link/Connection.h"
 #include "link/TnCnx.h"
@@ -47,10 +50,13 @@ protected:
         socket->writes.clear();
     }
 
-    FakeMainWindow form;
+    FakeTexts texts{FakeTexts::Missing::ShowsId};
+    FakeStatusDisplay status;
+    FakeWindowMessages messages;
+    FakeDataArrival arrival;
     FakeAsyncSocketFactory sockets;
     FakeTimerFactory timers;
-    TConnection conn{form, nullptr, sockets, timers};
+    TConnection conn{TConnectionPorts{texts, status, messages, arrival}, nullptr, sockets, timers};
     FakeAsyncSocket* socket = nullptr;
     FakeTimer* timer = nullptr;
 };
@@ -65,7 +71,7 @@ TEST_F(ConnectionTest, StartsClosedWithoutAutoconnectOrReconnect) {
 
 TEST_F(ConnectionTest, ConnectShowsTheHostAndStartsALookup) {
     conn.connect("tarragon", "2323");
-    EXPECT_EQ(form.statuses, std::vector<std::string>{"[10007]tarragon"});
+    EXPECT_EQ(status.statuses, std::vector<std::string>{"[10007]tarragon"});
     EXPECT_EQ(socket->lookups, std::vector<std::string>{"tarragon"});
     EXPECT_TRUE(socket->connects.empty());
     EXPECT_EQ(conn.host(), "tarragon");
@@ -76,8 +82,8 @@ TEST_F(ConnectionTest, FailedLookupShowsTheErrorAndStaysClosed) {
     conn.reconnect = true;
     conn.connect("nowhere.invalid", "23");
     socket->fireLookupDone(WsaError::HostNotFound);
-    EXPECT_EQ(form.lastError(), "[10001]nowhere.invalid = 11001: [10102]");
-    EXPECT_EQ(form.lastConnectCaption(), "Connect");
+    EXPECT_EQ(status.lastError(), "[10001]nowhere.invalid = 11001: [10102]");
+    EXPECT_EQ(status.lastConnectCaption(), "Connect");
     EXPECT_TRUE(socket->connects.empty());
     EXPECT_EQ(timer->startCount, 0) << "no retry after a failed lookup";
     EXPECT_FALSE(conn.isConnected());
@@ -87,7 +93,7 @@ TEST_F(ConnectionTest, LookupDoneConnectsWithTheTerminalTypeDivuze) {
     conn.telnet().LocalEcho = true;
     conn.connect("tarragon", "2323");
     socket->fireLookupDone(0);
-    EXPECT_EQ(form.lastStatus(), "  Connecting to tarragon on port 2323");
+    EXPECT_EQ(status.lastStatus(), "  Connecting to tarragon on port 2323");
     ASSERT_EQ(socket->connects.size(), 1u);
     EXPECT_EQ(socket->connects[0], (std::pair<std::string, std::string>{"tarragon", "2323"}));
     EXPECT_EQ(conn.telnet().Host, "tarragon");
@@ -99,15 +105,17 @@ TEST_F(ConnectionTest, LookupDoneConnectsWithTheTerminalTypeDivuze) {
 TEST_F(ConnectionTest, OpenSessionAnnouncesExactlyTheOptionsThenShowsTheHost) {
     conn.connect("tarragon", "2323");
     socket->fireLookupDone(0);
-    form.calls.clear();
+    status.calls.clear();
     socket->fireConnected(0);
     const Bytes expected = announcement();
     ASSERT_EQ(expected.size(), 4u * 3 + 30u * 3);
     EXPECT_EQ(socket->written(), expected);
     for (const auto& w : socket->writes) EXPECT_EQ(w.size(), 3u) << "each command is its own sequence";
-    EXPECT_EQ(form.calls, (std::vector<std::string>{"showStatus:[10007]tarragon", "setCaption:Korvid VX+ [10010]tarragon",
-                                                    "setApplicationTitle:tarragon on Korvid",
-                                                    "setConnectCaption:[10003]"}));
+    EXPECT_EQ(status.calls, (std::vector<std::string>{"showStatus:[10007]tarragon", "setCaption:Korvid VX+ [10010]tarragon",
+                                                      "setApplicationTitle:tarragon on Korvid",
+                                                      "setConnectCaption:[10003]"}));
+    EXPECT_TRUE(messages.posted.empty());
+    EXPECT_EQ(arrival.dataArrivedCount, 0);
     EXPECT_TRUE(conn.isConnected());
 }
 
@@ -119,7 +127,7 @@ TEST_F(ConnectionTest, HostAsksForTheTerminalTypeAfterTheAnnouncement) {
     expected.insert(expected.end(), divuze.begin(), divuze.end());
     expected.insert(expected.end(), {IAC, 240});
     EXPECT_EQ(socket->written(), expected);
-    EXPECT_EQ(form.dataArrivedCount, 0);
+    EXPECT_EQ(arrival.dataArrivedCount, 0);
 }
 
 TEST_F(ConnectionTest, FailedConnectShowsTheErrorAndDoesNotRetry) {
@@ -127,8 +135,8 @@ TEST_F(ConnectionTest, FailedConnectShowsTheErrorAndDoesNotRetry) {
     conn.connect("tarragon", "2323");
     socket->fireLookupDone(0);
     socket->fireConnected(WsaError::ConnectionRefused);
-    EXPECT_EQ(form.lastError(), "[10004]10061: [10100]127.0.0.1[10101]2323");
-    EXPECT_EQ(form.lastConnectCaption(), "[10002]");
+    EXPECT_EQ(status.lastError(), "[10004]10061: [10100]127.0.0.1[10101]2323");
+    EXPECT_EQ(status.lastConnectCaption(), "[10002]");
     EXPECT_TRUE(socket->written().empty());
     EXPECT_EQ(timer->startCount, 0);
 }
@@ -138,10 +146,13 @@ TEST(ConnectionLog, LookupAndFailedConnectAreLogged) {
     {
         TLogger logger;
         logger.Open(logName);
-        FakeMainWindow form;
+        FakeTexts texts{FakeTexts::Missing::ShowsId};
+        FakeStatusDisplay status;
+        FakeWindowMessages messages;
+        FakeDataArrival arrival;
         FakeAsyncSocketFactory sockets;
         FakeTimerFactory timers;
-        TConnection conn(form, &logger, sockets, timers);
+        TConnection conn(TConnectionPorts{texts, status, messages, arrival}, &logger, sockets, timers);
         FakeAsyncSocket* socket = sockets.created.at(0);
         socket->lookupResult = "10.1.2.3";
         conn.connect("tarragon", "23");
@@ -159,7 +170,7 @@ TEST(ConnectionLog, LookupAndFailedConnectAreLogged) {
 TEST_F(ConnectionTest, EachBlockBecomesOneCommandBufferForTheEngine) {
     open();
     std::vector<std::string> taken;
-    form.onDataArrived = [&] {
+    arrival.onDataArrived = [&] {
         auto buffer = conn.received();
         ASSERT_NE(buffer, nullptr);
         taken.emplace_back(reinterpret_cast<const char*>(buffer->data()), static_cast<size_t>(buffer->length()));
@@ -169,7 +180,7 @@ TEST_F(ConnectionTest, EachBlockBecomesOneCommandBufferForTheEngine) {
     socket->push(std::string("\xFC" "D"));
     socket->fireDataAvailable();
     EXPECT_EQ(taken, (std::vector<std::string>{"AB\xFF" "C", "\xFC" "D"}));
-    EXPECT_EQ(form.dataArrivedCount, 2);
+    EXPECT_EQ(arrival.dataArrivedCount, 2);
     EXPECT_EQ(conn.received(), nullptr) << "ownership went to the engine";
 }
 
@@ -272,14 +283,14 @@ TEST_F(ConnectionTest, ClosedSessionShowsTheErrorWithTheLastErrorWhenZero) {
     open();
     socket->setLastError(10053);
     socket->fireClosed(0);
-    EXPECT_EQ(form.lastError(), "[10006]0 : 10053: [10113]tarragon");
-    EXPECT_EQ(form.lastConnectCaption(), "[10002]");
-    EXPECT_EQ(form.lastCaption(), "Korvid VX+ ");
+    EXPECT_EQ(status.lastError(), "[10006]0 : 10053: [10113]tarragon");
+    EXPECT_EQ(status.lastConnectCaption(), "[10002]");
+    EXPECT_EQ(status.lastCaption(), "Korvid VX+ ");
     EXPECT_FALSE(conn.isConnected());
 
     open();
     socket->fireClosed(WsaError::ConnectionReset);
-    EXPECT_EQ(form.lastError(), "[10006]10054: [10109]tarragon");
+    EXPECT_EQ(status.lastError(), "[10006]10054: [10109]tarragon");
 }
 
 TEST_F(ConnectionTest, WithoutReconnectTheSessionStaysClosed) {
@@ -287,7 +298,7 @@ TEST_F(ConnectionTest, WithoutReconnectTheSessionStaysClosed) {
     socket->fireClosed(0);
     EXPECT_EQ(timer->startCount, 0);
     EXPECT_FALSE(timer->isActive());
-    EXPECT_TRUE(form.posted.empty());
+    EXPECT_TRUE(messages.posted.empty());
 }
 
 TEST_F(ConnectionTest, WithReconnectAClosedSessionPostsReconnectAfterOneSecond) {
@@ -297,9 +308,9 @@ TEST_F(ConnectionTest, WithReconnectAClosedSessionPostsReconnectAfterOneSecond) 
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval, 1000);
     EXPECT_TRUE(timer->singleShot);
-    EXPECT_TRUE(form.posted.empty()) << "nothing before the wait is over";
+    EXPECT_TRUE(messages.posted.empty()) << "nothing before the wait is over";
     timer->fire();
-    EXPECT_EQ(form.posted, std::vector<MainWindowPort::Message>{MainWindowPort::WM_RECONNECT});
+    EXPECT_EQ(messages.posted, std::vector<WindowMessages::Message>{WindowMessages::WM_RECONNECT});
 
     // The main window answers with connect: a new lookup.
     conn.connect(conn.host(), conn.port());
@@ -333,14 +344,14 @@ TEST_F(ConnectionTest, ReconnectTurnedOffDuringTheWaitCancelsIt) {
     socket->fireClosed(0);
     conn.reconnect = false;
     timer->fire();
-    EXPECT_TRUE(form.posted.empty());
+    EXPECT_TRUE(messages.posted.empty());
 }
 
 TEST_F(ConnectionTest, CloseByTheOperatorStillRunsTheClosedHandling) {
     conn.reconnect = true;
     open();
     conn.close();
-    EXPECT_EQ(form.lastError(), "[10006]0 : 0: [10114][10120]1[10121]");
+    EXPECT_EQ(status.lastError(), "[10006]0 : 0: [10114][10120]1[10121]");
     EXPECT_TRUE(timer->isActive());
 }
 
@@ -352,9 +363,9 @@ TEST_F(ConnectionTest, ConnectWhileConnectedCancelsTheReconnectItsCloseScheduled
     open("first", "23");
     conn.connect("second", "24");
     EXPECT_EQ(socket->closeCount, 1);
-    EXPECT_EQ(form.lastError(), "[10006]0 : 0: [10114]");
+    EXPECT_EQ(status.lastError(), "[10006]0 : 0: [10114]");
     EXPECT_FALSE(timer->isActive());
-    EXPECT_EQ(form.lastStatus(), "[10007]second");
+    EXPECT_EQ(status.lastStatus(), "[10007]second");
     EXPECT_EQ(socket->lookups.back(), "second");
 }
 
@@ -368,7 +379,7 @@ TEST_F(ConnectionTest, ConnectWhileConnectingAbandonsTheEarlierAttempt) {
     conn.connect("second", "24");
     EXPECT_EQ(socket->closeCount, 1);
     EXPECT_EQ(conn.telnet().GetState(), AsyncSocket::State::Closed);
-    EXPECT_TRUE(form.errors.empty()) << "no session had opened, so none ended";
+    EXPECT_TRUE(status.errors.empty()) << "no session had opened, so none ended";
     EXPECT_EQ(socket->lookups.back(), "second");
 }
 
@@ -385,7 +396,7 @@ protected:
     // as it does for WM_RECONNECT.
     void attempt() {
         ASSERT_TRUE(timer->fire());
-        ASSERT_EQ(form.posted.back(), MainWindowPort::WM_RECONNECT);
+        ASSERT_EQ(messages.posted.back(), WindowMessages::WM_RECONNECT);
         ASSERT_TRUE(conn.reconnectDue());
         conn.connect(conn.host(), conn.port());
     }
@@ -415,8 +426,8 @@ TEST_F(ReconnectTest, FailedAttemptsAreRetriedWithTheWaitDoublingUpTo30Seconds) 
     socket->fireClosed(WsaError::ConnectionReset);
     EXPECT_TRUE(conn.isReconnecting());
     EXPECT_EQ(timer->interval, 1000);
-    EXPECT_EQ(form.lastError(), "[10006]10054: [10109]tarragon[10120]1[10121]");
-    EXPECT_EQ(form.lastConnectCaption(), "[10003]") << "the item stops the reconnecting";
+    EXPECT_EQ(status.lastError(), "[10006]10054: [10109]tarragon[10120]1[10121]");
+    EXPECT_EQ(status.lastConnectCaption(), "[10003]") << "the item stops the reconnecting";
     for (std::size_t i = 0; i < std::size(failures); ++i) {
         attempt();
         fail(failures[i]);
@@ -426,10 +437,10 @@ TEST_F(ReconnectTest, FailedAttemptsAreRetriedWithTheWaitDoublingUpTo30Seconds) 
         EXPECT_EQ(timer->interval, waits[i]) << failures[i].name;
         EXPECT_EQ(conn.reconnectDelay(), waits[i]) << failures[i].name;
         const std::string next = "[10120]" + std::to_string(waits[i] / 1000) + "[10121]";
-        const std::string error = form.lastError();
+        const std::string error = status.lastError();
         ASSERT_GE(error.size(), next.size()) << failures[i].name;
         EXPECT_EQ(error.substr(error.size() - next.size()), next) << failures[i].name;
-        EXPECT_EQ(form.lastConnectCaption(), "[10003]") << failures[i].name;
+        EXPECT_EQ(status.lastConnectCaption(), "[10003]") << failures[i].name;
     }
     EXPECT_EQ(socket->lookups.size(), 1u + std::size(failures));
 
@@ -440,7 +451,7 @@ TEST_F(ReconnectTest, FailedAttemptsAreRetriedWithTheWaitDoublingUpTo30Seconds) 
     EXPECT_TRUE(conn.isConnected());
     EXPECT_FALSE(conn.isReconnecting());
     EXPECT_EQ(conn.reconnectDelay(), 1000);
-    EXPECT_EQ(form.lastConnectCaption(), "[10003]");
+    EXPECT_EQ(status.lastConnectCaption(), "[10003]");
     socket->fireClosed(0);
     EXPECT_EQ(timer->interval, 1000);
 }
@@ -454,8 +465,8 @@ TEST_F(ReconnectTest, AFailedAttemptIsRetriedOnlyWhileReconnectIsOn) {
     fail({"refused", false, WsaError::ConnectionRefused});
     EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(conn.isReconnecting());
-    EXPECT_EQ(form.lastError(), "[10004]10061: [10100]127.0.0.1[10101]2323");
-    EXPECT_EQ(form.lastConnectCaption(), "[10002]");
+    EXPECT_EQ(status.lastError(), "[10004]10061: [10100]127.0.0.1[10101]2323");
+    EXPECT_EQ(status.lastConnectCaption(), "[10002]");
 }
 
 TEST_F(ReconnectTest, TheOperatorsConnectResetsTheWaitAndIsNotRetried) {
@@ -473,7 +484,7 @@ TEST_F(ReconnectTest, TheOperatorsConnectResetsTheWaitAndIsNotRetried) {
     EXPECT_FALSE(timer->isActive());
     fail({"refused", false, WsaError::ConnectionRefused});
     EXPECT_FALSE(timer->isActive()) << "the operator's own attempt is not retried";
-    EXPECT_EQ(form.lastConnectCaption(), "[10002]");
+    EXPECT_EQ(status.lastConnectCaption(), "[10002]");
 }
 
 TEST_F(ReconnectTest, StoppingWhileWaitingDropsTheAttempt) {
@@ -483,7 +494,7 @@ TEST_F(ReconnectTest, StoppingWhileWaitingDropsTheAttempt) {
     conn.stopReconnecting();
     EXPECT_FALSE(conn.isReconnecting());
     EXPECT_FALSE(timer->fire());
-    EXPECT_TRUE(form.posted.empty());
+    EXPECT_TRUE(messages.posted.empty());
     EXPECT_EQ(socket->lookups.size(), 1u);
 }
 
@@ -505,14 +516,14 @@ TEST_F(ReconnectTest, StoppingDuringAnAttemptAbandonsItSilently) {
         attempt();
         if (!atLookup) socket->fireLookupDone(0);
         const std::size_t connects = socket->connects.size();
-        const std::size_t errors = form.errors.size();
+        const std::size_t errors = status.errors.size();
         conn.stopReconnecting();
         EXPECT_EQ(conn.telnet().GetState(), AsyncSocket::State::Closed) << atLookup;
         if (atLookup) {
             socket->fireLookupDone(0);  // the lookup ends after the stop
             EXPECT_EQ(socket->connects.size(), connects) << "nothing is connected after the stop";
         }
-        EXPECT_EQ(form.errors.size(), errors) << atLookup;
+        EXPECT_EQ(status.errors.size(), errors) << atLookup;
         EXPECT_FALSE(conn.isReconnecting()) << atLookup;
         EXPECT_FALSE(timer->isActive()) << atLookup;
     }
@@ -551,7 +562,7 @@ TEST_F(ConnectionTest, EachErrorIsSaidInWords) {
             socket->fireLookupDone(0);
             socket->fireConnected(c.error);
         }
-        EXPECT_EQ(form.lastError(), c.status) << c.name;
+        EXPECT_EQ(status.lastError(), c.status) << c.name;
     }
     // The session's end: by the host, reset, broken off here, by the operator.
     const std::pair<int, const char*> ends[] = {
@@ -559,31 +570,31 @@ TEST_F(ConnectionTest, EachErrorIsSaidInWords) {
         {WsaError::ConnectionReset, "[10006]10054: [10109]tarragon"},
         {WsaError::ConnectionAborted, "[10006]10053: [10110]"},
     };
-    for (const auto& [error, status] : ends) {
+    for (const auto& [error, shown] : ends) {
         open();
         socket->setLastError(0);
         socket->fireClosed(error);
-        EXPECT_EQ(form.lastError(), status) << error;
+        EXPECT_EQ(status.lastError(), shown) << error;
     }
     open();
     socket->setLastError(0);
     conn.close();
-    EXPECT_EQ(form.lastError(), "[10006]0 : 0: [10114]");
+    EXPECT_EQ(status.lastError(), "[10006]0 : 0: [10114]");
 }
 
 TEST_F(ConnectionTest, RefreshTextsFollowsTheConnectionState) {
     conn.refreshTexts();
-    EXPECT_EQ(form.lastStatus(), "[11005]");
-    EXPECT_EQ(form.lastCaption(), "Korvid VX+ ");
-    EXPECT_EQ(form.lastApplicationTitle(), " on Korvid");
+    EXPECT_EQ(status.lastStatus(), "[11005]");
+    EXPECT_EQ(status.lastCaption(), "Korvid VX+ ");
+    EXPECT_EQ(status.lastApplicationTitle(), " on Korvid");
 
     open("tarragon");
-    form.texts[10007] = "Connected to ";
-    form.texts[10010] = "- ";
+    texts.texts[10007] = "Connected to ";
+    texts.texts[10010] = "- ";
     conn.refreshTexts();
-    EXPECT_EQ(form.lastStatus(), "Connected to tarragon");
-    EXPECT_EQ(form.lastCaption(), "Korvid VX+ - tarragon");
-    EXPECT_EQ(form.lastApplicationTitle(), "tarragon on Korvid");
+    EXPECT_EQ(status.lastStatus(), "Connected to tarragon");
+    EXPECT_EQ(status.lastCaption(), "Korvid VX+ - tarragon");
+    EXPECT_EQ(status.lastApplicationTitle(), "tarragon on Korvid");
 }
 
 TEST_F(ConnectionTest, DestroyingTheConnectionDestroysItsSocket) {
@@ -591,7 +602,7 @@ TEST_F(ConnectionTest, DestroyingTheConnectionDestroysItsSocket) {
     {
         FakeAsyncSocketFactory otherSockets;
         FakeTimerFactory otherTimers;
-        auto other = std::make_unique<TConnection>(form, nullptr, otherSockets, otherTimers);
+        auto other = std::make_unique<TConnection>(TConnectionPorts{texts, status, messages, arrival}, nullptr, otherSockets, otherTimers);
         alive = otherSockets.created.at(0)->alive;
         EXPECT_TRUE(*alive);
     }
@@ -606,7 +617,7 @@ TEST_F(ConnectionTest, DestroyingTheConnectionDestroysItsSocket) {
 TEST_F(ConnectionTest, AReceivedBlockIsTheTelnetLayersBlock) {
     open();
     std::vector<std::unique_ptr<TCmdBuffer>> taken;
-    form.onDataArrived = [&] { taken.push_back(conn.received()); };
+    arrival.onDataArrived = [&] { taken.push_back(conn.received()); };
     socket->push(std::string("x"));
     socket->fireDataAvailable();
     socket->push(std::string(2048, 'y'));

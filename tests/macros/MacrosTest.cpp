@@ -7,7 +7,7 @@
 
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
-#include "fakes/FakeMainWindow.h"
+#include "fakes/FakeStatusDisplay.h"
 #include "macros/Macros.h"
 #include "platform/CodePage.h"
 
@@ -35,8 +35,8 @@ protected:
         return run(std::unique_ptr<TCmdBuffer>(macros.executeMacro(number)));
     }
 
-    FakeMainWindow window;
-    TGlobals globals{&window};
+    FakeStatusDisplay statusBar;
+    TGlobals globals{&statusBar};
     TMacros macros{globals};
 };
 
@@ -73,7 +73,7 @@ TEST_F(MacrosTest, DefinitionsRepeatedAtEveryLoginNeverFillTheTable) {
     define("new", "n");
     EXPECT_EQ(run("new"), "n");
     EXPECT_EQ(macros.count(), 11);
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(statusBar.messages.empty());
 }
 
 // A code page whose capitals are those of Windows-1252 for two letters.
@@ -261,8 +261,7 @@ TEST_F(MacrosTest, TheTableRefusesDefinitionsPastItsLimit) {
     EXPECT_EQ(macros.count(), TMacros::MaxMacros);
     EXPECT_EQ(macros.state(), TMacros::IDLE);
     // The operator sees each refusal, not only the trace.
-    const FakeMainWindow::ShownMessage refused{"Error in macro definition - halted", true};
-    EXPECT_EQ(window.messages, std::vector<FakeMainWindow::ShownMessage>(5, refused));
+    EXPECT_EQ(statusBar.messages, std::vector<std::string>(5, "E:Error in macro definition - halted"));
 }
 
 TEST_F(MacrosTest, TheTableStopsRecordingAtItsTotalBudget) {

@@ -351,13 +351,13 @@ std::string diff(const std::string& expected, const std::string& got) {
     return out;
 }
 
-const char* messageName(MainWindowPort::Message m) {
+const char* messageName(WindowMessages::Message m) {
     switch (m) {
-    case MainWindowPort::WM_CAPSON: return "CAPSON";
-    case MainWindowPort::WM_CAPSOFF: return "CAPSOFF";
-    case MainWindowPort::WM_INSTANCELIMIT: return "INSTANCELIMIT";
-    case MainWindowPort::WM_SCREENSIZE: return "SCREENSIZE";
-    case MainWindowPort::WM_RECONNECT: return "RECONNECT";
+    case WindowMessages::WM_CAPSON: return "CAPSON";
+    case WindowMessages::WM_CAPSOFF: return "CAPSOFF";
+    case WindowMessages::WM_INSTANCELIMIT: return "INSTANCELIMIT";
+    case WindowMessages::WM_SCREENSIZE: return "SCREENSIZE";
+    case WindowMessages::WM_RECONNECT: return "RECONNECT";
     }
     return "?";
 }

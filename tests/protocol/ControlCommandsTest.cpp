@@ -44,10 +44,10 @@ TEST(MacroCommands, ExecuteDuringADefinitionIsRefusedAndNotRecorded) {
 TEST(ModeCommands, DefprotocolTakesTheDefaultFromTheConfigurationFile) {
     const std::string ini = ::testing::TempDir() + "itc_default.ini";
     std::ofstream(ini, std::ios::binary) << "[Protocol]\nLMRisDefaultProtocol=0\n";
-    RecordingWindow window;
-    TGlobals globals(&window);
+    EngineWindow window;
+    TGlobals globals(&window, &window);
     globals.iniPath = ini;
-    TDIVuze itcDefault(&window, globals, harnessAuxFiles());
+    TDIVuze itcDefault(window.ports(), globals, harnessAuxFiles());
     std::remove(ini.c_str());
     EXPECT_EQ(itcDefault.mode(), TDIVuze::LMR);  // the engine starts in LMR anyway
     const uint8_t def[] = {0x1E, 2};
@@ -173,8 +173,8 @@ TEST(EnvironmentCommands, CapsLock) {
     h.globals.capsLockOn = true;
     h.globals.keyboardCapsLock = true;
     h.feed(B{L, 0x55, L, 0x56});
-    EXPECT_EQ(h.window.posted, (std::vector<MainWindowPort::Message>{MainWindowPort::WM_CAPSON,
-                                                                     MainWindowPort::WM_CAPSOFF}));
+    EXPECT_EQ(h.window.posted, (std::vector<WindowMessages::Message>{WindowMessages::WM_CAPSON,
+                                                                     WindowMessages::WM_CAPSOFF}));
     EXPECT_EQ(h.window.panels[2], "CAPS");
     Harness lmrDefault;  // the configuration's LMR default also asks for caps
     lmrDefault.feed(B{L, 0x55});

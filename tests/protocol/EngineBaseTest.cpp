@@ -13,11 +13,11 @@ namespace {
 
 // The VX+ engine gets the harnesses' aux folder, the others need none.
 template <typename Engine>
-Engine makeEngine(MainWindowPort* window, TGlobals& globals) {
+Engine makeEngine(EngineWindow& window, TGlobals& globals) {
     if constexpr (std::is_same_v<Engine, TDIVuze>)
-        return Engine(window, globals, harnessAuxFiles());
+        return Engine(window.ports(), globals, harnessAuxFiles());
     else
-        return Engine(window, globals);
+        return Engine(globals);
 }
 
 template <typename Engine>
@@ -38,10 +38,10 @@ struct Fixture {
     }
     std::string sent() { return std::string(link.sent.begin(), link.sent.end()); }
 
-    RecordingWindow window;
+    EngineWindow window;
     RecordingLink link;
-    TGlobals globals{&window};
-    Engine engine = makeEngine<Engine>(&window, globals);
+    TGlobals globals{&window, &window};
+    Engine engine = makeEngine<Engine>(window, globals);
     int beeps = 0;
 };
 
@@ -162,7 +162,7 @@ TEST(VT100Engine, WrapScrollAndIgnoredBytes) {
 
 TEST(Headless, EnginesWorkWithoutWindowOrConnection) {
     TGlobals globals;  // no main window: no translation table, no panels
-    TDIVuze engine(nullptr, globals, harnessAuxFiles());
+    TDIVuze engine(TDIVuzePorts{}, globals, harnessAuxFiles());
     const std::string stream = B{0xFC, 0x5F, 1, 0xFC, 0x55, 0xFC, 0x56, 0xFC, 0x4B} + "prog" +
                                B{0, 0x1E, 8} + "de_de" + B{0, 0xFC, 0x21, 3, 3} + "text" +
                                B{0xFC, 0x22, 0xFC, 0x2C, 10, 2, 14, 20, 0x1E, 5};
@@ -179,7 +179,7 @@ TEST(Headless, EnginesWorkWithoutWindowOrConnection) {
     EXPECT_EQ(globals.currentLocale, "EN_US");  // no language can be loaded
     EXPECT_EQ(engine.commandBuffer().length(), 0);
 
-    TVT100 vt(nullptr, globals);
+    TVT100 vt(globals);
     const uint8_t text[] = {'o', 'k', 7};
     vt.dataAvailable(text, 3);  // no beep handler: nothing happens
     EXPECT_EQ(vt.displayScreen().rowText(0).substr(0, 2), "ok");

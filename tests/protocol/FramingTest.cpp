@@ -17,11 +17,11 @@ TEST(Framing, LeadInAtTheEndOfABlockWaitsForTheRest) {
 }
 
 TEST(Framing, TextPassesTheTranslationTable) {
-    RecordingWindow window;
+    EngineWindow window;
     window.texts[12001] = "ab";
     window.texts[12002] = "xy";
-    TGlobals globals(&window);
-    TDIVuze engine(&window, globals, harnessAuxFiles());
+    TGlobals globals(&window, &window);
+    TDIVuze engine(window.ports(), globals, harnessAuxFiles());
     const uint8_t bytes[] = {'y', 'x', 'c', 0x1B};
     engine.dataAvailable(bytes, 4);
     const uint8_t* row = engine.escreen().rowChars(0, 0);

@@ -81,7 +81,7 @@ class Harness {
 public:
     Harness() { attach(); }
     // An aux engine on a folder of the test's own.
-    explicit Harness(TAuxFiles auxFiles) : engine{&window, globals, std::move(auxFiles)} { attach(); }
+    explicit Harness(TAuxFiles auxFiles) : engine{window.ports(), globals, std::move(auxFiles)} { attach(); }
 
     void attach() {
         globals.connection = &link;
@@ -114,10 +114,10 @@ public:
     }
     std::pair<int, int> cursor() { return {screen().getCursorRow(), screen().getCursorColumn()}; }
 
-    RecordingWindow window;
+    EngineWindow window;
     RecordingLink link;
     FakeShell shell;
-    TGlobals globals{&window};
-    TDIVuze engine{&window, globals, harnessAuxFiles()};
+    TGlobals globals{&window, &window};
+    TDIVuze engine{window.ports(), globals, harnessAuxFiles()};
     int beeps = 0;
 };

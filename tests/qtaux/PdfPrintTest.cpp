@@ -12,7 +12,8 @@
 #include "core/IniFile.h"
 #include "core/TempDir.h"
 #include "platform/qt/QtPrintService.h"
-#include "protocol/Recorders.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
 #include "PdfText.h"
 
 namespace {
@@ -32,12 +33,13 @@ TEST(PdfPrint, AReportThroughTheDriverHasItsPages) {
     ini.writeInteger("Aux", "count", 1);
     ini.writeString("Aux", "Name0", "PRN");
     ini.writeBool("Aux", "UsePrePrintSetup0", true);  // the printer selected: here the PDF file
-    RecordingWindow window;
-    TGlobals globals{&window};
+    FakeTexts language;
+    FakeStatusDisplay statusBar;
+    TGlobals globals{&statusBar, &language};
     QtPrintService printService;
     const std::string pdf = dir.file("report.pdf");
     printService.setPdfOutput(pdf);
-    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")});
+    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
     aux.setPrintService(&printService);
 
     ASSERT_EQ(aux.config(0, 0, 0, 0, 1, reinterpret_cast<const uint8_t*>("x")), 0xF0);
@@ -48,8 +50,8 @@ TEST(PdfPrint, AReportThroughTheDriverHasItsPages) {
     aux.getAuxReturn(reply);
     ASSERT_EQ(aux.config(0, 0xFF, 0xFF, 0, 0xFF, nullptr), 0xF0);
 
-    ASSERT_TRUE(std::filesystem::exists(pdf)) << window.messages.back();
-    EXPECT_EQ(window.messages.back(), "I:Print complete..");
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << statusBar.messages.back();
+    EXPECT_EQ(statusBar.messages.back(), "I:Print complete..");
     // Page 1, a page advance, then REPORT DATE starts the third; the final
     // page advance adds no blank page.
     EXPECT_EQ(pageCount(readFileBytes(pdf)), 3);
@@ -94,10 +96,11 @@ TEST(PdfPrint, APortPrintingToAPdfFile) {
     ini.writeBool("Aux", "printtofile0", true);
     ini.writeString("Aux", "printtofilepath0", dir.file("daily.pdf"));
     ini.writeString("Aux", "devicename0", "Office");
-    RecordingWindow window;
-    TGlobals globals{&window};
+    FakeTexts language;
+    FakeStatusDisplay statusBar;
+    TGlobals globals{&statusBar, &language};
     QtPrintService printService;
-    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")});
+    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
     aux.setPrintService(&printService);
     for (int job = 0; job < 2; ++job) {
         ASSERT_EQ(aux.config(0, 0, 0, 0, 1, reinterpret_cast<const uint8_t*>("x")), 0xF0);

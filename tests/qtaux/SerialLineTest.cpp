@@ -22,6 +22,8 @@
 #include "core/TempDir.h"
 #include "platform/qt/QtSerialPort.h"
 #include "protocol/Recorders.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ protected:
         ini.writeString("SCANNER", "port", pty.terminalName);
         ini.writeString("SCANNER", "baud rate", "9600");
         globals.connection = &link;
-        aux = std::make_unique<TAux>(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")});
+        aux = std::make_unique<TAux>(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
         aux->setSerialPort(&serial);
         aux->typeKey = [this](uint8_t c) { typed.push_back(static_cast<char>(c)); };
     }
@@ -76,9 +78,10 @@ protected:
 
     PtyPair pty;
     TempDir dir;
-    RecordingWindow window;
+    FakeTexts language;
+    FakeStatusDisplay statusBar;
     RecordingLink link;
-    TGlobals globals{&window};
+    TGlobals globals{&statusBar, &language};
     QtSerialPort serial;
     std::unique_ptr<TAux> aux;
     std::string typed;
@@ -109,8 +112,8 @@ TEST_F(SerialLine, AMissingDeviceIsReported) {
     IniFile(dir.file("Korvid.ini")).writeString("SCANNER", "port", dir.file("no-such-tty"));
     aux->readAux(0, 1);
     EXPECT_FALSE(serial.isOpen());
-    ASSERT_FALSE(window.messages.empty());
-    EXPECT_EQ(window.messages.back().rfind("E:Unable to open serial port ", 0), 0u);
+    ASSERT_FALSE(statusBar.messages.empty());
+    EXPECT_EQ(statusBar.messages.back().rfind("E:Unable to open serial port ", 0), 0u);
 }
 
 #endif

@@ -12,7 +12,10 @@
 
 #include "QtTestSupport.h"
 #include "core/CmdBuffer.h"
-#include "fakes/FakeMainWindow.h"
+#include "fakes/FakeDataArrival.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
+#include "fakes/FakeWindowMessages.h"
 #include "link/Connection.h"
 #include "link/TnCnx.h"
 #include "platform/qt/QtAsyncSocket.h"
@@ -64,12 +67,15 @@ TEST(RealTelnetPeer, BusyboxTelnetdNegotiatesAndCarriesDataBothWays) {
     telnetd.process.start("busybox", {"telnetd", "-F", "-p", QString::fromStdString(port), "-b", "127.0.0.1", "-l", login});
     ASSERT_TRUE(telnetd.process.waitForStarted(10000)) << telnetd.process.errorString().toStdString();
 
-    FakeMainWindow form;
+    FakeTexts texts{FakeTexts::Missing::ShowsId};
+    FakeStatusDisplay status;
+    FakeWindowMessages messages;
+    FakeDataArrival arrival;
     QtAsyncSocketFactory sockets;
     QtTimerFactory timers;
-    TConnection conn(form, nullptr, sockets, timers);
+    TConnection conn(TConnectionPorts{texts, status, messages, arrival}, nullptr, sockets, timers);
     QByteArray data;
-    form.onDataArrived = [&] {
+    arrival.onDataArrived = [&] {
         if (auto buffer = conn.received()) data.append(reinterpret_cast<const char*>(buffer->data()), buffer->length());
     };
     int echoRequests = 0;
@@ -78,9 +84,9 @@ TEST(RealTelnetPeer, BusyboxTelnetdNegotiatesAndCarriesDataBothWays) {
     // The server may need a moment before it listens: try until it answers.
     bool connected = false;
     for (int attempt = 0; attempt < 100 && !connected; ++attempt) {
-        const size_t errorsBefore = form.errors.size();
+        const size_t errorsBefore = status.errors.size();
         conn.connect("127.0.0.1", port);
-        ASSERT_TRUE(waitFor([&] { return conn.isConnected() || form.errors.size() > errorsBefore; }));
+        ASSERT_TRUE(waitFor([&] { return conn.isConnected() || status.errors.size() > errorsBefore; }));
         connected = conn.isConnected();
         if (!connected) {
             ASSERT_EQ(telnetd.process.state(), QProcess::Running) << telnetd.process.readAll().toStdString();
@@ -102,7 +108,7 @@ TEST(RealTelnetPeer, BusyboxTelnetdNegotiatesAndCarriesDataBothWays) {
     ASSERT_TRUE(waitFor([&] { return data.contains("GOT:hello-42"); })) << data.toStdString();
 
     // The login program ends, the server ends the session.
-    ASSERT_TRUE(waitFor([&] { return !form.errors.empty() && form.lastError().rfind("[10006]", 0) == 0; }))
+    ASSERT_TRUE(waitFor([&] { return !status.errors.empty() && status.lastError().rfind("[10006]", 0) == 0; }))
         << data.toStdString();
     EXPECT_FALSE(conn.isConnected());
 }

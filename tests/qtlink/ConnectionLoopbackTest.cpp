@@ -7,7 +7,10 @@
 
 #include "QtTestSupport.h"
 #include "core/CmdBuffer.h"
-#include "fakes/FakeMainWindow.h"
+#include "fakes/FakeDataArrival.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
+#include "fakes/FakeWindowMessages.h"
 #include "link/Connection.h"
 #include "link/TnCnx.h"
 #include "platform/qt/QtAsyncSocket.h"
@@ -30,7 +33,7 @@ QByteArray announcement() {
 class ConnectionLoopbackTest : public ::testing::Test {
 protected:
     ConnectionLoopbackTest() {
-        form.onDataArrived = [this] {
+        arrival.onDataArrived = [this] {
             auto buffer = conn->received();
             if (!buffer) return;
             blockSizes.push_back(buffer->length());
@@ -40,16 +43,19 @@ protected:
 
     bool waitForError(const std::string& prefix) {
         return waitFor([&] {
-            for (const auto& e : form.errors)
+            for (const auto& e : status.errors)
                 if (e.rfind(prefix, 0) == 0) return true;
             return false;
         });
     }
 
-    FakeMainWindow form;
+    FakeTexts texts{FakeTexts::Missing::ShowsId};
+    FakeStatusDisplay status;
+    FakeWindowMessages messages;
+    FakeDataArrival arrival;
     QtAsyncSocketFactory sockets;
     QtTimerFactory timers;
-    std::unique_ptr<TConnection> conn = std::make_unique<TConnection>(form, nullptr, sockets, timers);
+    std::unique_ptr<TConnection> conn = std::make_unique<TConnection>(TConnectionPorts{texts, status, messages, arrival}, nullptr, sockets, timers);
     ScriptedHost host;
     QByteArray data;
     std::vector<int> blockSizes;
@@ -59,9 +65,9 @@ TEST_F(ConnectionLoopbackTest, AnnouncesTermTypeDivuzeDoubles255AndSendsBothBrea
     conn->connect("localhost", host.port());
     ASSERT_TRUE(host.waitForBytes(0, announcement().size()));
     EXPECT_EQ(host.received[0], announcement());
-    ASSERT_TRUE(waitFor([&] { return conn->isConnected() && form.lastConnectCaption() == "[10003]"; }));
-    EXPECT_EQ(form.lastCaption(), "Korvid VX+ [10010]localhost");
-    EXPECT_EQ(form.lastApplicationTitle(), "localhost on Korvid");
+    ASSERT_TRUE(waitFor([&] { return conn->isConnected() && status.lastConnectCaption() == "[10003]"; }));
+    EXPECT_EQ(status.lastCaption(), "Korvid VX+ [10010]localhost");
+    EXPECT_EQ(status.lastApplicationTitle(), "localhost on Korvid");
 
     // The host asks for the terminal type.
     host.received[0].clear();
@@ -102,24 +108,24 @@ TEST_F(ConnectionLoopbackTest, ARefusedPortShowsTheConnectError) {
     const std::string port = std::to_string(unusedPort());
     conn->connect("127.0.0.1", port);
     ASSERT_TRUE(waitForError("[10004]"));
-    EXPECT_EQ(form.lastError(), "[10004]10061: [10100]127.0.0.1[10101]" + port);
-    EXPECT_EQ(form.lastConnectCaption(), "[10002]");
+    EXPECT_EQ(status.lastError(), "[10004]10061: [10100]127.0.0.1[10101]" + port);
+    EXPECT_EQ(status.lastConnectCaption(), "[10002]");
     EXPECT_FALSE(conn->isConnected());
 }
 
 TEST_F(ConnectionLoopbackTest, ANameThatDoesNotResolveShowsTheLookupError) {
     conn->connect("korvid-no-such-host.invalid", "23");
     ASSERT_TRUE(waitForError("[10001]"));
-    EXPECT_EQ(form.lastError(), "[10001]korvid-no-such-host.invalid = 11001: [10102]");
-    EXPECT_EQ(form.lastConnectCaption(), "Connect");
+    EXPECT_EQ(status.lastError(), "[10001]korvid-no-such-host.invalid = 11001: [10102]");
+    EXPECT_EQ(status.lastConnectCaption(), "Connect");
     EXPECT_FALSE(conn->isConnected());
 }
 
 TEST_F(ConnectionLoopbackTest, WithReconnectAHostCloseLeadsToANewConnection) {
     conn->reconnect = true;
     // The main window's answer to the posted message: connect again.
-    form.onPostMessage = [this](MainWindowPort::Message m) {
-        if (m == MainWindowPort::WM_RECONNECT)
+    messages.onPostMessage = [this](WindowMessages::Message m) {
+        if (m == WindowMessages::WM_RECONNECT)
             QTimer::singleShot(0, [this] { conn->connect(conn->host(), conn->port()); });
     };
     conn->connect("127.0.0.1", host.port());
@@ -127,10 +133,10 @@ TEST_F(ConnectionLoopbackTest, WithReconnectAHostCloseLeadsToANewConnection) {
     ASSERT_TRUE(waitFor([&] { return conn->isConnected(); }));
     host.close(0);
     ASSERT_TRUE(waitForError("[10006]"));
-    EXPECT_EQ(form.lastError().rfind("[10006]0 : ", 0), 0u) << form.lastError();
+    EXPECT_EQ(status.lastError().rfind("[10006]0 : ", 0), 0u) << status.lastError();
     ASSERT_TRUE(host.waitForBytes(1, announcement().size()));
     EXPECT_EQ(host.received[1], announcement());
-    EXPECT_EQ(form.postedCount(MainWindowPort::WM_RECONNECT), 1);
+    EXPECT_EQ(messages.postedCount(WindowMessages::WM_RECONNECT), 1);
     EXPECT_TRUE(waitFor([&] { return conn->isConnected(); }));
 }
 
@@ -140,11 +146,11 @@ TEST_F(ConnectionLoopbackTest, WithoutReconnectAHostCloseLeavesTheSessionClosed)
     ASSERT_TRUE(waitFor([&] { return conn->isConnected(); }));
     host.close(0);
     ASSERT_TRUE(waitForError("[10006]"));
-    EXPECT_EQ(form.lastConnectCaption(), "[10002]");
-    EXPECT_EQ(form.lastCaption(), "Korvid VX+ ");
+    EXPECT_EQ(status.lastConnectCaption(), "[10002]");
+    EXPECT_EQ(status.lastCaption(), "Korvid VX+ ");
     // Well past the reconnect delay: still nothing.
     runEventsFor(2 * TConnection::ReconnectDelayMs + 500);
-    EXPECT_TRUE(form.posted.empty());
+    EXPECT_TRUE(messages.posted.empty());
     EXPECT_EQ(host.count(), 1u);
     EXPECT_FALSE(conn->isConnected());
 }
@@ -173,7 +179,7 @@ TEST_F(ConnectionLoopbackTest, OperatorCloseEndsTheSessionAtTheHost) {
     ASSERT_TRUE(waitFor([&] { return conn->isConnected(); }));
     conn->close();
     EXPECT_FALSE(conn->isConnected());
-    EXPECT_EQ(form.lastError(), "[10006]0 : 0: [10114]");
+    EXPECT_EQ(status.lastError(), "[10006]0 : 0: [10114]");
     ASSERT_TRUE(waitFor([&] { return host.connections[0]->state() == QAbstractSocket::UnconnectedState; }));
 }
 

@@ -169,9 +169,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<TCustomProtocol> engine;
     TDIVuze* vx = nullptr;
     if (o.vt100) {
-        engine = std::make_unique<TVT100>(nullptr, globals);
+        engine = std::make_unique<TVT100>(globals);
     } else {
-        auto divuze = std::make_unique<TDIVuze>(nullptr, globals, TAuxFiles{scratch.path, scratch.path + "/Auxport.log"});
+        auto divuze = std::make_unique<TDIVuze>(TDIVuzePorts{}, globals, TAuxFiles{scratch.path, scratch.path + "/Auxport.log"});
         vx = divuze.get();
         engine = std::move(divuze);
     }

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
 
     SilentLink link;
     globals.connection = &link;
-    TDIVuze engine(nullptr, globals, TAuxFiles{scratch.path, scratch.path + "/Auxport.log"});
+    TDIVuze engine(TDIVuzePorts{}, globals, TAuxFiles{scratch.path, scratch.path + "/Auxport.log"});
     engine.setConnection(&link);
     auto play = [&engine](const std::string& block) {
         engine.dataAvailable(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(block.size()));
