@@ -28,13 +28,13 @@
 #include "core/IniKeys.h"
 #include "core/Logger.h"
 #include "core/StringTable.h"
-#include "platform/SharedFile.h"
 #include "ipc/IPC.h"
 #include "keyin/Keyin.h"
 #include "link/Connection.h"
 #include "platform/CodePage.h"
 #include "platform/InstanceLock.h"
 #include "platform/Keyboard.h"
+#include "platform/SharedFile.h"
 #include "platform/qt/FileInstanceLock.h"
 #include "platform/qt/IconvCodePage.h"
 #include "platform/qt/QtAsyncSocket.h"
@@ -74,24 +74,26 @@ std::string crlfToLf(std::string s) {
 // Construction: the session is assembled here, in this order.
 
 TForm1::TForm1(const QStringList& arguments, TForm1Services services)
-    : QMainWindow(nullptr), services_(std::move(services)), language_(languageHooks()),
+    : QMainWindow(nullptr),
+      services_(std::move(services)),
+      language_(languageHooks()),
       fit_(*this, services_.availableArea) {
     // The steps are in the order that start-up must keep: what is traced,
     // read from Korvid.ini and connected comes out in this order.
     takeServices();
-    buildWindow();            // the form with its controls; host empty, port "23"
-    followActivation();       // application activation, and the hint colour aqua
-    createGlobals();          // the globals and their logger (switched off)
-    Timer1->start(200);       // the caps-lock follow-up timer
-    useDoubleByteInput();     // double-byte input on the far-east code pages
+    buildWindow();         // the form with its controls; host empty, port "23"
+    followActivation();    // application activation, and the hint colour aqua
+    createGlobals();       // the globals and their logger (switched off)
+    Timer1->start(200);    // the caps-lock follow-up timer
+    useDoubleByteInput();  // double-byte input on the far-east code pages
     processCommandLine(arguments);
     writeTraceBanner();
-    showMessage("", false);   // the status bar and its label (built with the controls)
-    findHelp();               // the manual that ships with the program
+    showMessage("", false);  // the status bar and its label (built with the controls)
+    findHelp();              // the manual that ships with the program
     createConnection();
-    readConfiguration();      // the configuration file, in its order
+    readConfiguration();  // the configuration file, in its order
     if (terminate_) return;
-    connectFirst();           // the first connection, or the settings question
+    connectFirst();  // the first connection, or the settings question
     finishStartup();
 }
 
@@ -129,8 +131,10 @@ void TForm1::takeServices() {
 void TForm1::buildWindow() {
     setWindowTitle(QStringLiteral("Korvid VX+"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    terminal_ = new TTerminalArea(this, codePage_, services_.frameTimers ? *services_.frameTimers : *ownFrameTimers_);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    terminal_ = new TTerminalArea(this, codePage_,
+                                  services_.frameTimers ? *services_.frameTimers : *ownFrameTimers_);
     connectTerminal();
     fit_.madeSmaller = [this](int pointSize) {
         // Shown after what start-up or the host's command shows itself.
@@ -149,8 +153,10 @@ void TForm1::buildWindow() {
 
 void TForm1::followActivation() {
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) FormActivate();
-        else FormDeactivate();
+        if (state == Qt::ApplicationActive)
+            FormActivate();
+        else
+            FormDeactivate();
     });
     QPalette tips = QToolTip::palette();
     tips.setColor(QPalette::ToolTipBase, QColor(0, 255, 255));
@@ -344,21 +350,22 @@ void TForm1::createEngine(const IniFile& ini) {
         TAuxFiles auxFiles;
         auxFiles.baseFolder = baseFolder_;
         const TDIVuzePorts ports{.texts = this,
-                                  .messages = this,
-                                  .keys = this,
-                                  .window = this,
-                                  .protocolConfig = this,
-                                  .language = this,
-                                  .tasks = this};
-        auto engine = std::make_unique<TDIVuze>(ports, *globals_, auxFiles,
-                                                services_.ipcSockets ? services_.ipcSockets : ownSockets_.get());
+                                 .messages = this,
+                                 .keys = this,
+                                 .window = this,
+                                 .protocolConfig = this,
+                                 .language = this,
+                                 .tasks = this};
+        auto engine = std::make_unique<TDIVuze>(
+            ports, *globals_, auxFiles, services_.ipcSockets ? services_.ipcSockets : ownSockets_.get());
         engine->setShell(services_.shell ? services_.shell : shell_.get());
         // The smart keyin fields are edited in the box over the terminal.
         TKeyin& keyin = engine->keyin();
         keyin.setBox(keyinEdit_);
         keyin.setTimerFactory(services_.timers ? services_.timers : ownTimers_.get());
         // A request cut in two on the way waits briefly for its rest.
-        if (TIPC* ipc = engine->ipc()) ipc->setTimerFactory(services_.timers ? services_.timers : ownTimers_.get());
+        if (TIPC* ipc = engine->ipc())
+            ipc->setTimerFactory(services_.timers ? services_.timers : ownTimers_.get());
         keyin.setClock(clock_);
         if (!services_.printService && !printService_) {
             printService_ = std::make_unique<QtPrintService>(this, codePage_);
@@ -434,8 +441,7 @@ void TForm1::processCommandLine(const QStringList& arguments) {
             globals_->autoLoginScript = value;
             globals_->autoLoginActive = !value.empty();
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -481,10 +487,10 @@ std::string TForm1::ansi(const QString& text) const {
 BoxResult TForm1::box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo,
                       QWidget* owner) {
     if (services_.messageBox) return services_.messageBox(text, caption, icon, yesNo);
-    QMessageBox::Icon qicon = icon == BoxIcon::Error         ? QMessageBox::Critical
-                              : icon == BoxIcon::Warning     ? QMessageBox::Warning
-                              : icon == BoxIcon::Question    ? QMessageBox::Question
-                                                             : QMessageBox::Information;
+    QMessageBox::Icon qicon = icon == BoxIcon::Error      ? QMessageBox::Critical
+                              : icon == BoxIcon::Warning  ? QMessageBox::Warning
+                              : icon == BoxIcon::Question ? QMessageBox::Question
+                                                          : QMessageBox::Information;
     QMessageBox mb(qicon, qs(caption), qs(crlfToLf(text)),
                    yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                    owner ? owner : (isVisible() ? this : nullptr));
@@ -503,15 +509,17 @@ void TForm1::buildMenus() {
     Exit1 = File1->addAction(QStringLiteral("E&xit"), this, [this] { Exit1Click(); });
     Edit1 = menuBar()->addMenu(QStringLiteral("&Edit"));
     Config1 = Edit1->addAction(QStringLiteral("&Config"), this, [this] { showSettings(); });
-    ProtocolConfig1 = Edit1->addAction(QStringLiteral("&Protocol Config"), this, [this] { ProtocolConfig1Click(); });
+    ProtocolConfig1 = Edit1->addAction(QStringLiteral("&Protocol Config"), this,
+                                       [this] { ProtocolConfig1Click(); });
     N2 = Edit1->addSeparator();
-    CopyScreentoClipboard1 =
-        Edit1->addAction(QStringLiteral("Copy &Screen to Clipboard"), this, [this] { CopyScreentoClipboard1Click(); });
+    CopyScreentoClipboard1 = Edit1->addAction(QStringLiteral("Copy &Screen to Clipboard"), this,
+                                              [this] { CopyScreentoClipboard1Click(); });
     // Ctrl+C alone is a key the host receives; with Shift it is the copy.
     CopyScreentoClipboard1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     // Every item of a menu has a letter of its own: P is Protocol Config's.
     Paste1 = Edit1->addAction(QStringLiteral("P&aste"), this, [this] { Paste1Click(); });
-    Paste1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+    Paste1->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     About1 = Help1->addAction(QStringLiteral("&About"), this, [this] { About1Click(); });
     Contents1 = Help1->addAction(QStringLiteral("C&ontents"), this, [this] { Contents1Click(); });
@@ -530,7 +538,8 @@ void TForm1::buildStatusBar() {
     int widths[7] = {200, 35, 35, 40, 50, 200, 40};
     const char* longest[7] = {"", "45,132", "CAPS", "NUM", "Smart", "", "SQLver 2.5"};
     QFontMetrics metrics(small);
-    for (int i = 0; i < 7; ++i) widths[i] = std::max(widths[i], metrics.horizontalAdvance(QString::fromLatin1(longest[i])) + 8);
+    for (int i = 0; i < 7; ++i)
+        widths[i] = std::max(widths[i], metrics.horizontalAdvance(QString::fromLatin1(longest[i])) + 8);
     for (int i = 0; i < 7; ++i) {
         auto* label = new QLabel(sb);
         label->setFixedWidth(widths[i]);

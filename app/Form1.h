@@ -72,13 +72,12 @@ struct TForm1Services {
     // The terminal area's display frames; null: precise system timers.
     TimerFactory* frameTimers = nullptr;
     InstanceLock* instanceLock = nullptr;
-    Shell* shell = nullptr;  // starts programs for the host
-    Clock* clock = nullptr;  // ticks and the local time (trace log, keyin timers)
+    Shell* shell = nullptr;                // starts programs for the host
+    Clock* clock = nullptr;                // ticks and the local time (trace log, keyin timers)
     PrintService* printService = nullptr;  // the aux ports' printers; null: the system's
     SerialPort* serialPort = nullptr;      // the aux ports' serial device; null: the system's
     // A message box; yesNo asks Yes or No, otherwise it has an OK button.
-    std::function<BoxResult(const std::string& text, const std::string& caption, BoxIcon icon,
-                            bool yesNo)>
+    std::function<BoxResult(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo)>
         messageBox;
     // Opens the help manual (a file URL) and says whether a browser took
     // it; empty: the desktop's browser.
@@ -114,26 +113,26 @@ public:
     bool exitRequested() const { return exited_; }
 
     // ---- the ports the engines, the connection and the globals use ------------
-    std::string loadStr(int id) override;                          // Texts
-    void showStatus(const std::string& text) override;             // StatusDisplay
+    std::string loadStr(int id) override;               // Texts
+    void showStatus(const std::string& text) override;  // StatusDisplay
     void showError(const std::string& text) override;
     void showMessage(const std::string& text, bool error) override;
     void setPanelText(int panel, const std::string& text) override;
     void setCaption(const std::string& text) override;
     void setApplicationTitle(const std::string& text) override;
     void setConnectCaption(const std::string& text) override;
-    void postMessage(Message message) override;                    // WindowMessages
-    void dataArrived() override;                                   // DataArrival
-    void postCharacter(uint8_t ch) override;                       // KeyPosting
+    void postMessage(Message message) override;  // WindowMessages
+    void dataArrived() override;                 // DataArrival
+    void postCharacter(uint8_t ch) override;     // KeyPosting
     void postKeyDown(uint32_t virtualKey, bool shift, bool ctrl) override;
     bool controlHasFocus() const override;
-    void minimizeWindow() override;                                // WindowControl
+    void minimizeWindow() override;  // WindowControl
     void restoreWindow() override;
     void bringToFront() override;
     void hideWindow() override;
-    void runProtocolConfig() override;                             // ProtocolConfigDialog
-    bool reloadLanguage(const std::string& locale) override;       // LanguageLoader
-    bool postTask(std::function<void()> task) override;            // TaskPoster
+    void runProtocolConfig() override;                        // ProtocolConfigDialog
+    bool reloadLanguage(const std::string& locale) override;  // LanguageLoader
+    bool postTask(std::function<void()> task) override;       // TaskPoster
 
     // Relabels every menu item in the language in use.
     void setMenuCaptions();
@@ -262,7 +261,7 @@ private:
                   QWidget* owner = nullptr);
     // A line that names the configuration file, for the boxes about it.
     std::string settingsFileText();
-    QString qs(const std::string& text) const;  // ANSI bytes to a Qt string
+    QString qs(const std::string& text) const;    // ANSI bytes to a Qt string
     std::string ansi(const QString& text) const;  // and back
 
     TForm1Services services_;

@@ -1,12 +1,12 @@
 // TForm1: the road of a keystroke, the Caps Lock follow-up, the connect
 // item, the settings question, help and About, and the messages posted to
 // the window.
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QAction>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -23,22 +23,22 @@
 
 #include "app/Form1.h"
 #include "app/Form3.h"
-#include "app/ProtocolConfigRunner.h"
 #include "app/KeyMap.h"
+#include "app/ProtocolConfigRunner.h"
 #include "app/TerminalArea.h"
-#include "core/Globals.h"
 #include "core/CmdBuffer.h"
+#include "core/Globals.h"
 #include "core/Logger.h"
 #include "link/Connection.h"
+#include "macros/Macros.h"
 #include "platform/Clipboard.h"
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "platform/PrintService.h"
 #include "platform/qt/QtPrintService.h"
 #include "protocol/CustomProtocol.h"
-#include "macros/Macros.h"
-#include "screen/EScreen.h"
 #include "screen/CustomScreen.h"
+#include "screen/EScreen.h"
 
 // ---------------------------------------------------------------------------
 // Keys
@@ -81,7 +81,8 @@ void TForm1::keyPressed(QKeyEvent* event) {
     shift.shift = mods & Qt::ShiftModifier;
     shift.ctrl = mods & Qt::ControlModifier;
     shift.alt = mods & Qt::AltModifier;
-    uint32_t vk = virtualKeyOf(event->key(), shift.ctrl, mods & Qt::KeypadModifier, event->nativeVirtualKey());
+    uint32_t vk = virtualKeyOf(event->key(), shift.ctrl, mods & Qt::KeypadModifier,
+                               event->nativeVirtualKey());
     if (vk != 0) FormKeyUp(vk, shift);
     const QString text = event->text();
     if (text.isEmpty()) return;
@@ -244,7 +245,8 @@ void TForm1::Connect1Click() {
 }
 
 void TForm1::showSettings() {
-    if (box(loadStr(11001) + settingsFileText(), loadStr(11002), BoxIcon::Information, true) != BoxResult::Yes)
+    if (box(loadStr(11001) + settingsFileText(), loadStr(11002), BoxIcon::Information, true) !=
+        BoxResult::Yes)
         return;
     // The dialog stays on top: what it opens belongs to it, or it would
     // stand behind it.
@@ -326,7 +328,8 @@ void TForm1::CopyScreentoClipboard1Click() {
         return;
     }
     globals_->logger().TraceTLn(7, "copying the selection to the clipboard");
-    clipboard_->setUnicodeText(screen->screenText(selected.top(), selected.left(), selected.bottom(), selected.right()));
+    clipboard_->setUnicodeText(
+        screen->screenText(selected.top(), selected.left(), selected.bottom(), selected.right()));
 }
 
 void TForm1::Paste1Click() { pasteText(clipboard_->text()); }
@@ -347,9 +350,8 @@ void TForm1::pasteText(const std::string& ansiText) {
     if (keys.empty()) return;
     int lines = static_cast<int>(std::count(keys.begin(), keys.end(), '\r'));
     if (keys.back() != '\r') ++lines;
-    if (lines > PasteConfirmLines &&
-        box(loadStr(11102) + std::to_string(lines) + loadStr(11103), loadStr(11104), BoxIcon::Question, true) !=
-            BoxResult::Yes)
+    if (lines > PasteConfirmLines && box(loadStr(11102) + std::to_string(lines) + loadStr(11103),
+                                         loadStr(11104), BoxIcon::Question, true) != BoxResult::Yes)
         return;
     globals_->logger().TraceTLn(5, "pasting " + std::to_string(keys.size()) + " keys");
     // The same road as the keyboard: the open field takes them, otherwise
@@ -390,7 +392,8 @@ void TForm1::About1Click() {
 
 void TForm1::Contents1Click() {
     if (helpPath_.empty()) return;  // no manual: help does nothing
-    std::string url = QUrl::fromLocalFile(QString::fromStdString(helpPath_)).toString().toStdString() + "#contents";
+    std::string url = QUrl::fromLocalFile(QString::fromStdString(helpPath_)).toString().toStdString() +
+                      "#contents";
     const bool opened = services_.openHelp ? services_.openHelp(url)
                                            : QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
     if (!opened)
@@ -438,9 +441,7 @@ void TForm1::handleMessage(int message) {
         box(loadStr(3005) + settingsFileText(), loadStr(3004), BoxIcon::Information);
         Exit1Click();
         break;
-    case WM_SCREENSIZE:
-        resizeClient();
-        break;
+    case WM_SCREENSIZE: resizeClient(); break;
     case WM_RECONNECT:
         // The operator may have stopped reconnecting since the message was
         // posted; it then connects nothing.
@@ -451,7 +452,6 @@ void TForm1::handleMessage(int message) {
         }
         toggleCapsLockOff();
         break;
-    default:
-        break;
+    default: break;
     }
 }

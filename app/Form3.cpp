@@ -31,11 +31,16 @@ bool sameFont(const CanvasFont& a, const CanvasFont& b) {
 }  // namespace
 
 TForm3::TForm3(std::string iniPath, const CanvasFont& screenFont, Services services, QWidget* parent)
-    : QDialog(parent), iniPath_(std::move(iniPath)), font_(screenFont), services_(std::move(services)),
+    : QDialog(parent),
+      iniPath_(std::move(iniPath)),
+      font_(screenFont),
+      services_(std::move(services)),
       openedFont_(screenFont) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     if (!services_.fromAnsi)
-        services_.fromAnsi = [](const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); };
+        services_.fromAnsi = [](const std::string& s) {
+            return QString::fromLatin1(s.data(), static_cast<int>(s.size()));
+        };
     if (!services_.toAnsi) services_.toAnsi = [](const QString& s) { return s.toLatin1().toStdString(); };
     buildControls();
     loadSettings();
@@ -236,7 +241,8 @@ void TForm3::AddHostBtnClick() {
     const QString port = HostPort->currentText().trimmed();
     // A host the program could never reach is not added.
     if (host.isEmpty() || host.contains(QLatin1Char(' '))) {
-        warn(QStringLiteral("Type the host's name (or address) before pressing Add; a host name has no blanks."));
+        warn(QStringLiteral(
+            "Type the host's name (or address) before pressing Add; a host name has no blanks."));
         return;
     }
     bool numeric = false;
@@ -278,8 +284,7 @@ void TForm3::SetFontBtnClick() {
         ok = services_.chooseFont(chosen);
     } else {
         QFont start = QtCanvas::qfontFor(font_);
-        const QFont picked =
-            QFontDialog::getFont(&ok, start, this, QString(), QFontDialog::MonospacedFonts);
+        const QFont picked = QFontDialog::getFont(&ok, start, this, QString(), QFontDialog::MonospacedFonts);
         if (ok) {
             chosen.face = picked.family().toStdString();
             chosen.pointSize = picked.pointSize() > 0 ? picked.pointSize() : font_.pointSize;
@@ -296,7 +301,8 @@ void TForm3::traceLevelChange(int level) { PerformanceAlert->setVisible(level > 
 std::vector<TForm3::Host> TForm3::readHosts(const IniFile& ini) {
     std::vector<Host> hosts(static_cast<std::size_t>(ini.read(inikey::hostCount)));
     for (int n = 0; n < static_cast<int>(hosts.size()); ++n)
-        hosts[static_cast<std::size_t>(n)] = {ini.read(inikey::hostname.at(n)), ini.read(inikey::hostport.at(n))};
+        hosts[static_cast<std::size_t>(n)] = {ini.read(inikey::hostname.at(n)),
+                                              ini.read(inikey::hostport.at(n))};
     return hosts;
 }
 
@@ -372,8 +378,7 @@ IniChanges TForm3::changesAgainst(const IniFile& ini) const {
     const int theirs = fileHostnum >= 0 && static_cast<std::size_t>(fileHostnum) < inFile.size()
                            ? fileToList[static_cast<std::size_t>(fileHostnum)]
                            : -1;
-    const bool selectionChanged =
-        hostChosen_ || (current >= 0 ? originOf(current) : -1) != opened_.selected;
+    const bool selectionChanged = hostChosen_ || (current >= 0 ? originOf(current) : -1) != opened_.selected;
     int hostnum = selectionChanged ? (ours >= 0 ? ours : theirs) : (theirs >= 0 ? theirs : ours);
     if (hostnum < 0 && !hosts.empty()) hostnum = 0;
 
@@ -413,12 +418,15 @@ IniChanges TForm3::changesAgainst(const IniFile& ini) const {
     setting(inikey::instancelimit, InstanceLimit->value(), InstanceLimit->value() != opened_.instanceLimit);
     setting(inikey::lmrIsDefaultProtocol, LMRisDefaultProtocol->isChecked(),
             LMRisDefaultProtocol->isChecked() != opened_.lmrDefault);
-    setting(inikey::lmrProtocolMode, LMRProtocolMode->isChecked(), LMRProtocolMode->isChecked() != opened_.lmrMode);
+    setting(inikey::lmrProtocolMode, LMRProtocolMode->isChecked(),
+            LMRProtocolMode->isChecked() != opened_.lmrMode);
     setting(inikey::tracelevel, traceLevel->value(), traceLevel->value() != opened_.traceLevel);
     return changes;
 }
 
 void TForm3::warn(const QString& text) {
-    if (services_.warn) services_.warn(text);
-    else QMessageBox::warning(this, windowTitle(), text);
+    if (services_.warn)
+        services_.warn(text);
+    else
+        QMessageBox::warning(this, windowTitle(), text);
 }

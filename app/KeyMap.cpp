@@ -4,7 +4,7 @@
 
 uint32_t virtualKeyOf(int key, bool ctrl, bool keypad, uint32_t nativeKey) {
     if (key == 0 || key == Qt::Key_unknown) {
-        constexpr uint32_t kX11Break = 0xFF6B;  // the keysym of Ctrl+Pause
+        constexpr uint32_t kX11Break = 0xFF6B;     // the keysym of Ctrl+Pause
         return nativeKey == kX11Break ? 0x03 : 0;  // VK_CANCEL
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return 0x41 + static_cast<uint32_t>(key - Qt::Key_A);

@@ -59,7 +59,8 @@ std::unique_ptr<TStringTable> TLanguage::load(const std::string& locale) {
         lib = tryLoad("Korvid.ENU", error);
         if (!lib) {
             log("Error " + std::to_string(error) + " in FindResourceHInstance getting the resource handle.");
-            box("Unable to find the program's language resource file.\r\nEnglish will be the default language.",
+            box("Unable to find the program's language resource file.\r\nEnglish will be the default "
+                "language.",
                 kLanguageBoxCaption);
         }
     } else {
@@ -68,7 +69,8 @@ std::unique_ptr<TStringTable> TLanguage::load(const std::string& locale) {
         lib = tryLoad(file, error);
         if (!lib) {
             log("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL file" + file);
-            box("Unable to load the language resource file " + file + "\r\n" + "English will be the default language.",
+            box("Unable to load the language resource file " + file + "\r\n" +
+                    "English will be the default language.",
                 kLanguageBoxCaption);
         } else if (globals) {
             globals->currentLocale = locale;
@@ -81,8 +83,10 @@ std::unique_ptr<TStringTable> TLanguage::load(const std::string& locale) {
         } else {
             std::string fallback = text(14051);
             if (globals) globals->currentLocale = fallback;
-            log("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL fileKorvid.ENU");
-            box("Unable to load the default English resource file Korvid.ENU.\r\nExternalized strings will not be found.",
+            log("Error " + std::to_string(error) +
+                " in LoadLibraryEx loading the resource DLL fileKorvid.ENU");
+            box("Unable to load the default English resource file Korvid.ENU.\r\nExternalized strings will "
+                "not be found.",
                 kLanguageBoxCaption);
         }
     }
@@ -113,8 +117,8 @@ bool TLanguage::reload(const std::string& locale, TGlobals& globals) {
     auto table = std::make_unique<TStringTable>();
     int error = ENOENT;
     if (path.empty() || !table->load(path, &error)) {
-        globals.logger().AddLn("Error " + std::to_string(error) + " in LoadLibraryEx loading the resource DLL file" +
-                               file);
+        globals.logger().AddLn("Error " + std::to_string(error) +
+                               " in LoadLibraryEx loading the resource DLL file" + file);
         return false;
     }
     language_ = std::move(table);
@@ -127,4 +131,3 @@ const std::string& TLanguage::file() const {
     static const std::string none;
     return language_ ? language_->path() : none;
 }
-

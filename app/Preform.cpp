@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "core/IniKeys.h"
-#include "platform/SharedFile.h"
 #include "platform/CodePage.h"
+#include "platform/SharedFile.h"
 
 TPreform::TPreform(QWidget* owner, const CodePage* codePage) : QDialog(owner), codePage_(codePage) {
     setWindowTitle(QStringLiteral("Print Preview form"));
@@ -72,5 +72,6 @@ void TPreform::load(const std::string& fileName, const std::string& iniPath) {
         std::fclose(f);
     }
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
-    setWindowTitle(QStringLiteral("Tarragon Plus Print Preview - ") + QString::fromLocal8Bit(fileName.c_str()));
+    setWindowTitle(QStringLiteral("Tarragon Plus Print Preview - ") +
+                   QString::fromLocal8Bit(fileName.c_str()));
 }

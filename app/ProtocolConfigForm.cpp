@@ -50,24 +50,28 @@ TprotocolConfigForm::TprotocolConfigForm(std::string iniPath, Services services,
     : QDialog(parent), iniPath_(std::move(iniPath)), services_(std::move(services)) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     if (!services_.fromAnsi)
-        services_.fromAnsi = [](const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); };
+        services_.fromAnsi = [](const std::string& s) {
+            return QString::fromLatin1(s.data(), static_cast<int>(s.size()));
+        };
     if (!services_.toAnsi) services_.toAnsi = [](const QString& s) { return s.toLatin1().toStdString(); };
     buildControls();
     printing_ = services_.hasPrinter && services_.hasPrinter();
-    if (services_.hasPrinter && !printing_ && services_.message)
-        services_.message(text(3007), text(3008));
+    if (services_.hasPrinter && !printing_ && services_.message) services_.message(text(3007), text(3008));
     loadSettings();
     setTexts();
     enablePortControls();
     if (!printing()) {
-        for (QWidget* w : std::initializer_list<QWidget*>{PrintPreview, PrinterConfigDialog, UseDefaultPrinter})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{PrintPreview, PrinterConfigDialog, UseDefaultPrinter})
             w->setEnabled(false);
     }
 }
 
 bool TprotocolConfigForm::printing() const { return printing_; }
 
-QString TprotocolConfigForm::text(int id) const { return services_.text ? services_.text(id) : QString::number(id); }
+QString TprotocolConfigForm::text(int id) const {
+    return services_.text ? services_.text(id) : QString::number(id);
+}
 
 void TprotocolConfigForm::message(const QString& line) {
     if (services_.message) services_.message(line, windowTitle());
@@ -135,8 +139,8 @@ void TprotocolConfigForm::buildControls() {
     Querykey = new QLineEdit;
     Backupkey = new QLineEdit;
     ByPasskey = new QLineEdit;
-    keys_ = {{Downkey, inikey::downkey},   {Dupkey, inikey::dupkey},       {Nextkey, inikey::nextkey},
-             {Donekey, inikey::donekey},   {Querykey, inikey::querykey},   {Backupkey, inikey::backupkey},
+    keys_ = {{Downkey, inikey::downkey},    {Dupkey, inikey::dupkey},     {Nextkey, inikey::nextkey},
+             {Donekey, inikey::donekey},    {Querykey, inikey::querykey}, {Backupkey, inikey::backupkey},
              {ByPasskey, inikey::bypasskey}};
     for (const KeyBox& k : keys_) {
         k.box->setMaxLength(1);
@@ -220,7 +224,8 @@ void TprotocolConfigForm::buildControls() {
         if (services_.reprint && selectedSlot() >= 0) services_.reprint(selectedSlot());
     });
     connect(DefaultKeysBtn, &QPushButton::clicked, this, [this] { DefaultKeysBtnClick(); });
-    connect(macroSelectBox, &QComboBox::currentIndexChanged, this, [this](int i) { macroSelectBoxChange(i); });
+    connect(macroSelectBox, &QComboBox::currentIndexChanged, this,
+            [this](int i) { macroSelectBoxChange(i); });
     connect(DefaultLocale, &QLineEdit::textEdited, this, [this](const QString& t) {
         const int at = DefaultLocale->cursorPosition();
         DefaultLocale->setText(t.toUpper());
@@ -265,9 +270,10 @@ void TprotocolConfigForm::loadSettings() {
 void TprotocolConfigForm::setTexts() {
     setWindowTitle(text(14000));
     for (int page = 0; page < 5; ++page) PageControl->setTabText(page, text(14001 + page));
-    const int captions[] = {14006, 14008, 14014, 14059, 14035, 14036, 14037, 14038, 14039, 14040,
-                            14041, 14061, 14046, 14047, 14048, 14050, 14053};
-    for (std::size_t i = 0; i < labels_.size() && i < std::size(captions); ++i) labels_[i]->setText(text(captions[i]));
+    const int captions[] = {14006, 14008, 14014, 14059, 14035, 14036, 14037, 14038, 14039,
+                            14040, 14041, 14061, 14046, 14047, 14048, 14050, 14053};
+    for (std::size_t i = 0; i < labels_.size() && i < std::size(captions); ++i)
+        labels_[i]->setText(text(captions[i]));
     AuxPortList->setToolTip(text(14007));
     AuxEdit->setToolTip(text(14009));
     AddAuxBtn->setText(text(14010));
@@ -331,8 +337,9 @@ void TprotocolConfigForm::AddAuxBtnClick() {
     if (name.size() <= 2) return;
     if (name.contains(QLatin1Char(']'))) {
         // The port's serial settings live in the section of its name.
-        message(QStringLiteral("An aux port name cannot contain \"]\": Korvid.ini keeps the port's serial "
-                               "settings in a section of that name."));
+        message(
+            QStringLiteral("An aux port name cannot contain \"]\": Korvid.ini keeps the port's serial "
+                           "settings in a section of that name."));
         return;
     }
     // The new port's keys stand under a number no port of the file has
@@ -372,8 +379,8 @@ QMenu* TprotocolConfigForm::AuxInputPopUp() {
     menu->addAction(text(14031), this, [this, section] {
         // The aux engine then takes its defaults: COM1, 9600, no flow control.
         IniChanges clear;
-        for (const IniSectionKey<std::string>* key :
-             {&inikey::serialPort, &inikey::serialHandshaking, &inikey::serialBaudRate, &inikey::serialParity})
+        for (const IniSectionKey<std::string>* key : {&inikey::serialPort, &inikey::serialHandshaking,
+                                                      &inikey::serialBaudRate, &inikey::serialParity})
             clear.deleteKey(key->in(section));
         IniFile(iniPath_).apply(clear);
     });
@@ -477,7 +484,8 @@ void TprotocolConfigForm::OKBtnClick() {
     const bool saved = ini.apply(changes);
     if (saved && saveLocale && services_.defaultLocaleSaved) services_.defaultLocaleSaved(locale);
     if (!saved)
-        message(QStringLiteral("The settings could not be saved to %1.").arg(QString::fromStdString(iniPath_)));
+        message(
+            QStringLiteral("The settings could not be saved to %1.").arg(QString::fromStdString(iniPath_)));
     if (services_.auxNamesChanged) services_.auxNamesChanged();
     accept();
 }

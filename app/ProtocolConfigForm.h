@@ -34,10 +34,10 @@ class TprotocolConfigForm : public QDialog {
     Q_OBJECT
 public:
     struct Services {
-        std::function<QString(int id)> text;           // a language file text
+        std::function<QString(int id)> text;                  // a language file text
         std::function<QString(const std::string&)> fromAnsi;  // host bytes to text
         std::function<std::string(const QString&)> toAnsi;
-        const TMacros* macros = nullptr;                // the host's macros, if any
+        const TMacros* macros = nullptr;  // the host's macros, if any
         std::string currentLocale = "EN_US";
         std::string defaultLocale = "EN_US";
         // Loads a locale's language file and makes it the one in use.

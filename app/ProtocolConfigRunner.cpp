@@ -44,7 +44,8 @@ void TProtocolConfigRunner::run(TMacros& macros, TAux& aux, TEScreen& screen, Pr
                 &ok, QFont(QString::fromStdString(current.name), current.size), owner, QString(),
                 QFontDialog::MonospacedFonts);
             if (!ok) return false;
-            PrinterFont font{chosen.family().toStdString(), chosen.pointSize() > 0 ? chosen.pointSize() : current.size};
+            PrinterFont font{chosen.family().toStdString(),
+                             chosen.pointSize() > 0 ? chosen.pointSize() : current.size};
             aux.setPortFont(port, font);
             IniChanges changes;
             changes.write(inikey::auxFontname.at(port), font.name);
@@ -53,8 +54,9 @@ void TProtocolConfigRunner::run(TMacros& macros, TAux& aux, TEScreen& screen, Pr
             return true;
         };
         services.reprint = [this, &aux, &owner](int port) {
-            const QString file = QFileDialog::getOpenFileName(
-                owner, qs(loadStr(14027)), QString::fromStdString(aux.printFolder()), QStringLiteral("*.txt"));
+            const QString file = QFileDialog::getOpenFileName(owner, qs(loadStr(14027)),
+                                                              QString::fromStdString(aux.printFolder()),
+                                                              QStringLiteral("*.txt"));
             if (!file.isEmpty()) aux.reprint(port, file.toLocal8Bit().toStdString());
         };
         services.presetPrintConfig = [&aux](int port, const std::string& name) {

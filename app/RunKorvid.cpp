@@ -17,7 +17,8 @@ int runKorvid(const QStringList& arguments, TForm1Services services) {
         if (form.terminateRequested() || form.exitRequested()) return 0;
         // Centred on the screen at first show; a second instance a little
         // below and to the right of the first.
-        if (QScreen* screen = QGuiApplication::primaryScreen()) form.move(form.firstPosition(screen->availableGeometry()));
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            form.move(form.firstPosition(screen->availableGeometry()));
         form.show();
         form.activateWindow();
         return QApplication::exec();

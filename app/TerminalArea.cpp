@@ -2,13 +2,13 @@
 
 #include <QFontMetrics>
 
-#include <algorithm>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
 
 #include "platform/qt/QtCanvas.h"
 #include "screen/CustomScreen.h"
@@ -16,7 +16,7 @@
 TTerminalArea::TTerminalArea(QWidget* parent, const CodePage* codePage, TimerFactory& frameTimers)
     : QWidget(parent), codePage_(codePage), frame_(frameTimers.createTimer()) {
     setScreenFont(font_);
-    setAttribute(Qt::WA_OpaquePaintEvent);  // repaints never erase first
+    setAttribute(Qt::WA_OpaquePaintEvent);          // repaints never erase first
     setAttribute(Qt::WA_InputMethodEnabled, true);  // dead keys and input methods compose
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);

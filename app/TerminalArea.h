@@ -6,13 +6,12 @@
 // characters that dead keys and input methods compose leave as signals,
 // for the window's keyboard road. The mouse selects a rectangle of cells
 // (drag) or a word (double-click), shown inverted, for Copy; the middle
-// button asks for a paste (a signal). Nothing of the mouse reaches the host. Paint events draw only the rows their region covers;
-// the characters come from a glyph cache kept for the window's lifetime.
-// Invalidations are paced to the display's frames: the first after a quiet
-// frame is painted at once (a key's echo is not held back), later ones are
-// collected and painted together when the frame ends, so a host stream of
-// many blocks gets one paint per frame, not one per block. The frame is a
-// platform Timer, so that the pacing can be driven by hand.
+// button asks for a paste (a signal). Nothing of the mouse reaches the host. Paint events draw only the rows
+// their region covers; the characters come from a glyph cache kept for the window's lifetime. Invalidations
+// are paced to the display's frames: the first after a quiet frame is painted at once (a key's echo is not
+// held back), later ones are collected and painted together when the frame ends, so a host stream of many
+// blocks gets one paint per frame, not one per block. The frame is a platform Timer, so that the pacing can
+// be driven by hand.
 #pragma once
 
 #include <QFont>
@@ -136,15 +135,15 @@ private:
     TTerminalScreen screen_;
     CanvasFont font_;
     QFont qfont_;
-    TCellSize cell_;       // of "W" in qfont_
+    TCellSize cell_;  // of "W" in qfont_
     QtGlyphCache glyphs_;
     bool hostScreenPainted_ = false;
     std::unique_ptr<Timer> frame_;  // running while a frame is open
-    QRegion pending_;  // invalidated during the open frame
+    QRegion pending_;               // invalidated during the open frame
     bool caretExists_ = false;
     bool caretVisible_ = false;
     int caretX_ = 0, caretY_ = 0, caretW_ = 0, caretH_ = 0;
     QRect selection_;
-    QPoint anchor_;         // the cell where the drag began
+    QPoint anchor_;  // the cell where the drag began
     bool dragging_ = false;
 };

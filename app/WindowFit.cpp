@@ -36,8 +36,8 @@ CanvasFont TWindowFit::fit(const CanvasFont& configured, int rows, int columns) 
         QSize frame = window_.frameGeometry().size() - window_.size();
         if (!window_.isVisible() || frame.isEmpty()) frame = QSize(16, 40);
         const int aroundWidth = frame.width();
-        const int aroundHeight =
-            frame.height() + window_.menuBar()->sizeHint().height() + window_.statusBar()->sizeHint().height();
+        const int aroundHeight = frame.height() + window_.menuBar()->sizeHint().height() +
+                                 window_.statusBar()->sizeHint().height();
         for (; font.pointSize > MinFontSize; --font.pointSize) {
             const QFontMetrics m(QtCanvas::qfontFor(font));
             if (columns * m.horizontalAdvance(QLatin1Char('W')) + aroundWidth <= area.width() &&

@@ -16,9 +16,9 @@
 #include "core/HostByteEscape.h"
 #include "core/IniKeys.h"
 #include "core/Logger.h"
+#include "platform/SerialPort.h"
 #include "platform/SharedFile.h"
 #include "platform/Texts.h"
-#include "platform/SerialPort.h"
 
 namespace fs = std::filesystem;
 
@@ -32,14 +32,29 @@ constexpr uint8_t kCancelled = 0xF5;
 // when the port list is renumbered. (orientation and Orientation are one
 // key: key names are compared without regard to case.)
 constexpr std::string_view kPortKeys[] = {
-    inikey::auxFontname.base,          inikey::auxFontsize.base,        inikey::auxRawPrint.base,
-    inikey::auxUsePrePrintSetup.base,  inikey::auxPrinttofile.base,     inikey::auxSelectedprinter.base,
-    inikey::auxOrientation.base,       inikey::auxWidth.base,           inikey::auxHeight.base,
-    inikey::auxLinesPerPage.base,      inikey::auxCopies.base,          inikey::auxPrinttofilepath.base,
-    inikey::auxDevicename.base,        inikey::printerPageHeight.base,  inikey::printerPageWidth.base,
-    inikey::printerPaperBin.base,      inikey::printerPaperSize.base,   inikey::printerTTOption.base,
-    inikey::printerCollate.base,       inikey::printerDriverVersion.base, inikey::printerSpecVersion.base,
-    inikey::printerFormName.base,      inikey::printerLastDeviceName.base,
+    inikey::auxFontname.base,
+    inikey::auxFontsize.base,
+    inikey::auxRawPrint.base,
+    inikey::auxUsePrePrintSetup.base,
+    inikey::auxPrinttofile.base,
+    inikey::auxSelectedprinter.base,
+    inikey::auxOrientation.base,
+    inikey::auxWidth.base,
+    inikey::auxHeight.base,
+    inikey::auxLinesPerPage.base,
+    inikey::auxCopies.base,
+    inikey::auxPrinttofilepath.base,
+    inikey::auxDevicename.base,
+    inikey::printerPageHeight.base,
+    inikey::printerPageWidth.base,
+    inikey::printerPaperBin.base,
+    inikey::printerPaperSize.base,
+    inikey::printerTTOption.base,
+    inikey::printerCollate.base,
+    inikey::printerDriverVersion.base,
+    inikey::printerSpecVersion.base,
+    inikey::printerFormName.base,
+    inikey::printerLastDeviceName.base,
 };
 
 // Port n's key of that name, whatever its type: the keys move as text.
@@ -109,9 +124,7 @@ void TAux::tracef(int level, const char* format, ...) const {
 
 void TAux::log(const std::string& line) { auxLog_->AddLn(line); }
 
-std::string TAux::text(int id) const {
-    return texts_ ? texts_->loadStr(id) : std::string("not found");
-}
+std::string TAux::text(int id) const { return texts_ ? texts_->loadStr(id) : std::string("not found"); }
 
 std::string TAux::portName(int port) const {
     return port >= 0 && static_cast<size_t>(port) < names_.size() ? names_[static_cast<size_t>(port)]
@@ -142,8 +155,7 @@ void TAux::initAuxNames() {
     log("initializing " + std::to_string(count) + " auxports");
     if (count > PortCount) {
         // Only 16 ports exist; the names after them are not used.
-        tracef(2, "TAux::initAuxNames - %d ports configured, ports from %d on are ignored", count,
-               PortCount);
+        tracef(2, "TAux::initAuxNames - %d ports configured, ports from %d on are ignored", count, PortCount);
         log("only " + std::to_string(PortCount) + " auxports are used");
         count = PortCount;
     }
@@ -314,8 +326,8 @@ bool TAux::openAux(int port) {
         const std::string message = std::to_string(error) + " = " + std::strerror(error) + " : " +
                                     " Error in TAux::openAux()";
         globals_.showErrorMessage(message);
-        const std::string detail =
-            message + " on fopen call for " + fileName + "(" + std::to_string(50) + " max file handles)";
+        const std::string detail = message + " on fopen call for " + fileName + "(" + std::to_string(50) +
+                                   " max file handles)";
         trace(2, detail);
         log(detail);
         std::error_code ec;

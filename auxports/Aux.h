@@ -46,10 +46,10 @@ public:
 
     // Answers of OpInProgress for one host byte.
     enum OpResult : int {
-        NOT_AUX = 0,     // no aux operation: the byte is host data
-        AUX_WRITING = 1, // the byte belongs to the port being written
-        AUX_READING = 2, // a serial read is pending: the byte is host data
-        AUX_DONE = 3,    // the byte ended the write: send getAuxReturn
+        NOT_AUX = 0,      // no aux operation: the byte is host data
+        AUX_WRITING = 1,  // the byte belongs to the port being written
+        AUX_READING = 2,  // a serial read is pending: the byte is host data
+        AUX_DONE = 3,     // the byte ended the write: send getAuxReturn
     };
 
     // texts: the window's texts; null: every text reads "not found".
@@ -67,8 +67,7 @@ public:
     // ---- what the host's commands ask --------------------------------------
     // configauxport: opens a port for output, or (option bytes and length
     // all 0xFF) closes and prints it. Returns 0xF0 done or 0xF1 refused.
-    uint8_t config(int port, uint8_t option1, uint8_t option2, uint8_t flag, int length,
-                   const uint8_t* data);
+    uint8_t config(int port, uint8_t option1, uint8_t option2, uint8_t flag, int length, const uint8_t* data);
     // Appends each configured name and a NUL to out (reloading the table
     // first); returns the bytes appended plus one.
     int getAuxNames(std::vector<uint8_t>& out);

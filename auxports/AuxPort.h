@@ -15,22 +15,22 @@
 // Decode states kept in TAuxPort::state. The values 1 to 8 are never kept
 // there: they are the codes of the line-end sequences of carriageControl.
 enum TAuxDecodeState : uint8_t {
-    NORMAL_CHAR = 0,     // inside a line: bytes are text
-    SEND_CR = 1,         // line end: CR LF
-    SINGLE_SPACE = 2,    // CR LF
-    SINGLE_SPACE2 = 3,   // LF
-    DOUBLE_SPACE = 4,    // CR LF CR LF
-    DOUBLE_SPACE2 = 5,   // LF CR LF
-    TRIPLE_SPACE = 6,    // CR LF CR LF CR LF
-    TRIPLE_SPACE2 = 7,   // LF CR LF CR LF
-    PAGE_ADVANCE = 8,    // CR LF FF
-    SKIP_LINE = 9,       // dropping bytes up to the next CR
-    NEW_LINE = 10,       // after CR: the next byte is the carriage control
-    NEW_LINE3 = 11,      // the next byte is the line-start repeat character
-    NEW_LINE2 = 12,      // the next byte is the line-start repeat count
-    CHAR_COMPRESS = 13,  // the next byte is the character to repeat
-    CHAR_COMPRESS2 = 14, // the next byte is its count
-    SPACE_COMPRESS = 15, // the next byte is the number of blanks
+    NORMAL_CHAR = 0,      // inside a line: bytes are text
+    SEND_CR = 1,          // line end: CR LF
+    SINGLE_SPACE = 2,     // CR LF
+    SINGLE_SPACE2 = 3,    // LF
+    DOUBLE_SPACE = 4,     // CR LF CR LF
+    DOUBLE_SPACE2 = 5,    // LF CR LF
+    TRIPLE_SPACE = 6,     // CR LF CR LF CR LF
+    TRIPLE_SPACE2 = 7,    // LF CR LF CR LF
+    PAGE_ADVANCE = 8,     // CR LF FF
+    SKIP_LINE = 9,        // dropping bytes up to the next CR
+    NEW_LINE = 10,        // after CR: the next byte is the carriage control
+    NEW_LINE3 = 11,       // the next byte is the line-start repeat character
+    NEW_LINE2 = 12,       // the next byte is the line-start repeat count
+    CHAR_COMPRESS = 13,   // the next byte is the character to repeat
+    CHAR_COMPRESS2 = 14,  // the next byte is its count
+    SPACE_COMPRESS = 15,  // the next byte is the number of blanks
 };
 
 struct TAuxPort {
@@ -38,7 +38,7 @@ struct TAuxPort {
     std::FILE* spoolFile = nullptr;
     int32_t bytesTransferred = 0;
     int32_t bytesRemaining = 0;
-    uint8_t readFlag = 0;  // 1: the current operation is a serial read
+    uint8_t readFlag = 0;      // 1: the current operation is a serial read
     bool writeFailed = false;  // a spool write failed during this job
 
     // Decoder.

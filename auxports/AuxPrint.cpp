@@ -15,8 +15,8 @@
 #include "core/Globals.h"
 #include "core/IniKeys.h"
 #include "core/Logger.h"
-#include "platform/SharedFile.h"
 #include "core/Text.h"
+#include "platform/SharedFile.h"
 
 namespace fs = std::filesystem;
 
@@ -215,8 +215,8 @@ bool TAux::presetPrintConfig(int port, const std::string& portName) {
     if (!choice.accepted) return false;
     if (choice.printToFile) {
         // Without the key: the path the port table holds.
-        const std::string start =
-            ini.read(inikey::auxPrinttofilepath.at(port).withDefault(ports_[port].printToFilePath));
+        const std::string start = ini.read(
+            inikey::auxPrinttofilepath.at(port).withDefault(ports_[port].printToFilePath));
         const auto chosen = print_->saveDialog("Print to File Path for " + portName + ":", start);
         if (!chosen) return false;
         ini.write(inikey::auxPrinttofile.at(port), true);
@@ -226,7 +226,8 @@ bool TAux::presetPrintConfig(int port, const std::string& portName) {
     }
     // The printer chosen becomes the port's preset printer.
     const std::vector<std::string> printers = print_->printers();
-    const std::string device = choice.printerIndex >= 0 && static_cast<size_t>(choice.printerIndex) < printers.size()
+    const std::string device = choice.printerIndex >= 0 &&
+                                       static_cast<size_t>(choice.printerIndex) < printers.size()
                                    ? printers[static_cast<size_t>(choice.printerIndex)]
                                    : print_->deviceMode().deviceName;
     ini.write(inikey::auxPrinttofile.at(port), false);
@@ -414,8 +415,9 @@ bool TAux::raw_print(TAuxPort& p, const std::string& fileName) {
     (void)p;
     const std::vector<std::string> printers = print_->printers();
     const int index = print_->printerIndex();
-    const std::string printer =
-        index >= 0 && static_cast<size_t>(index) < printers.size() ? printers[static_cast<size_t>(index)] : "";
+    const std::string printer = index >= 0 && static_cast<size_t>(index) < printers.size()
+                                    ? printers[static_cast<size_t>(index)]
+                                    : "";
     if (!print_->rawOpen(printer))
         return printFailed("raw_print - printer " + printer + " cannot be opened: " + print_->lastError());
     trace(7, "Entering TAux::raw_print");

@@ -8,11 +8,11 @@
 
 #include <string>
 
+#include "NullLink.h"
 #include "core/Globals.h"
 #include "core/HostLink.h"
 #include "macros/Macros.h"
 #include "protocol/DIVuze.h"
-#include "NullLink.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ void BM_MacroReplay(benchmark::State& state) {
     for (auto _ : state)
         engine.dataAvailable(reinterpret_cast<const uint8_t*>(exe.data()), static_cast<int>(exe.size()));
     state.counters["macro_bytes"] = static_cast<double>(macro->length());
-    state.counters["cells/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * commands * 255.0, benchmark::Counter::kIsRate);
+    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * commands * 255.0,
+                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MacroReplay)
     ->Args({1000, 0})

@@ -57,8 +57,8 @@ struct Bench {
 void setCellCounters(benchmark::State& state, int64_t cellsPerIteration) {
     const double cells = static_cast<double>(cellsPerIteration) * static_cast<double>(state.iterations());
     state.SetItemsProcessed(static_cast<int64_t>(cells));
-    state.counters["time_per_cell"] =
-        benchmark::Counter(cells, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_cell"] = benchmark::Counter(
+        cells, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // setchar over every cell of a page of plain text (no tags underneath).

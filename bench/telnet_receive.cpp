@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "NullLink.h"
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
 #include "core/HostLink.h"
@@ -13,12 +14,11 @@
 #include "fakes/FakeDataArrival.h"
 #include "fakes/FakeStatusDisplay.h"
 #include "fakes/FakeTexts.h"
-#include "fakes/FakeWindowMessages.h"
 #include "fakes/FakeTimer.h"
+#include "fakes/FakeWindowMessages.h"
 #include "link/Connection.h"
 #include "link/TnCnx.h"
 #include "protocol/DIVuze.h"
-#include "NullLink.h"
 
 namespace {
 
@@ -33,9 +33,7 @@ std::vector<uint8_t> stream(int kind) {
             s.push_back(static_cast<uint8_t>(i % 250));
             if (i % 4 == 0) s.insert(s.end(), {255, 255});
             break;
-        default:
-            s.insert(s.end(), {'a', 'b', 'c', 'd', 255, 251, 31});
-            break;
+        default: s.insert(s.end(), {'a', 'b', 'c', 'd', 255, 251, 31}); break;
         }
     }
     return s;
@@ -125,16 +123,17 @@ void receiveInBlocks(benchmark::State& state, bool engineToo) {
     const std::vector<uint8_t> bytes = textStream(block >= 64 ? 65536 : 4096);
     for (auto _ : state) {
         for (size_t pos = 0; pos < bytes.size(); pos += block) {
-            socket->push(std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-                                              bytes.begin() + static_cast<std::ptrdiff_t>(std::min(pos + block, bytes.size()))));
+            socket->push(std::vector<uint8_t>(
+                bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                bytes.begin() + static_cast<std::ptrdiff_t>(std::min(pos + block, bytes.size()))));
             socket->fireDataAvailable();
         }
         status.calls.clear();
         socket->receiveSizes.clear();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
-    state.counters["ns/block"] = benchmark::Counter(static_cast<double>(blocks),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/block"] = benchmark::Counter(
+        static_cast<double>(blocks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Socket to the received buffer the engine takes (the engine drops it).

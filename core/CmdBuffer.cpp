@@ -12,9 +12,7 @@
 namespace {
 
 // A zero-filled block, or nullptr when it cannot be had.
-uint8_t* newBlock(int32_t capacity) {
-    return new (std::nothrow) uint8_t[static_cast<size_t>(capacity)]();
-}
+uint8_t* newBlock(int32_t capacity) { return new (std::nothrow) uint8_t[static_cast<size_t>(capacity)](); }
 
 }  // namespace
 
@@ -159,8 +157,7 @@ std::string TCmdBuffer::lastline() const {
             break;
         }
     }
-    return std::string(reinterpret_cast<const char*>(block_ + start),
-                       static_cast<size_t>(length_ - start));
+    return std::string(reinterpret_cast<const char*>(block_ + start), static_cast<size_t>(length_ - start));
 }
 
 void TCmdBuffer::clear() {

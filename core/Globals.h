@@ -33,8 +33,8 @@ public:
     TLogger* loggerPtr() { return logger_.get(); }
 
     // Status bar and message area.
-    void setCapsIndicator(bool on);             // panel 2 "CAPS"
-    void setNumIndicator(bool on);              // panel 3 "NUM"
+    void setCapsIndicator(bool on);                // panel 2 "CAPS"
+    void setNumIndicator(bool on);                 // panel 3 "NUM"
     void showCursorPosition(int column, int row);  // panel 1 "row,column"
     void showInfoMessage(const std::string& text);
     void showErrorMessage(const std::string& text);

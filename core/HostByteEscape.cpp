@@ -28,15 +28,14 @@ int escapeHostByte(uint8_t b, uint8_t replyLeadIn, std::vector<uint8_t>& out) {
     return n;
 }
 
-int escapeHostBytes(const uint8_t* data, std::size_t count, uint8_t replyLeadIn,
-                    std::vector<uint8_t>& out) {
+int escapeHostBytes(const uint8_t* data, std::size_t count, uint8_t replyLeadIn, std::vector<uint8_t>& out) {
     int total = 0;
     for (std::size_t i = 0; i < count; ++i) total += escapeHostByte(data[i], replyLeadIn, out);
     return total;
 }
 
-bool unescapeHostByte(const uint8_t* data, std::size_t length, std::size_t& position,
-                      uint8_t replyLeadIn, uint8_t& out) {
+bool unescapeHostByte(const uint8_t* data, std::size_t length, std::size_t& position, uint8_t replyLeadIn,
+                      uint8_t& out) {
     if (data == nullptr || position >= length) return false;
     const bool lmr = replyLeadIn == kLmrReplyLeadIn;
     const uint8_t escape = lmr ? kLmrEscapeByte : kItcEscapeByte;

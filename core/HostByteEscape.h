@@ -26,8 +26,7 @@ uint8_t hostEscapeByte(uint8_t replyLeadIn);
 int escapeHostByte(uint8_t b, uint8_t replyLeadIn, std::vector<uint8_t>& out);
 
 // Appends count bytes from data, each escaped; returns the bytes appended.
-int escapeHostBytes(const uint8_t* data, std::size_t count, uint8_t replyLeadIn,
-                    std::vector<uint8_t>& out);
+int escapeHostBytes(const uint8_t* data, std::size_t count, uint8_t replyLeadIn, std::vector<uint8_t>& out);
 
 // Writes the escaped form of b into dest (room for 2 bytes); returns 1 or 2.
 int escapeHostByteTo(uint8_t b, uint8_t replyLeadIn, uint8_t* dest);
@@ -39,5 +38,5 @@ int escapeHostByteTo(uint8_t b, uint8_t replyLeadIn, uint8_t* dest);
 // byte after it is consumed too. An escape byte that is the last byte of the
 // data is taken as itself. Returns false, leaving out and position alone,
 // when no byte is left (position >= length).
-bool unescapeHostByte(const uint8_t* data, std::size_t length, std::size_t& position,
-                      uint8_t replyLeadIn, uint8_t& out);
+bool unescapeHostByte(const uint8_t* data, std::size_t length, std::size_t& position, uint8_t replyLeadIn,
+                      uint8_t& out);

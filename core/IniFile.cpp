@@ -4,9 +4,9 @@
 // so that a reader sees either the old or the new file, never a torn one.
 #include "core/IniFile.h"
 
+#include "core/Text.h"
 #include "platform/FileLock.h"
 #include "platform/SharedFile.h"
-#include "core/Text.h"
 
 #include <chrono>
 #include <cstdint>
@@ -332,8 +332,7 @@ void IniChanges::deleteKey(const std::string& section, const std::string& key) {
     items_.push_back({Kind::DeleteKey, section, key, {}});
 }
 
-bool IniFile::writeString(const std::string& section, const std::string& key,
-                          const std::string& value) {
+bool IniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
     return update(IniChanges::Kind::Set, section, key, value);
 }
 
@@ -454,7 +453,8 @@ bool IniFile::applyHeld(const std::string& target, const IniChanges& changes) {
     // caught in between, the file reads empty or cut short.
     const auto cutShort = [seen](const Look& l) {
         const size_t size = l.state == SharedRead::Read ? l.content.size() : 0;
-        return (l.state == SharedRead::Read && size == 0) || (l.state != SharedRead::Failed && size * 2 < seen);
+        return (l.state == SharedRead::Read && size == 0) ||
+               (l.state != SharedRead::Failed && size * 2 < seen);
     };
 
     for (int round = 0; round < kLookRounds; ++round) {
@@ -510,8 +510,7 @@ bool applyChange(std::vector<Line>& lines, const IniChanges::Item& change, const
         eraseLines(at);
         return !at.empty();
     }
-    case Change::Set:
-        break;
+    case Change::Set: break;
     }
     const std::string stored = storedForm(change.value);
     if (spans.empty()) {

@@ -78,9 +78,7 @@ struct IniKey {
         return key;
     }
     // A stored number brought into the range.
-    constexpr int fit(int value) const
-        requires std::is_same_v<T, int>
-    {
+    constexpr int fit(int value) const requires std::is_same_v<T, int> {
         if (value >= range.low && value <= range.high) return value;
         if (range.outside == IniRange::Outside::Default) return def;
         return value < range.low ? range.low : range.high;
@@ -112,9 +110,9 @@ struct IniSectionKey {
 // A value as a typed write takes it: exactly the key's type, so that an
 // integer is never written as a flag by accident; any text for a string.
 template <class T, class V>
-inline constexpr bool kIniValueFits =
-    std::is_same_v<T, std::string> ? std::is_convertible_v<const V&, std::string_view>
-                                   : std::is_same_v<std::remove_cvref_t<V>, T>;
+inline constexpr bool kIniValueFits = std::is_same_v<T, std::string>
+                                          ? std::is_convertible_v<const V&, std::string_view>
+                                          : std::is_same_v<std::remove_cvref_t<V>, T>;
 
 // Changes gathered to be written to an IniFile together (IniFile::apply),
 // in the order they were added.
@@ -165,8 +163,7 @@ public:
     // section or key is missing or the file cannot be read; the moment when
     // another program replaces the file is waited out, not taken for a
     // missing file.
-    std::string readString(const std::string& section, const std::string& key,
-                           const std::string& def) const;
+    std::string readString(const std::string& section, const std::string& key, const std::string& def) const;
     // "0x"/"0X" (values longer than two characters) or "$" (after an
     // optional sign) mark hexadecimal, up to 32 bits ("$FFFFFFFF" is -1);
     // otherwise signed decimal within the int range; the default when the
@@ -196,7 +193,8 @@ public:
     bool write(const IniKey<T>& key, const V& value) {
         static_assert(kIniValueFits<T, V>, "the value is not of the key's type");
         if constexpr (std::is_same_v<T, std::string>)
-            return writeString(std::string(key.section), key.fullName(), std::string(std::string_view(value)));
+            return writeString(std::string(key.section), key.fullName(),
+                               std::string(std::string_view(value)));
         else if constexpr (std::is_same_v<T, int>)
             return writeInteger(std::string(key.section), key.fullName(), value);
         else

@@ -96,7 +96,8 @@ constexpr IniKeyFamily<int> auxFontsize{kAux, "Fontsize", 8};
 constexpr IniKeyFamily<bool> auxRawPrint{kAux, "RawPrint", false};
 constexpr IniKeyFamily<bool> auxUsePrePrintSetup{kAux, "UsePrePrintSetup", false};
 constexpr IniKeyFamily<bool> auxPrinttofile{kAux, "printtofile", false};
-constexpr IniKeyFamily<std::string> auxPrinttofilepath{kAux, "printtofilepath", "c:\\MyDocuments\\report.txt"};
+constexpr IniKeyFamily<std::string> auxPrinttofilepath{kAux, "printtofilepath",
+                                                       "c:\\MyDocuments\\report.txt"};
 constexpr IniKeyFamily<int> auxSelectedprinter{kAux, "selectedprinter", -1};
 // The same key as printerOrientation below (names match without regard to
 // case): the port table reads it, the printer record writes it. Each

@@ -16,10 +16,22 @@ std::string unescape(const std::string& s) {
         if (c == '\\' && i + 1 < s.size()) {
             char n = s[i + 1];
             switch (n) {
-            case 'r': out += '\r'; ++i; continue;
-            case 'n': out += '\n'; ++i; continue;
-            case 't': out += '\t'; ++i; continue;
-            case '\\': out += '\\'; ++i; continue;
+            case 'r':
+                out += '\r';
+                ++i;
+                continue;
+            case 'n':
+                out += '\n';
+                ++i;
+                continue;
+            case 't':
+                out += '\t';
+                ++i;
+                continue;
+            case '\\':
+                out += '\\';
+                ++i;
+                continue;
             default: break;  // an unknown escape stays as written
             }
         }
@@ -72,8 +84,7 @@ bool TStringTable::load(const std::string& path, int* errorNumber) {
     std::string text;
     int error = 0;
     switch (readSharedFile(path, text, &error)) {
-    case SharedRead::Read:
-        break;
+    case SharedRead::Read: break;
     case SharedRead::Missing:
         if (errorNumber) *errorNumber = error ? error : ENOENT;
         return false;
@@ -101,7 +112,8 @@ std::string TStringTable::get(int id) const {
 bool isPlainLocaleName(std::string_view locale) {
     if (locale.empty()) return false;
     for (char c : locale) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '_';
         if (!plain) return false;
     }
     return true;

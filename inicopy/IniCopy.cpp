@@ -2,8 +2,8 @@
 #include "inicopy/IniCopy.h"
 
 #include "core/IniKeys.h"
-#include "platform/SharedFile.h"
 #include "core/Text.h"
+#include "platform/SharedFile.h"
 
 #include <array>
 #include <cstdio>

@@ -5,8 +5,8 @@
 // tell. The old files are looked up in the folder named by WINDIR, else in
 // the working directory.
 #include "core/IniFile.h"
-#include "platform/SharedFile.h"
 #include "inicopy/IniCopy.h"
+#include "platform/SharedFile.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,13 +10,13 @@
 #include "platform/AsyncSocket.h"
 #include "platform/KeyPosting.h"
 #include "platform/Texts.h"
-#include "platform/WindowControl.h"
 #include "platform/Timer.h"
+#include "platform/WindowControl.h"
 #include "screen/EScreen.h"
 
 namespace {
 
-constexpr int kWaitingText = 2012;    // "IPC waiting for a client on port " + port
+constexpr int kWaitingText = 2012;     // "IPC waiting for a client on port " + port
 constexpr int kConnectedText = 10010;  // "IPC " + text + peer address
 constexpr int kLoopbackText = 2013;    // text + the configured address
 constexpr int kHighestPort = 65535;
@@ -24,29 +24,29 @@ constexpr int kHighestPort = 65535;
 // What a Winsock error number means, for the log.
 const char* errorText(int error) {
     switch (error) {
-        case 0: return "No error";
-        case WsaError::Interrupted: return "Interrupted function call";
-        case WsaError::AccessDenied: return "Permission denied";
-        case WsaError::InvalidArgument: return "Invalid argument";
-        case WsaError::WouldBlock: return "Resource temporarily unavailable";
-        case WsaError::InProgress: return "Operation now in progress";
-        case WsaError::MessageTooLong: return "Message too long";
-        case WsaError::NotSupported: return "Operation not supported";
-        case WsaError::AddressInUse: return "Address already in use";
-        case WsaError::AddressNotAvailable: return "Cannot assign requested address";
-        case WsaError::NetworkDown: return "Network is down";
-        case WsaError::NetworkUnreachable: return "Network is unreachable";
-        case WsaError::ConnectionAborted: return "Software caused connection abort";
-        case WsaError::ConnectionReset: return "Connection reset by peer";
-        case WsaError::NoBuffers: return "No buffer space available";
-        case WsaError::NotConnected: return "Socket is not connected";
-        case WsaError::TimedOut: return "Connection timed out";
-        case WsaError::ConnectionRefused: return "Connection refused";
-        case WsaError::HostUnreachable: return "No route to host";
-        case WsaError::HostNotFound: return "Host not found";
-        case WsaError::TryAgain: return "Nonauthoritative host not found";
-        case WsaError::NoRecovery: return "This is a nonrecoverable error";
-        default: return "Unknown error";
+    case 0: return "No error";
+    case WsaError::Interrupted: return "Interrupted function call";
+    case WsaError::AccessDenied: return "Permission denied";
+    case WsaError::InvalidArgument: return "Invalid argument";
+    case WsaError::WouldBlock: return "Resource temporarily unavailable";
+    case WsaError::InProgress: return "Operation now in progress";
+    case WsaError::MessageTooLong: return "Message too long";
+    case WsaError::NotSupported: return "Operation not supported";
+    case WsaError::AddressInUse: return "Address already in use";
+    case WsaError::AddressNotAvailable: return "Cannot assign requested address";
+    case WsaError::NetworkDown: return "Network is down";
+    case WsaError::NetworkUnreachable: return "Network is unreachable";
+    case WsaError::ConnectionAborted: return "Software caused connection abort";
+    case WsaError::ConnectionReset: return "Connection reset by peer";
+    case WsaError::NoBuffers: return "No buffer space available";
+    case WsaError::NotConnected: return "Socket is not connected";
+    case WsaError::TimedOut: return "Connection timed out";
+    case WsaError::ConnectionRefused: return "Connection refused";
+    case WsaError::HostUnreachable: return "No route to host";
+    case WsaError::HostNotFound: return "Host not found";
+    case WsaError::TryAgain: return "Nonauthoritative host not found";
+    case WsaError::NoRecovery: return "This is a nonrecoverable error";
+    default: return "Unknown error";
     }
 }
 
@@ -55,7 +55,8 @@ std::string numbered(int error) { return std::to_string(error) + " = " + errorTe
 // Copies text into a field of size TextSize: at most MaxText bytes, cut at
 // a NUL, the rest of the field left zero.
 void putText(uint8_t* field, std::string_view text) {
-    const std::size_t count = std::min({text.find('\0'), static_cast<std::size_t>(TIPC::MaxText), text.size()});
+    const std::size_t count = std::min(
+        {text.find('\0'), static_cast<std::size_t>(TIPC::MaxText), text.size()});
     // An empty view may have no data at all: memcpy must not see its null.
     if (count > 0) std::memcpy(field, text.data(), count);
 }
@@ -79,7 +80,8 @@ int copyGraphics(const TEScreen& screen, int page, int column, int row, int coun
     if (count <= 0 || row < 0 || row >= rows || column < 0 || column >= columns) return 0;
     const int first = row * columns + column;
     const int n = std::min(count, rows * columns - first);
-    for (int i = 0; i < n; ++i) buffer[i] = screen.graphicAt(page, (first + i) / columns, (first + i) % columns);
+    for (int i = 0; i < n; ++i)
+        buffer[i] = screen.graphicAt(page, (first + i) / columns, (first + i) % columns);
     return n;
 }
 
@@ -264,8 +266,8 @@ void TIPC::clientClosed(int error) {
     // What the program sent before it went is its last request.
     if (requestCount_ > 0 && !destroying_) takeRequest();
     const int last = client_ ? client_->lastError() : 0;
-    log(" IPC Client socket closed event; error code = " + std::to_string(error) + "; Last Error : " +
-        numbered(last));
+    log(" IPC Client socket closed event; error code = " + std::to_string(error) +
+        "; Last Error : " + numbered(last));
     connected_ = false;
     globals_.ipcFlag = false;
     if (destroying_) return;
@@ -318,8 +320,8 @@ void TIPC::dataAvailable(int event) {
             if (requestCount_ > 0) takeRequest();
             log("IPC socket closed by Peer!!!!");
             const int last = client_->lastError();
-            log(std::string(" IPC Client session closed : Error = ") + errorText(event) + "; Last Error : " +
-                numbered(last));
+            log(std::string(" IPC Client session closed : Error = ") + errorText(event) +
+                "; Last Error : " + numbered(last));
             closeClient();
             return;
         }
@@ -349,13 +351,13 @@ void TIPC::handleRequest(const uint8_t* request, int count) {
     int needed = 1;
     bool hasText = false;
     switch (command) {
-        case String: needed = RequestText; break;
-        case PostKeyin:
-        case GetNamedValue:
-            needed = RequestText + 1;
-            hasText = true;
-            break;
-        default: break;
+    case String: needed = RequestText; break;
+    case PostKeyin:
+    case GetNamedValue:
+        needed = RequestText + 1;
+        hasText = true;
+        break;
+    default: break;
     }
     const uint8_t* textEnd = request + count;
     if (hasText && count >= needed) textEnd = std::find(request + RequestText, request + count, uint8_t{0});
@@ -366,22 +368,30 @@ void TIPC::handleRequest(const uint8_t* request, int count) {
                          std::to_string(count) + " received");
         return;
     }
-    const std::string_view text =
-        hasText ? std::string_view(reinterpret_cast<const char*>(request + RequestText),
-                                   static_cast<std::size_t>(textEnd - (request + RequestText)))
-                : std::string_view();
+    const std::string_view text = hasText ? std::string_view(
+                                                reinterpret_cast<const char*>(request + RequestText),
+                                                static_cast<std::size_t>(textEnd - (request + RequestText)))
+                                          : std::string_view();
     WindowControl* window = ports_.window;
     switch (command) {
-        case Status: sendStatus(); break;                       // status
-        case String: sendString(request, count); break;         // string
-        case PostKeyin: postKeyin(text); break;                 // PostKeyin
-        case GetNamedValue: getNamedValue(text); break;         // getNamedValue
-        case GetHost: getHost(); break;                         // getHost
-        case Minimize: if (window) window->minimizeWindow(); break;  // minimize
-        case Restore: if (window) window->restoreWindow(); break;    // restore
-        case BringToFront: if (window) window->bringToFront(); break;  // bringToFront
-        case Hide: if (window) window->hideWindow(); break;            // hide
-        default: trace(3, "unknown cmd recvd"); break;
+    case Status: sendStatus(); break;                // status
+    case String: sendString(request, count); break;  // string
+    case PostKeyin: postKeyin(text); break;          // PostKeyin
+    case GetNamedValue: getNamedValue(text); break;  // getNamedValue
+    case GetHost: getHost(); break;                  // getHost
+    case Minimize:
+        if (window) window->minimizeWindow();
+        break;  // minimize
+    case Restore:
+        if (window) window->restoreWindow();
+        break;  // restore
+    case BringToFront:
+        if (window) window->bringToFront();
+        break;  // bringToFront
+    case Hide:
+        if (window) window->hideWindow();
+        break;  // hide
+    default: trace(3, "unknown cmd recvd"); break;
     }
 }
 
@@ -514,7 +524,8 @@ void TIPC::fireKeyinResponseEvent(std::string_view text) {
 
 void TIPC::fireKeyinResponseEvent(const uint8_t* bytes, int count) {
     if (!bytes || count < 0) count = 0;
-    fireKeyinResponseEvent(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count)));
+    fireKeyinResponseEvent(
+        std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count)));
 }
 
 void TIPC::recordNameValue(std::string_view text) {

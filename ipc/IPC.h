@@ -56,7 +56,7 @@ public:
     static constexpr int RequestSize = 85;  // largest request taken in one receive
     static constexpr int ReplySize = 86;
     static constexpr int EventSize = 162;
-    static constexpr int TextSize = 80;     // a text field, its NUL included
+    static constexpr int TextSize = 80;  // a text field, its NUL included
     static constexpr int MaxText = TextSize - 1;
     // Request: 0 command, 1 page, 2 row, 3 column, 4 count, 5.. text.
     static constexpr int RequestText = 5;

@@ -27,10 +27,7 @@ bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 TKeyin::TKeyin(TGlobals& globals, TEScreen& screen, Texts* texts)
-    : globals_(globals),
-      screen_(screen),
-      texts_(texts),
-      nullEvents_(std::make_unique<TNullKeyinEvents>()) {
+    : globals_(globals), screen_(screen), texts_(texts), nullEvents_(std::make_unique<TNullKeyinEvents>()) {
     events_ = nullEvents_.get();
     data_.fill(' ');
     initial_.fill(' ');
@@ -175,8 +172,8 @@ void TKeyin::smartKeyin(int column, int row, int length, int maxLength, uint32_t
     const int columns = std::min(screen_.getColumns(), static_cast<int>(line.size()));
     screen_.copyText(screen_.getPageNumber(), 0, row_, columns, line.data());
     if (globals_.logger().wants(7))
-        trace(7, "initialScreenString =" + std::string(reinterpret_cast<const char*>(line.data()),
-                                                        static_cast<size_t>(columns)));
+        trace(7, "initialScreenString =" +
+                     std::string(reinterpret_cast<const char*>(line.data()), static_cast<size_t>(columns)));
     initial_.fill(' ');
     if (!has(Preclear)) {
         for (int i = 0; i < visibleLength_ && column_ + i < columns; ++i)
@@ -219,8 +216,10 @@ void TKeyin::vInitKeyField() {
     for (int i = 0; i < fieldLength_; ++i) {
         const uint8_t code = codes_[static_cast<size_t>(i)];
         if (code != CodeDigit && code != CodeSigned) continue;
-        if (decimalPos_ > 0 && i >= decimalPos_) ++decimalDigits_;
-        else ++integerDigits_;
+        if (decimalPos_ > 0 && i >= decimalPos_)
+            ++decimalDigits_;
+        else
+            ++integerDigits_;
     }
     if (globals_.logger().wants(7))
         trace(7, "InitialFld =" + std::string(reinterpret_cast<const char*>(initial_.data()),
@@ -251,7 +250,8 @@ void TKeyin::vInitData() {
         }
         size_t k = 0;
         for (int i = 0; i < fieldLength_; ++i)
-            if (enterable(i)) data_[static_cast<size_t>(i)] = k < kept.size() ? static_cast<uint8_t>(kept[k++]) : ' ';
+            if (enterable(i))
+                data_[static_cast<size_t>(i)] = k < kept.size() ? static_cast<uint8_t>(kept[k++]) : ' ';
         marks_.fill(0);
     }
     placeFixedChars(data_);
@@ -488,8 +488,7 @@ void TKeyin::sendReply(const std::string& data) {
     reply.reserve(2 * data.size() + 3);
     reply.push_back(globals_.replyLeadIn);
     reply.push_back(terminator_);
-    escapeHostBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size(), globals_.replyLeadIn,
-                    reply);
+    escapeHostBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size(), globals_.replyLeadIn, reply);
     reply.push_back(kReplyEnd);
     globals_.send(reply.data(), static_cast<int>(reply.size()));
     events_->fireKeyinResponseEvent(reply.data(), static_cast<int>(reply.size()));
@@ -508,8 +507,10 @@ void TKeyin::clearState() {
 }
 
 void TKeyin::showModeIndicator(bool fieldActive) {
-    if (globals_.ipcFlag) globals_.setModeIndicator("IPC");
-    else globals_.setModeIndicator(fieldActive ? "Smart" : "");
+    if (globals_.ipcFlag)
+        globals_.setModeIndicator("IPC");
+    else
+        globals_.setModeIndicator(fieldActive ? "Smart" : "");
 }
 
 void TKeyin::reset() {

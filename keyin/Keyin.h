@@ -179,8 +179,7 @@ public:
     uint32_t f2fTotal(int i) const { return f2fTotals_[static_cast<size_t>(i)]; }
 
     struct SmartKeys {
-        uint8_t done = 0x27, down = 0x3B, dup = 0x5D, next = 0x2F, query = 0x3F, bypass = 0x24,
-                backup = 0x5B;
+        uint8_t done = 0x27, down = 0x3B, dup = 0x5D, next = 0x2F, query = 0x3F, bypass = 0x24, backup = 0x5B;
     };
     const SmartKeys& smartKeys() const { return keys_; }
 
@@ -249,8 +248,8 @@ private:
     uint32_t attributes_ = 0;
     SmartKeys keys_;
     std::array<uint8_t, MaxData + 1> codes_{};
-    int fieldLength_ = 0;    // positions, stretch positions included
-    int startLength_ = 0;    // the positions the field started with
+    int fieldLength_ = 0;  // positions, stretch positions included
+    int startLength_ = 0;  // the positions the field started with
     int startStretchLeft_ = 0;
     int visibleLength_ = 0;  // positions shown on the screen
     int fieldStart_ = 0;

@@ -261,47 +261,47 @@ void TKeyin::keyinEditKeyDown(uint32_t vk, bool shift, bool ctrl, bool alt) {
         return;
     }
     switch (vk) {
-        case VK_END: cursor_ = dataEnd(); break;
-        case VK_HOME:
-            if (shift) {
-                vCancel();
-                return;
-            }
-            cursor_ = fieldStart_;
-            break;
-        case VK_LEFT: {
-            int back = prevEnterable(cursor_);
-            if (back >= 0 && marks_[static_cast<size_t>(back)] == 2) back = prevEnterable(back);
-            if (back >= fieldStart_) cursor_ = back;
-            break;
+    case VK_END: cursor_ = dataEnd(); break;
+    case VK_HOME:
+        if (shift) {
+            vCancel();
+            return;
         }
-        case VK_RIGHT:
-            if (cursor_ < dataEnd()) {
+        cursor_ = fieldStart_;
+        break;
+    case VK_LEFT: {
+        int back = prevEnterable(cursor_);
+        if (back >= 0 && marks_[static_cast<size_t>(back)] == 2) back = prevEnterable(back);
+        if (back >= fieldStart_) cursor_ = back;
+        break;
+    }
+    case VK_RIGHT:
+        if (cursor_ < dataEnd()) {
+            cursor_ = nextEnterable(cursor_);
+            if (cursor_ < fieldLength_ && marks_[static_cast<size_t>(cursor_)] == 2)
                 cursor_ = nextEnterable(cursor_);
-                if (cursor_ < fieldLength_ && marks_[static_cast<size_t>(cursor_)] == 2)
-                    cursor_ = nextEnterable(cursor_);
-            }
-            break;
-        case VK_INSERT: insertMode_ = !insertMode_; return;
-        case VK_DELETE:
-            if (cursor_ >= fieldLength_) return;
-            if (shift) {
-                for (int i = cursor_; i < fieldLength_; ++i)
-                    if (enterable(i)) {
-                        data_[static_cast<size_t>(i)] = ' ';
-                        marks_[static_cast<size_t>(i)] = 0;
-                    }
-            } else {
-                const bool pair = marks_[static_cast<size_t>(cursor_)] == 1;
-                deleteAt(cursor_);
-                if (pair) deleteAt(cursor_);
-            }
-            modified_ = true;
-            vDisplayFld();
-            return;
-        default:
-            if (number >= 0) vDisplayKeyError(ErrKeyNotEnabled);
-            return;
+        }
+        break;
+    case VK_INSERT: insertMode_ = !insertMode_; return;
+    case VK_DELETE:
+        if (cursor_ >= fieldLength_) return;
+        if (shift) {
+            for (int i = cursor_; i < fieldLength_; ++i)
+                if (enterable(i)) {
+                    data_[static_cast<size_t>(i)] = ' ';
+                    marks_[static_cast<size_t>(i)] = 0;
+                }
+        } else {
+            const bool pair = marks_[static_cast<size_t>(cursor_)] == 1;
+            deleteAt(cursor_);
+            if (pair) deleteAt(cursor_);
+        }
+        modified_ = true;
+        vDisplayFld();
+        return;
+    default:
+        if (number >= 0) vDisplayKeyError(ErrKeyNotEnabled);
+        return;
     }
     if (cursor_ < fieldLength_ && !enterable(cursor_)) cursor_ = nextEnterable(cursor_);
     pending_ = cursorPastStart() ? Input : Stay;

@@ -17,18 +17,30 @@ struct AttributeName {
 
 // In the order the trace lists them.
 constexpr AttributeName kAttributeNames[] = {
-    {TKeyin::NoBackup, "NoBackup"},         {TKeyin::EnterClear, "EnterClear"},
-    {TKeyin::Required, "required"},         {TKeyin::Done, "done"},
-    {TKeyin::QueryTable, "querytable"},     {TKeyin::Next, "next"},
-    {TKeyin::Down, "down"},                 {TKeyin::Bypass, "bypass"},
-    {TKeyin::AlphaContinue, "AlphaContinue"}, {TKeyin::Continuous, "continuous"},
-    {TKeyin::AllRequired, "AllRequired"},   {TKeyin::WholeNum, "wholenum"},
-    {TKeyin::Numeric, "numeric"},           {TKeyin::TrailSpaces, "trailspaces"},
-    {TKeyin::JustifyZeroes, "justifyzeroes"}, {TKeyin::JustifySpaces, "justifyspaces"},
-    {TKeyin::NoEraseLine24, "NoEraseLine24"}, {TKeyin::Quiet, "quiet"},
-    {TKeyin::FixedChars, "fixedchars"},     {TKeyin::NoEraseUSL, "NoEraseUSL"},
-    {TKeyin::Preclear, "Preclear"},         {TKeyin::DollarSign, "DollarSign"},
-    {TKeyin::Slash, "Slash"},               {TKeyin::IgnoreAll, "IgnoreAll"},
+    {TKeyin::NoBackup, "NoBackup"},
+    {TKeyin::EnterClear, "EnterClear"},
+    {TKeyin::Required, "required"},
+    {TKeyin::Done, "done"},
+    {TKeyin::QueryTable, "querytable"},
+    {TKeyin::Next, "next"},
+    {TKeyin::Down, "down"},
+    {TKeyin::Bypass, "bypass"},
+    {TKeyin::AlphaContinue, "AlphaContinue"},
+    {TKeyin::Continuous, "continuous"},
+    {TKeyin::AllRequired, "AllRequired"},
+    {TKeyin::WholeNum, "wholenum"},
+    {TKeyin::Numeric, "numeric"},
+    {TKeyin::TrailSpaces, "trailspaces"},
+    {TKeyin::JustifyZeroes, "justifyzeroes"},
+    {TKeyin::JustifySpaces, "justifyspaces"},
+    {TKeyin::NoEraseLine24, "NoEraseLine24"},
+    {TKeyin::Quiet, "quiet"},
+    {TKeyin::FixedChars, "fixedchars"},
+    {TKeyin::NoEraseUSL, "NoEraseUSL"},
+    {TKeyin::Preclear, "Preclear"},
+    {TKeyin::DollarSign, "DollarSign"},
+    {TKeyin::Slash, "Slash"},
+    {TKeyin::IgnoreAll, "IgnoreAll"},
 };
 
 bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -95,22 +107,22 @@ int TKeyin::buildMask(int length, std::string_view mask) {
         uint8_t code = c;
         if (!fixed) {
             switch (c) {
-                case '9': code = CodeDigit; break;
-                // The sign position of a number is its first enterable one.
-                case '#': code = (!numeric || !sawEnterable) ? CodeSigned : c; break;
-                case 'A': code = numeric ? c : CodeUpper; break;
-                case 'a': code = numeric ? c : CodeLetter; break;
-                case 'X': code = numeric ? c : CodeAny; break;
-                case '!': code = numeric ? c : CodeAnyUpper; break;
-                case '.':
-                    if (numeric) {
-                        if (sawPoint) refused = true;
-                        sawPoint = true;
-                        code = CodePoint;
-                    }
-                    break;
-                case ',': code = (numeric && !sawPoint) ? CodeSeparator : c; break;
-                default: break;
+            case '9': code = CodeDigit; break;
+            // The sign position of a number is its first enterable one.
+            case '#': code = (!numeric || !sawEnterable) ? CodeSigned : c; break;
+            case 'A': code = numeric ? c : CodeUpper; break;
+            case 'a': code = numeric ? c : CodeLetter; break;
+            case 'X': code = numeric ? c : CodeAny; break;
+            case '!': code = numeric ? c : CodeAnyUpper; break;
+            case '.':
+                if (numeric) {
+                    if (sawPoint) refused = true;
+                    sawPoint = true;
+                    code = CodePoint;
+                }
+                break;
+            case ',': code = (numeric && !sawPoint) ? CodeSeparator : c; break;
+            default: break;
             }
         }
         // A repeated point is still a second point.
@@ -137,8 +149,10 @@ int TKeyin::buildMask(int length, std::string_view mask) {
         for (int i = 0; i < n; ++i) {
             const uint8_t code = codes_[static_cast<size_t>(i)];
             if (!isCode(code)) continue;
-            if (first == 0) first = code;
-            else if (code != first) return 0;
+            if (first == 0)
+                first = code;
+            else if (code != first)
+                return 0;
         }
     }
     return fieldLength_;
@@ -147,22 +161,22 @@ int TKeyin::buildMask(int length, std::string_view mask) {
 bool TKeyin::bValidChar(uint8_t& ch, uint8_t code) const {
     const bool hasPoint = decimalPos_ > 0;
     switch (code) {
-        case CodeDigit:
-        case CodePoint:
-        case CodeSeparator: return isDigit(ch) || (hasPoint && ch == decimalPoint_);
-        case CodeSigned:
-            return isDigit(ch) || ch == '-' || ch == '+' || ch == ' ' || (hasPoint && ch == decimalPoint_);
-        case CodeUpper:
-            if (!isLetter(ch)) return false;
-            ch = static_cast<uint8_t>(std::toupper(ch));
-            return true;
-        case CodeLetter: return isLetter(ch);
-        case CodeAny: return ch >= 0x20;
-        case CodeAnyUpper:
-            if (ch < 0x20) return false;
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
-            return true;
-        default: return false;
+    case CodeDigit:
+    case CodePoint:
+    case CodeSeparator: return isDigit(ch) || (hasPoint && ch == decimalPoint_);
+    case CodeSigned:
+        return isDigit(ch) || ch == '-' || ch == '+' || ch == ' ' || (hasPoint && ch == decimalPoint_);
+    case CodeUpper:
+        if (!isLetter(ch)) return false;
+        ch = static_cast<uint8_t>(std::toupper(ch));
+        return true;
+    case CodeLetter: return isLetter(ch);
+    case CodeAny: return ch >= 0x20;
+    case CodeAnyUpper:
+        if (ch < 0x20) return false;
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+        return true;
+    default: return false;
     }
 }
 
@@ -199,27 +213,27 @@ bool TKeyin::bValidNum(std::string_view value) const {
 int TKeyin::functionKeyNumber(uint32_t vk, bool shift, bool ctrl) {
     if (ctrl) return vk == 0x50 ? 16 : -1;  // Ctrl+P
     switch (vk) {
-        case 0x24: return shift ? -1 : 0;    // Home
-        case 0x74: return shift ? 14 : 1;    // F5
-        case 0x75: return shift ? 13 : 2;    // F6
-        case 0x76: return shift ? 11 : 3;    // F7
-        case 0x77: return shift ? 10 : 4;    // F8
-        case 0x78: return shift ? 29 : 5;    // F9
-        case 0x79: return shift ? 9 : 6;     // F10
-        case 0x21: return shift ? -1 : 7;    // Page Up
-        case 0x22: return shift ? -1 : 8;    // Page Down
-        case 0x7B: return shift ? -1 : 12;   // F12
-        case 0x72: return shift ? 19 : 17;   // F3
-        case 0x73: return shift ? 15 : 18;   // F4
-        case 0x70: return shift ? 21 : 31;   // F1
-        case 0x71: return shift ? 20 : 27;   // F2
-        case 0x7A: return shift ? 28 : 30;   // F11
-        case 0x26: return shift ? -1 : 22;   // Up
-        case 0x28: return shift ? -1 : 23;   // Down
-        case 0x27: return shift ? -1 : 24;   // Right
-        case 0x25: return shift ? -1 : 25;   // Left
-        case 0x23: return shift ? -1 : 26;   // End
-        default: return -1;
+    case 0x24: return shift ? -1 : 0;   // Home
+    case 0x74: return shift ? 14 : 1;   // F5
+    case 0x75: return shift ? 13 : 2;   // F6
+    case 0x76: return shift ? 11 : 3;   // F7
+    case 0x77: return shift ? 10 : 4;   // F8
+    case 0x78: return shift ? 29 : 5;   // F9
+    case 0x79: return shift ? 9 : 6;    // F10
+    case 0x21: return shift ? -1 : 7;   // Page Up
+    case 0x22: return shift ? -1 : 8;   // Page Down
+    case 0x7B: return shift ? -1 : 12;  // F12
+    case 0x72: return shift ? 19 : 17;  // F3
+    case 0x73: return shift ? 15 : 18;  // F4
+    case 0x70: return shift ? 21 : 31;  // F1
+    case 0x71: return shift ? 20 : 27;  // F2
+    case 0x7A: return shift ? 28 : 30;  // F11
+    case 0x26: return shift ? -1 : 22;  // Up
+    case 0x28: return shift ? -1 : 23;  // Down
+    case 0x27: return shift ? -1 : 24;  // Right
+    case 0x25: return shift ? -1 : 25;  // Left
+    case 0x23: return shift ? -1 : 26;  // End
+    default: return -1;
     }
 }
 
@@ -243,9 +257,12 @@ void TKeyin::vInsertFormat() {
     for (int i = 0; i < fieldLength_; ++i) {
         if (!enterable(i)) continue;
         const uint8_t c = data_[static_cast<size_t>(i)];
-        if (c == '-') negative = true;
-        else if (decimalPos_ > 0 && c == decimalPoint_) point = true;
-        else if (isDigit(c)) (point ? fracDigits : intDigits) += static_cast<char>(c);
+        if (c == '-')
+            negative = true;
+        else if (decimalPos_ > 0 && c == decimalPoint_)
+            point = true;
+        else if (isDigit(c))
+            (point ? fracDigits : intDigits) += static_cast<char>(c);
     }
     if (intDigits.empty() && fracDigits.empty()) return;  // nothing to format
     if (decimalPos_ > 0) {

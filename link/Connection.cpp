@@ -24,24 +24,24 @@ constexpr int kPortWord = 10101;
 constexpr int kNoSuchHost = 10102;
 constexpr int kNameServerTryAgain = 10103;
 constexpr int kNameServerFailed = 10104;
-constexpr int kNoAnswerInTime = 10105;    // + address + kPortWord + port
-constexpr int kNoRoute = 10106;           // + address
+constexpr int kNoAnswerInTime = 10105;      // + address + kPortWord + port
+constexpr int kNoRoute = 10106;             // + address
 constexpr int kNetworkUnreachable = 10107;  // + address
 constexpr int kNetworkDown = 10108;
-constexpr int kResetByHost = 10109;       // + host
+constexpr int kResetByHost = 10109;  // + host
 constexpr int kAbortedHere = 10110;
-constexpr int kInvalidPort = 10111;       // + port
+constexpr int kInvalidPort = 10111;  // + port
 constexpr int kAccessDenied = 10112;
-constexpr int kClosedByHost = 10113;      // + host
+constexpr int kClosedByHost = 10113;  // + host
 constexpr int kClosedHere = 10114;
 constexpr int kAddressNotAvailable = 10115;  // + address
 constexpr int kNoBuffers = 10116;
 constexpr int kNotConnectedWords = 10117;
 constexpr int kUnexpectedError = 10118;
-constexpr int kNextAttempt = 10120;     // + seconds + kSeconds
+constexpr int kNextAttempt = 10120;  // + seconds + kSeconds
 constexpr int kSeconds = 10121;
 
-constexpr uint8_t kBreak = 243;       // telnet BRK
+constexpr uint8_t kBreak = 243;  // telnet BRK
 constexpr uint8_t kSecondBreak = 0x1C;
 
 // Options refused both ways when the session opens, each as WONT then DONT:
@@ -55,7 +55,9 @@ constexpr uint8_t kRefusedOptions[] = {24, 33, 35, 255, 6, 20, 23, 25, 31, 32, 6
 
 TConnection::TConnection(TConnectionPorts ports, TLogger* logger, AsyncSocketFactory& sockets,
                          TimerFactory& timers)
-    : ports_(ports), telnet_(std::make_unique<TTnCnx>(sockets)), logger_(logger),
+    : ports_(ports),
+      telnet_(std::make_unique<TTnCnx>(sockets)),
+      logger_(logger),
       reconnectTimer_(timers.createTimer()) {
     telnet_->Logger = logger;
     telnet_->OnSessionConnected = [this](TTnCnx*, uint16_t error) { sessionConnected(error); };
@@ -64,7 +66,8 @@ TConnection::TConnection(TConnectionPorts ports, TLogger* logger, AsyncSocketFac
         dataAvailable(block, count);
     };
     telnet_->OnTermType = [](TTnCnx*) {};
-    if (AsyncSocket* socket = telnet_->socket()) socket->onDnsLookupDone = [this](int error) { lookupDone(error); };
+    if (AsyncSocket* socket = telnet_->socket())
+        socket->onDnsLookupDone = [this](int error) { lookupDone(error); };
     // The window stays responsive during the wait, so the operator may turn
     // reconnect off meanwhile; the wait then ends without a reconnect.
     if (reconnectTimer_)
@@ -132,7 +135,10 @@ std::string TConnection::errorWords(int error) {
     const std::string where = address + ports_.texts.loadStr(kPortWord) + port_;
     std::string words;
     switch (error) {
-    case 0: words = closingHere_ ? ports_.texts.loadStr(kClosedHere) : ports_.texts.loadStr(kClosedByHost) + host_; break;
+    case 0:
+        words = closingHere_ ? ports_.texts.loadStr(kClosedHere)
+                             : ports_.texts.loadStr(kClosedByHost) + host_;
+        break;
     case WsaError::ConnectionRefused: words = ports_.texts.loadStr(kNothingListening) + where; break;
     case WsaError::HostNotFound: words = ports_.texts.loadStr(kNoSuchHost); break;
     case WsaError::TryAgain: words = ports_.texts.loadStr(kNameServerTryAgain); break;
@@ -182,10 +188,11 @@ bool TConnection::retryAfterFailure(const std::string& message) {
 void TConnection::scheduleReconnect(int delayMs, const std::string& message) {
     reconnecting_ = true;
     reconnectDelay_ = delayMs;
-    ports_.status.showError(message + ports_.texts.loadStr(kNextAttempt) + std::to_string(delayMs / 1000) + ports_.texts.loadStr(kSeconds));
+    ports_.status.showError(message + ports_.texts.loadStr(kNextAttempt) + std::to_string(delayMs / 1000) +
+                            ports_.texts.loadStr(kSeconds));
     if (logger_)
-        logger_->TraceTLn(3, "TConnection::reconnect attempt " + std::to_string(reconnectAttempts_ + 1) + " to " +
-                                 host_ + " in " + std::to_string(delayMs) + " ms");
+        logger_->TraceTLn(3, "TConnection::reconnect attempt " + std::to_string(reconnectAttempts_ + 1) +
+                                 " to " + host_ + " in " + std::to_string(delayMs) + " ms");
     ports_.status.setConnectCaption(ports_.texts.loadStr(kDisconnectItem));
     if (reconnectTimer_) reconnectTimer_->start(delayMs, true);
 }
@@ -197,8 +204,8 @@ void TConnection::lookupDone(int error) {
     const AsyncSocket* socket = telnet_->socket();
     addLn("  DNS Lookup complete - " + host_ + " = " + (socket ? socket->dnsResult() : std::string()));
     if (error != 0) {
-        const std::string message =
-            ports_.texts.loadStr(kLookupFailed) + host_ + " = " + std::to_string(error) + errorWords(error);
+        const std::string message = ports_.texts.loadStr(kLookupFailed) + host_ + " = " +
+                                    std::to_string(error) + errorWords(error);
         if (retryAfterFailure(message)) return;
         ports_.status.showError(message);
         ports_.status.setConnectCaption("Connect");
@@ -214,7 +221,8 @@ void TConnection::lookupDone(int error) {
 
 void TConnection::sessionConnected(uint16_t error) {
     if (error != 0) {
-        const std::string message = ports_.texts.loadStr(kConnectFailed) + std::to_string(error) + errorWords(error);
+        const std::string message = ports_.texts.loadStr(kConnectFailed) + std::to_string(error) +
+                                    errorWords(error);
         addLn("Connection to " + host_ + " failed Err=" + std::to_string(error));
         if (retryAfterFailure(message)) return;
         ports_.status.showError(message);
@@ -263,11 +271,12 @@ void TConnection::dataAvailable(std::unique_ptr<uint8_t[]>& block, int count) {
     // bytes were copied once (out of the socket's read into it) and are
     // copied once more, into the engine's command buffer.
     try {
-        received_ = std::make_unique<TCmdBuffer>(logger_, std::move(block), count, TTnCnx::DataBufferSize + 1);
+        received_ = std::make_unique<TCmdBuffer>(logger_, std::move(block), count,
+                                                 TTnCnx::DataBufferSize + 1);
     } catch (const std::exception& e) {
         if (logger_)
             logger_->TraceTLn(2, "TConnection::dataAvailable " + std::to_string(count) +
-                                    " bytes from the host dropped: " + e.what());
+                                     " bytes from the host dropped: " + e.what());
         return;
     }
     ports_.dataArrival.dataArrived();

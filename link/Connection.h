@@ -135,12 +135,13 @@ private:
     std::string host_;
     std::string port_;
     std::unique_ptr<Timer> reconnectTimer_;
-    bool reconnecting_ = false;   // see isReconnecting()
-    bool reconnectDue_ = false;   // the timer posted WM_RECONNECT; its connect is a reconnect attempt
+    bool reconnecting_ = false;  // see isReconnecting()
+    bool reconnectDue_ = false;  // the timer posted WM_RECONNECT; its connect is a reconnect attempt
     bool attemptIsReconnect_ = false;
     bool lookingUp_ = false;
     bool replacingSession_ = false;  // connect() is closing the old session
-    bool closingHere_ = false;       // close() or connect() is ending the session      // a lookup of ours is under way
+    bool closingHere_ =
+        false;  // close() or connect() is ending the session      // a lookup of ours is under way
     int reconnectDelay_ = ReconnectDelayMs;
     int reconnectAttempts_ = 0;
 };

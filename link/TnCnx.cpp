@@ -33,9 +33,7 @@ void TTnCnx::Close() {
     if (socket_) socket_->close();
 }
 
-bool TTnCnx::IsConnected() const {
-    return socket_ && socket_->state() == AsyncSocket::State::Connected;
-}
+bool TTnCnx::IsConnected() const { return socket_ && socket_->state() == AsyncSocket::State::Connected; }
 
 AsyncSocket::State TTnCnx::GetState() const {
     return socket_ ? socket_->state() : AsyncSocket::State::Invalid;
@@ -133,7 +131,7 @@ void TTnCnx::ReceiveChar(uint8_t ch) {
             } else {
                 if (subOptionDropped_ == 0 && Logger)
                     Logger->TraceTLn(2, "TTnCnx::ReceiveChar sub-negotiation longer than " +
-                                           std::to_string(SubOptionLimit) + " bytes, dropping the rest");
+                                            std::to_string(SubOptionLimit) + " bytes, dropping the rest");
                 ++subOptionDropped_;
             }
             return;
@@ -142,7 +140,7 @@ void TTnCnx::ReceiveChar(uint8_t ch) {
         if (subOptionDropped_ != 0) {
             if (Logger)
                 Logger->TraceTLn(2, "TTnCnx::ReceiveChar sub-negotiation ended, " +
-                                       std::to_string(subOptionDropped_) + " bytes dropped");
+                                        std::to_string(subOptionDropped_) + " bytes dropped");
             subOptionDropped_ = 0;
         }
         const std::string subOption = std::move(subOption_);
@@ -227,8 +225,10 @@ void TTnCnx::NegociateOption(uint8_t command, uint8_t option) {
         if (command == DO) WillOption(option);
         break;
     default:
-        if (command == WILL) DontOption(option);
-        else WontOption(option);
+        if (command == WILL)
+            DontOption(option);
+        else
+            WontOption(option);
         break;
     }
 }

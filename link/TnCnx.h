@@ -20,10 +20,10 @@ class TLogger;
 class TTnCnx {
 public:
     // Telnet commands and options.
-    static constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250,
-                             SE = 240, EOR = 239;
-    static constexpr uint8_t TELOPT_BINARY = 0, TELOPT_ECHO = 1, TELOPT_SGA = 3,
-                             TELOPT_SNDLOC = 23, TELOPT_TTYPE = 24, TELOPT_EOR = 25;
+    static constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240,
+                             EOR = 239;
+    static constexpr uint8_t TELOPT_BINARY = 0, TELOPT_ECHO = 1, TELOPT_SGA = 3, TELOPT_SNDLOC = 23,
+                             TELOPT_TTYPE = 24, TELOPT_EOR = 25;
     static constexpr uint8_t TELQUAL_IS = 0, TELQUAL_SEND = 1;
 
     static constexpr int ReadSize = 2048;           // bytes read per notification

@@ -1,8 +1,8 @@
 #include "macros/Macro.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -27,8 +27,8 @@ bool TMacro::addtobuffer(uint8_t c) {
         const int32_t newCapacity = capacity_ + GrowStep;
         if (logger_ && logger_->wants(9)) {
             char line[96];
-            std::snprintf(line, sizeof line,
-                          "in TMacro::addtobuffer  allocating larger buffer size = %d", newCapacity);
+            std::snprintf(line, sizeof line, "in TMacro::addtobuffer  allocating larger buffer size = %d",
+                          newCapacity);
             logger_->TraceTLn(9, line);
         }
         // The buffer grows in steps of 100 bytes; the storage behind it

@@ -23,7 +23,8 @@ int TMacros::defineMacro(const std::string& name) {
     if (!byNumber_ && find(name) >= 0) {
         // Lookups by name find the first definition; this one would only
         // take a slot. Its bytes still pass (and run) as the host sent them.
-        if (logger_->wants(7)) logger_->TraceTLn(7, "Macro " + name + " already defined, this definition is not kept");
+        if (logger_->wants(7))
+            logger_->TraceTLn(7, "Macro " + name + " already defined, this definition is not kept");
         lastName_ = name;
         current_ = nullptr;
         notKept_ = true;
@@ -42,8 +43,8 @@ int TMacros::defineMacro(const std::string& name) {
     lastName_ = name;
     if (logger_->wants(7)) {
         char line[80];
-        std::snprintf(line, sizeof line, "defining Macro #%d of %d",
-                      static_cast<int>(entries_.size()) - 1, static_cast<int>(entries_.size()));
+        std::snprintf(line, sizeof line, "defining Macro #%d of %d", static_cast<int>(entries_.size()) - 1,
+                      static_cast<int>(entries_.size()));
         logger_->TraceTLn(7, line);
     }
     current_ = added;

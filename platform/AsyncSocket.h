@@ -28,27 +28,27 @@
 
 // Winsock error numbers used by every implementation.
 namespace WsaError {
-constexpr int Interrupted = 10004;         // WSAEINTR
-constexpr int AccessDenied = 10013;        // WSAEACCES
-constexpr int InvalidArgument = 10022;     // WSAEINVAL
-constexpr int WouldBlock = 10035;          // WSAEWOULDBLOCK: nothing to read yet
-constexpr int InProgress = 10036;          // WSAEINPROGRESS
-constexpr int MessageTooLong = 10040;      // WSAEMSGSIZE
-constexpr int NotSupported = 10045;        // WSAEOPNOTSUPP
-constexpr int AddressInUse = 10048;        // WSAEADDRINUSE
-constexpr int AddressNotAvailable = 10049; // WSAEADDRNOTAVAIL
-constexpr int NetworkDown = 10050;         // WSAENETDOWN
-constexpr int NetworkUnreachable = 10051;  // WSAENETUNREACH
-constexpr int ConnectionAborted = 10053;   // WSAECONNABORTED
-constexpr int ConnectionReset = 10054;     // WSAECONNRESET
-constexpr int NoBuffers = 10055;           // WSAENOBUFS
-constexpr int NotConnected = 10057;        // WSAENOTCONN
-constexpr int TimedOut = 10060;            // WSAETIMEDOUT
-constexpr int ConnectionRefused = 10061;   // WSAECONNREFUSED
-constexpr int HostUnreachable = 10065;     // WSAEHOSTUNREACH
-constexpr int HostNotFound = 11001;        // WSAHOST_NOT_FOUND
-constexpr int TryAgain = 11002;            // WSATRY_AGAIN
-constexpr int NoRecovery = 11003;          // WSANO_RECOVERY
+constexpr int Interrupted = 10004;          // WSAEINTR
+constexpr int AccessDenied = 10013;         // WSAEACCES
+constexpr int InvalidArgument = 10022;      // WSAEINVAL
+constexpr int WouldBlock = 10035;           // WSAEWOULDBLOCK: nothing to read yet
+constexpr int InProgress = 10036;           // WSAEINPROGRESS
+constexpr int MessageTooLong = 10040;       // WSAEMSGSIZE
+constexpr int NotSupported = 10045;         // WSAEOPNOTSUPP
+constexpr int AddressInUse = 10048;         // WSAEADDRINUSE
+constexpr int AddressNotAvailable = 10049;  // WSAEADDRNOTAVAIL
+constexpr int NetworkDown = 10050;          // WSAENETDOWN
+constexpr int NetworkUnreachable = 10051;   // WSAENETUNREACH
+constexpr int ConnectionAborted = 10053;    // WSAECONNABORTED
+constexpr int ConnectionReset = 10054;      // WSAECONNRESET
+constexpr int NoBuffers = 10055;            // WSAENOBUFS
+constexpr int NotConnected = 10057;         // WSAENOTCONN
+constexpr int TimedOut = 10060;             // WSAETIMEDOUT
+constexpr int ConnectionRefused = 10061;    // WSAECONNREFUSED
+constexpr int HostUnreachable = 10065;      // WSAEHOSTUNREACH
+constexpr int HostNotFound = 11001;         // WSAHOST_NOT_FOUND
+constexpr int TryAgain = 11002;             // WSATRY_AGAIN
+constexpr int NoRecovery = 11003;           // WSANO_RECOVERY
 }  // namespace WsaError
 
 class AsyncSocket {

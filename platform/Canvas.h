@@ -13,8 +13,8 @@ struct CanvasFont {
     std::string face = "Lucida Console";
     int pointSize = 12;
     bool bold = false;
-    int charset = 255;           // 255 OEM, 0 ANSI, 1 default, 128 Shift-JIS, ...
-    uint32_t color = 0x00FFFF;   // BGR: yellow
+    int charset = 255;          // 255 OEM, 0 ANSI, 1 default, 128 Shift-JIS, ...
+    uint32_t color = 0x00FFFF;  // BGR: yellow
 };
 
 class Canvas {

@@ -39,7 +39,7 @@ struct PrinterDeviceMode {
 
 // What the operator chose in the print dialog.
 struct PrintDialogChoice {
-    bool accepted = false;    // false: cancelled
+    bool accepted = false;     // false: cancelled
     bool printToFile = false;  // the print-to-file box was ticked
     int printerIndex = -1;     // the printer chosen
 };
@@ -70,8 +70,7 @@ public:
     virtual PrintDialogChoice printDialog(bool printToFile) = 0;
     // A save dialog with that title starting at startPath; the chosen path,
     // or nothing when cancelled.
-    virtual std::optional<std::string> saveDialog(const std::string& title,
-                                                  const std::string& startPath) = 0;
+    virtual std::optional<std::string> saveDialog(const std::string& title, const std::string& startPath) = 0;
     virtual bool askYesNo(const std::string& text, const std::string& caption) = 0;
     virtual void inform(const std::string& text, const std::string& caption) = 0;
 

@@ -43,8 +43,7 @@ bool sharedFileWritable(const std::string& path);
 // instead. A new file is shared as its folder is. path must name the file
 // itself, not a symbolic link to it. False (and no temporary file left) when
 // it cannot be written.
-bool replaceSharedFile(const std::string& path, const std::string& temporaryPath,
-                       const std::string& content);
+bool replaceSharedFile(const std::string& path, const std::string& temporaryPath, const std::string& content);
 
 // Makes the folder and any missing folders above it; each one made is
 // shared as the folder it is made in. True when the folder exists after.

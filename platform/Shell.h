@@ -10,13 +10,13 @@ class Shell {
 public:
     // Result numbers of open(): above 32 the program was started.
     enum Result : int {
-        OutOfMemory = 0,        // out of memory or resources
-        Failed = 1,             // any other reason
+        OutOfMemory = 0,  // out of memory or resources
+        Failed = 1,       // any other reason
         FileNotFound = 2,
         PathNotFound = 3,
         AccessDenied = 5,
         NotEnoughMemory = 8,
-        BadFormat = 11,         // the file is not a valid program
+        BadFormat = 11,  // the file is not a valid program
         ShareViolation = 26,
         IncompleteAssociation = 27,
         DdeTimeout = 28,
@@ -24,7 +24,7 @@ public:
         DdeBusy = 30,
         NoAssociation = 31,
         DllNotFound = 32,
-        Started = 42,           // any value above 32 means success
+        Started = 42,  // any value above 32 means success
     };
 
     virtual ~Shell() = default;

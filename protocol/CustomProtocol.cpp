@@ -10,9 +10,7 @@
 #include "screen/CustomScreen.h"
 
 TCustomProtocol::TCustomProtocol(TGlobals& g)
-    : globals(g),
-      logger(g.logger()),
-      cmdBuffer(std::make_unique<TCmdBuffer>(&g.logger())) {}
+    : globals(g), logger(g.logger()), cmdBuffer(std::make_unique<TCmdBuffer>(&g.logger())) {}
 
 TCustomProtocol::~TCustomProtocol() {
     plainScreen_.reset();
@@ -65,7 +63,8 @@ bool TCustomProtocol::append(const TCmdBuffer* block, const uint8_t* bytes, int3
         // grow geometrically instead (add then finds the room).
         const int32_t need = cmdBuffer->length() + count;
         if (count > cmdBuffer->capacity() - cmdBuffer->length()) {
-            if (cmdBuffer->length() > std::numeric_limits<int32_t>::max() - count) throw ECmdBufferGrowException();
+            if (cmdBuffer->length() > std::numeric_limits<int32_t>::max() - count)
+                throw ECmdBufferGrowException();
             const int32_t doubled = cmdBuffer->capacity() > std::numeric_limits<int32_t>::max() / 2
                                         ? std::numeric_limits<int32_t>::max()
                                         : cmdBuffer->capacity() * 2;
@@ -193,11 +192,11 @@ int TCustomProtocol::processBuffer() {
             screen.putChar(b);
         } else {
             switch (b) {
-                case 7: soundBeep(); break;
-                case 8: screen.backSpace(); break;
-                case 10: screen.lineFeed(); break;
-                case 13: screen.carriageReturn(); break;
-                default: break;
+            case 7: soundBeep(); break;
+            case 8: screen.backSpace(); break;
+            case 10: screen.lineFeed(); break;
+            case 13: screen.carriageReturn(); break;
+            default: break;
             }
         }
     }

@@ -31,7 +31,9 @@ TDIVuze::TDIVuze(const TDIVuzePorts& ports, TGlobals& g, TAuxFiles auxFiles, Asy
     logger.AddLn("Constructing DIVuze protocol object..");
     cmd_ = cmdBuffer.get();
     macros_ = std::make_unique<TMacros>(g);
-    if (sockets) ipc_ = std::make_unique<TIPC>(*escreen_, g, *sockets, TIPCPorts{ports.texts, ports.keys, ports.window});
+    if (sockets)
+        ipc_ = std::make_unique<TIPC>(*escreen_, g, *sockets,
+                                      TIPCPorts{ports.texts, ports.keys, ports.window});
     nullEvents_ = std::make_unique<TNullKeyinEvents>();
     keyin_ = std::make_unique<TKeyin>(g, *escreen_, ports.texts);
     keyin_->beep = [this] { soundBeep(); };
@@ -213,13 +215,13 @@ uint8_t TDIVuze::processChar(uint8_t b) {
     }
     if (macros_->state() == TMacros::DEFINING) macros_->addtomacro(b);
     switch (b) {
-        case 10: escreen_->lineFeed(); break;
-        case 13: escreen_->carriageReturn(); break;
-        case 8: escreen_->backSpace(); break;
-        case 7: soundBeep(); break;
-        case 0x14:
-        case 0: break;
-        default: escreen_->setchar(globals.translate(b, 1)); break;
+    case 10: escreen_->lineFeed(); break;
+    case 13: escreen_->carriageReturn(); break;
+    case 8: escreen_->backSpace(); break;
+    case 7: soundBeep(); break;
+    case 0x14:
+    case 0: break;
+    default: escreen_->setchar(globals.translate(b, 1)); break;
     }
     return DONE;
 }
@@ -229,73 +231,71 @@ uint8_t TDIVuze::dispatchCommand() {
     if (!readByte(code)) return INCOMPLETE;
     uint8_t result = DONE;
     switch (code) {
-        case 0x20: result = setcurpage(); break;              // setcurpage
-        case 0x21: result = setcurspos(); break;              // setcurspos
-        case 0x22: result = retncurspos(); break;             // retncurspos
-        case 0x23: result = togglecursor(); break;            // togglecursor
-        case 0x24: result = pageclear(); break;               // pageclear
-        case 0x25: result = clearallpages(); break;           // clearallpages
-        case 0x26: result = cleararea(); break;               // cleararea
-        case 0x27: result = clearforwardpageunprot(); break;  // clearforwardpageunprot
-        case 0x28: result = clearforwardlineunprot(); break;  // clearforwardlineunprot
-        case 0x29: result = addline(); break;                 // addline
-        case 0x2A: result = delline(); break;                 // delline
-        case 0x2B: result = displaybox(); break;              // displaybox
-        case 0x2C: result = winopen(); break;                 // winopen
-        case 0x2D: result = winclose(); break;                // winclose
-        case 0x2E: result = framearea(); break;               // framearea
-        case 0x2F: result = scrolldown(); break;              // scrolldown
-        case 0x30: result = scrollup(); break;                // scrollup
-        case 0x31: result = repeathoriz(); break;             // repeathoriz
-        case 0x32: result = repeatvert(); break;              // repeatvert
-        case 0x33: result = colorstring(); break;             // colorstring
-        case 0x34: result = sethalfintensity(); break;        // sethalfintensity
-        case 0x35: result = colortag(); break;                // colortag
-        case 0x36: result = readscreenline(); break;          // readscreenline
-        case 0x37: result = readscreenpage(); break;          // readscreenpage
-        case 0x38: result = uslclear(); break;                // uslclear
-        case 0x39: result = uslcurspos(); break;              // uslcurspos
-        case 0x3A: result = uslstring(); break;               // uslstring
-        case 0x3B: result = uslcolorstring(); break;          // uslcolorstring
-        case 0x3C: result = exemacro(); break;                // exemacro
-        case 0x3D: result = definemacro(); break;             // definemacro
-        case 0x3E: result = definenamedmacro(); break;        // definenamedmacro
-        case 0x3F: result = endmacro(); break;                // endmacro
-        case 0x40: result = rtnterm(); break;                 // rtnterm
-        case 0x41: result = smartkeyin(); break;              // smartkeyin
-        case 0x42: result = uslcolortag(); break;             // uslcolortag
-        case 0x43: break;                                     // (none)
-        case 0x44: result = fkeymask(); break;                // fkeymask
-        case 0x45: result = configauxport(); break;           // configauxport
-        case 0x46: result = sendauxnames(); break;            // sendauxnames
-        case 0x47: result = readauxport(); break;             // readauxport
-        case 0x48: result = writeauxport(); break;            // writeauxport
-        case 0x49: result = auxkeyin(); break;                // auxkeyin
-        case 0x4A: result = resetaux(); break;                // resetaux
-        case 0x4B: result = exeprog(); break;                 // exeprog
-        case 0x4C: result = keystretch(); break;              // keystretch
-        case 0x4D: result = setprotection(); break;           // setprotection
-        case 0x4E: result = clearpageunprot(); break;         // clearpageunprot
-        case 0x4F: result = sendpageimage(); break;           // sendpageimage
-        case 0x50: result = recvpageimage(); break;           // recvpageimage
-        case 0x51: result = flushmacros(); break;             // flushmacros
-        case 0x52: result = f2ftimerstart(); break;           // f2ftimerstart
-        case 0x53: result = f2ftimerstop(); break;            // f2ftimerstop
-        case 0x54: result = f2fdumptimes(); break;            // f2fdumptimes
-        case 0x55: result = capslockon(); break;              // capslockon
-        case 0x56: result = capslockoff(); break;             // capslockoff
-        case 0x57: result = setlmrsqlmode(); break;           // setlmrsqlmode
-        case 0x58: result = getauxstatus(); break;            // getauxstatus
-        case 0x59: result = graphicstring(); break;           // graphicstring
-        case 0x5A: break;                                     // (none)
-        case 0x5B: result = extendedKeyinCmd(); break;        // extendedKeyin
-        case 0x5C: result = returnLocale(); break;            // returnLocale
-        case 0x5D: result = nameValue(); break;               // nameValue
-        case 0x5E: result = securitytimeout(); break;         // securitytimeout
-        case 0x5F: result = setscreensize(); break;           // setscreensize
-        default:
-            tracef(5, "TDIVuze::dispatchCommand - unknown command code 0x%2.2X ignored", code);
-            break;
+    case 0x20: result = setcurpage(); break;              // setcurpage
+    case 0x21: result = setcurspos(); break;              // setcurspos
+    case 0x22: result = retncurspos(); break;             // retncurspos
+    case 0x23: result = togglecursor(); break;            // togglecursor
+    case 0x24: result = pageclear(); break;               // pageclear
+    case 0x25: result = clearallpages(); break;           // clearallpages
+    case 0x26: result = cleararea(); break;               // cleararea
+    case 0x27: result = clearforwardpageunprot(); break;  // clearforwardpageunprot
+    case 0x28: result = clearforwardlineunprot(); break;  // clearforwardlineunprot
+    case 0x29: result = addline(); break;                 // addline
+    case 0x2A: result = delline(); break;                 // delline
+    case 0x2B: result = displaybox(); break;              // displaybox
+    case 0x2C: result = winopen(); break;                 // winopen
+    case 0x2D: result = winclose(); break;                // winclose
+    case 0x2E: result = framearea(); break;               // framearea
+    case 0x2F: result = scrolldown(); break;              // scrolldown
+    case 0x30: result = scrollup(); break;                // scrollup
+    case 0x31: result = repeathoriz(); break;             // repeathoriz
+    case 0x32: result = repeatvert(); break;              // repeatvert
+    case 0x33: result = colorstring(); break;             // colorstring
+    case 0x34: result = sethalfintensity(); break;        // sethalfintensity
+    case 0x35: result = colortag(); break;                // colortag
+    case 0x36: result = readscreenline(); break;          // readscreenline
+    case 0x37: result = readscreenpage(); break;          // readscreenpage
+    case 0x38: result = uslclear(); break;                // uslclear
+    case 0x39: result = uslcurspos(); break;              // uslcurspos
+    case 0x3A: result = uslstring(); break;               // uslstring
+    case 0x3B: result = uslcolorstring(); break;          // uslcolorstring
+    case 0x3C: result = exemacro(); break;                // exemacro
+    case 0x3D: result = definemacro(); break;             // definemacro
+    case 0x3E: result = definenamedmacro(); break;        // definenamedmacro
+    case 0x3F: result = endmacro(); break;                // endmacro
+    case 0x40: result = rtnterm(); break;                 // rtnterm
+    case 0x41: result = smartkeyin(); break;              // smartkeyin
+    case 0x42: result = uslcolortag(); break;             // uslcolortag
+    case 0x43: break;                                     // (none)
+    case 0x44: result = fkeymask(); break;                // fkeymask
+    case 0x45: result = configauxport(); break;           // configauxport
+    case 0x46: result = sendauxnames(); break;            // sendauxnames
+    case 0x47: result = readauxport(); break;             // readauxport
+    case 0x48: result = writeauxport(); break;            // writeauxport
+    case 0x49: result = auxkeyin(); break;                // auxkeyin
+    case 0x4A: result = resetaux(); break;                // resetaux
+    case 0x4B: result = exeprog(); break;                 // exeprog
+    case 0x4C: result = keystretch(); break;              // keystretch
+    case 0x4D: result = setprotection(); break;           // setprotection
+    case 0x4E: result = clearpageunprot(); break;         // clearpageunprot
+    case 0x4F: result = sendpageimage(); break;           // sendpageimage
+    case 0x50: result = recvpageimage(); break;           // recvpageimage
+    case 0x51: result = flushmacros(); break;             // flushmacros
+    case 0x52: result = f2ftimerstart(); break;           // f2ftimerstart
+    case 0x53: result = f2ftimerstop(); break;            // f2ftimerstop
+    case 0x54: result = f2fdumptimes(); break;            // f2fdumptimes
+    case 0x55: result = capslockon(); break;              // capslockon
+    case 0x56: result = capslockoff(); break;             // capslockoff
+    case 0x57: result = setlmrsqlmode(); break;           // setlmrsqlmode
+    case 0x58: result = getauxstatus(); break;            // getauxstatus
+    case 0x59: result = graphicstring(); break;           // graphicstring
+    case 0x5A: break;                                     // (none)
+    case 0x5B: result = extendedKeyinCmd(); break;        // extendedKeyin
+    case 0x5C: result = returnLocale(); break;            // returnLocale
+    case 0x5D: result = nameValue(); break;               // nameValue
+    case 0x5E: result = securitytimeout(); break;         // securitytimeout
+    case 0x5F: result = setscreensize(); break;           // setscreensize
+    default: tracef(5, "TDIVuze::dispatchCommand - unknown command code 0x%2.2X ignored", code); break;
     }
     // The host reads the cursor position from the globals after every
     // command, complete or not.
@@ -307,14 +307,12 @@ uint8_t TDIVuze::dispatchExtended() {
     uint8_t code;
     if (!readByte(code)) return INCOMPLETE;
     switch (code) {
-        case 0: return oldprotocol();  // oldprotocol
-        case 1: return newprotocol();  // newprotocol
-        case 2: return defprotocol();  // defprotocol
-        case 4: return rtnprotocol();  // rtnprotocol
-        case 8: return setlocale();    // setlocale
-        default:
-            tracef(5, "TDIVuze::dispatchExtended - unknown sub-code %d ignored", code);
-            return DONE;
+    case 0: return oldprotocol();  // oldprotocol
+    case 1: return newprotocol();  // newprotocol
+    case 2: return defprotocol();  // defprotocol
+    case 4: return rtnprotocol();  // rtnprotocol
+    case 8: return setlocale();    // setlocale
+    default: tracef(5, "TDIVuze::dispatchExtended - unknown sub-code %d ignored", code); return DONE;
     }
 }
 
@@ -329,7 +327,8 @@ void TDIVuze::processMacroCmds(TCmdBuffer* buffer) {
     if (!replayed || replayed->executions() <= 1)
         macro->dump();
     else
-        tracef(5, "TDIVuze::processMacroCmds - macro of %d bytes, dumped at its first replay", macro->length());
+        tracef(5, "TDIVuze::processMacroCmds - macro of %d bytes, dumped at its first replay",
+               macro->length());
     pendingMacro_ = std::move(macro);
     replaying_ = true;
     if (replaySlice(true)) {
@@ -451,8 +450,7 @@ bool TDIVuze::readColumn(int& column) {
 }
 
 bool TDIVuze::readArea(Area& area) {
-    return readRow(area.top) && readColumn(area.left) && readRow(area.bottom) &&
-           readColumn(area.right);
+    return readRow(area.top) && readColumn(area.left) && readRow(area.bottom) && readColumn(area.right);
 }
 
 bool TDIVuze::readString(std::string_view& text, size_t limit) {

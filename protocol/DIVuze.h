@@ -47,12 +47,12 @@ class TMacros;
 // found"; no task poster: a macro replay runs at once).
 struct TDIVuzePorts {
     Texts* texts = nullptr;
-    WindowMessages* messages = nullptr;      // caps lock, screen size
-    KeyPosting* keys = nullptr;              // IPC and serial keyin posting
-    WindowControl* window = nullptr;         // IPC window requests
+    WindowMessages* messages = nullptr;  // caps lock, screen size
+    KeyPosting* keys = nullptr;          // IPC and serial keyin posting
+    WindowControl* window = nullptr;     // IPC window requests
     ProtocolConfigDialog* protocolConfig = nullptr;
-    LanguageLoader* language = nullptr;      // setlocale
-    TaskPoster* tasks = nullptr;             // macro replay slices
+    LanguageLoader* language = nullptr;  // setlocale
+    TaskPoster* tasks = nullptr;         // macro replay slices
 };
 
 class TDIVuze : public TZizede {

@@ -19,9 +19,9 @@
 #include "keyin/KeyinEvents.h"
 #include "macros/Macros.h"
 #include "platform/LanguageLoader.h"
+#include "platform/Shell.h"
 #include "platform/Texts.h"
 #include "platform/WindowMessages.h"
-#include "platform/Shell.h"
 #include "protocol/DIVuze.h"
 #include "screen/EScreen.h"
 
@@ -29,20 +29,20 @@ namespace {
 // Language text of an exeprog failure, by shell result number.
 int exeprogMessage(int result) {
     switch (result) {
-        case 0:
-        case 8: return 2000;
-        case 2: return 2001;
-        case 3: return 2002;
-        case 11: return 2003;
-        case 5: return 2004;
-        case 27: return 2005;
-        case 28:
-        case 29:
-        case 30: return 2006;
-        case 32: return 2007;
-        case 31: return 2008;
-        case 26: return 2009;
-        default: return 2010;
+    case 0:
+    case 8: return 2000;
+    case 2: return 2001;
+    case 3: return 2002;
+    case 11: return 2003;
+    case 5: return 2004;
+    case 27: return 2005;
+    case 28:
+    case 29:
+    case 30: return 2006;
+    case 32: return 2007;
+    case 31: return 2008;
+    case 26: return 2009;
+    default: return 2010;
     }
 }
 }  // namespace
@@ -76,7 +76,8 @@ uint8_t TDIVuze::smartkeyin() {
     // From here the keyin engine owns the keyboard until the field is sent.
     keyin_->setStretch(extendedKeyin_ != 0);
     extendedKeyin_ = 0;
-    const uint32_t attributes = (static_cast<uint32_t>(mask[0]) << 16) | (static_cast<uint32_t>(mask[1]) << 8) | mask[2];
+    const uint32_t attributes = (static_cast<uint32_t>(mask[0]) << 16) |
+                                (static_cast<uint32_t>(mask[1]) << 8) | mask[2];
     keyin_->smartKeyin(column, row, fieldLength, maxLength, attributes, timeout, fieldMask);
     return DONE;
 }
@@ -184,8 +185,7 @@ uint8_t TDIVuze::definenamedmacro() {
     // Read uncut: a name over the limit is refused, not shortened.
     if (!readString(name, std::string_view::npos)) return INCOMPLETE;
     if (name.size() > NamedMacroLimit) {
-        if (tracing(2))
-            trace(2, "TDIVuze::definenamedmacro - name Too long " + std::string(name));
+        if (tracing(2)) trace(2, "TDIVuze::definenamedmacro - name Too long " + std::string(name));
         return DONE;
     }
     if (tracing(5)) trace(5, "TDIVuze::definenamedmacro - defining macro " + std::string(name));
@@ -210,8 +210,7 @@ uint8_t TDIVuze::flushmacros() {
 uint8_t TDIVuze::configauxport() {
     trace(5, "TDIVuze::configauxport");
     uint8_t port, setting1, setting2, flag, n;
-    if (!readByte(port) || !readByte(setting1) || !readByte(setting2) || !readByte(flag) ||
-        !readByte(n))
+    if (!readByte(port) || !readByte(setting1) || !readByte(setting2) || !readByte(flag) || !readByte(n))
         return INCOMPLETE;
     if (n == 0 || port > MaxAuxPort) {
         // The name bytes, if any, are not read: they follow as stream bytes.
@@ -230,8 +229,8 @@ uint8_t TDIVuze::configauxport() {
         }
     }
     // Port 16 passes the check above and is refused by the aux engine.
-    const uint8_t status = aux_->config(port, setting1, setting2, flag != 0 ? 1 : 0,
-                                        n == 255 ? 255 : kept, name);
+    const uint8_t status = aux_->config(port, setting1, setting2, flag != 0 ? 1 : 0, n == 255 ? 255 : kept,
+                                        name);
     acknowledge(status);
     return DONE;
 }
@@ -295,8 +294,8 @@ uint8_t TDIVuze::getauxstatus() {
 uint8_t TDIVuze::rtnterm() {
     trace(5, "TDIVuze::rtnterm");
     if (sqlMode_ != 0) {
-        const uint8_t bytes[12] = {globals.replyLeadIn, 0x06, 0x00, '6', '.', '1',
-                                   '0', 0xFF, 0xFF, 0xFF, 0xFF, REPLY_END};
+        const uint8_t bytes[12] = {
+            globals.replyLeadIn, 0x06, 0x00, '6', '.', '1', '0', 0xFF, 0xFF, 0xFF, 0xFF, REPLY_END};
         reply(bytes, 12);
         globals.setPanel6("SQLver 2.5");
     } else {

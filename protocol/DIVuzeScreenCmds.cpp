@@ -115,8 +115,7 @@ uint8_t TDIVuze::displaybox() {
     if (!readArea(a) || !readByte(tag) || !readByte(endTag) || !readByte(style)) return INCOMPLETE;
     trace(5, "TDIVuze::displaybox ");
     escreen_->Box(a.top, a.left, a.bottom, a.right, tag, endTag, (style & 4) ? 1 : 0);
-    if ((style & 3) != 0)
-        escreen_->frameArea(a.top, a.left + 1, a.bottom, a.right - 1, (style & 3) - 1);
+    if ((style & 3) != 0) escreen_->frameArea(a.top, a.left + 1, a.bottom, a.right - 1, (style & 3) - 1);
     return DONE;
 }
 
@@ -195,8 +194,7 @@ uint8_t TDIVuze::repeatvert() {
 uint8_t TDIVuze::colorstring() {
     uint8_t tag, closing;
     std::string_view text;
-    if (!readByte(tag) || !readByte(closing) || !readString(text, ColorStringLimit))
-        return INCOMPLETE;
+    if (!readByte(tag) || !readByte(closing) || !readString(text, ColorStringLimit)) return INCOMPLETE;
     trace(5, "TDIVuze::colorstring ");
     escreen_->setcolortag(tag);
     escreen_->writestring(text);
@@ -270,8 +268,7 @@ uint8_t TDIVuze::uslstring() {
 uint8_t TDIVuze::uslcolorstring() {
     uint8_t tag, closing;
     std::string_view text;
-    if (!readByte(tag) || !readByte(closing) || !readString(text, UslStringLimit))
-        return INCOMPLETE;
+    if (!readByte(tag) || !readByte(closing) || !readString(text, UslStringLimit)) return INCOMPLETE;
     trace(5, "TDIVuze::uslcolorstring - colorstring placed on USL");
     escreen_->setUSLcolortag(tag);
     escreen_->writeUSLstr(text);
@@ -353,10 +350,19 @@ uint8_t TDIVuze::setscreensize() {
     trace(5, "");
     int rows = 25, columns = 80;
     switch (code) {
-        case 1: rows = 30; columns = 90; break;
-        case 2: rows = 40; columns = 100; break;
-        case 3: rows = 45; columns = 132; break;
-        default: break;
+    case 1:
+        rows = 30;
+        columns = 90;
+        break;
+    case 2:
+        rows = 40;
+        columns = 100;
+        break;
+    case 3:
+        rows = 45;
+        columns = 132;
+        break;
+    default: break;
     }
     globals.rows = rows;
     globals.columns = columns;

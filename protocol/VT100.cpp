@@ -4,8 +4,7 @@
 #include "core/Globals.h"
 #include "screen/VT100Screen.h"
 
-TVT100::TVT100(TGlobals& g)
-    : TCustomProtocol(g), vtScreen_(std::make_unique<TVT100Screen>(&g.logger())) {}
+TVT100::TVT100(TGlobals& g) : TCustomProtocol(g), vtScreen_(std::make_unique<TVT100Screen>(&g.logger())) {}
 
 TVT100::~TVT100() { vtScreen_.reset(); }
 
@@ -20,16 +19,16 @@ int TVT100::processBuffer() {
             continue;
         }
         switch (b) {
-            case 0x07: soundBeep(); break;
-            case 0x08: vtScreen_->backSpace(); break;
-            case 0x0A: vtScreen_->lineFeed(); break;
-            case 0x0D: vtScreen_->carriageReturn(); break;
-            case 0x1B: {
-                uint8_t dropped;
-                cmd.getch(dropped);  // the byte after ESC, when there is one
-                break;
-            }
-            default: break;
+        case 0x07: soundBeep(); break;
+        case 0x08: vtScreen_->backSpace(); break;
+        case 0x0A: vtScreen_->lineFeed(); break;
+        case 0x0D: vtScreen_->carriageReturn(); break;
+        case 0x1B: {
+            uint8_t dropped;
+            cmd.getch(dropped);  // the byte after ESC, when there is one
+            break;
+        }
+        default: break;
         }
     }
     return 0;

@@ -5,8 +5,7 @@
 #include "core/Logger.h"
 #include "screen/EScreen.h"
 
-TZizede::TZizede(TGlobals& g)
-    : TCustomProtocol(g), escreen_(std::make_unique<TEScreen>(g)) {}
+TZizede::TZizede(TGlobals& g) : TCustomProtocol(g), escreen_(std::make_unique<TEScreen>(g)) {}
 
 TZizede::~TZizede() { escreen_.reset(); }
 
@@ -21,18 +20,18 @@ int TZizede::processBuffer() {
             continue;
         }
         switch (b) {
-            case 7: soundBeep(); break;
-            case 8: escreen_->backSpace(); break;
-            case 10: escreen_->lineFeed(); break;
-            case 13: escreen_->carriageReturn(); break;
-            case 0xFC: {
-                // Codes 0x20 to 0x59 have handlers that do nothing; every
-                // other code is ignored as well.
-                uint8_t code;
-                cmd.getch(code);
-                break;
-            }
-            default: break;
+        case 7: soundBeep(); break;
+        case 8: escreen_->backSpace(); break;
+        case 10: escreen_->lineFeed(); break;
+        case 13: escreen_->carriageReturn(); break;
+        case 0xFC: {
+            // Codes 0x20 to 0x59 have handlers that do nothing; every
+            // other code is ignored as well.
+            uint8_t code;
+            cmd.getch(code);
+            break;
+        }
+        default: break;
         }
     }
     return 0;

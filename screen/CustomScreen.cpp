@@ -12,9 +12,7 @@ constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kNoAttribute = 255;
 }  // namespace
 
-TCustomScreen::TCustomScreen(TLogger* logger) : logger_(logger) {
-    allocateCells();
-}
+TCustomScreen::TCustomScreen(TLogger* logger) : logger_(logger) { allocateCells(); }
 
 TCustomScreen::~TCustomScreen() = default;
 
@@ -24,13 +22,9 @@ void TCustomScreen::allocateCells() {
     attributes.assign(count, kNoAttribute);
 }
 
-int TCustomScreen::cellWidth() const {
-    return ownerWindow_ ? ownerWindow_->textExtentW().width : 0;
-}
+int TCustomScreen::cellWidth() const { return ownerWindow_ ? ownerWindow_->textExtentW().width : 0; }
 
-int TCustomScreen::cellHeight() const {
-    return ownerWindow_ ? ownerWindow_->textExtentW().height : 0;
-}
+int TCustomScreen::cellHeight() const { return ownerWindow_ ? ownerWindow_->textExtentW().height : 0; }
 
 // ---- virtual operations -----------------------------------------------------
 

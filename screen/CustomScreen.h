@@ -138,8 +138,7 @@ public:
     int getCursorRow() const { return cursorRow; }
     int getCursorColumn() const { return cursorColumn; }
     bool validCell(int page, int row, int column) const {
-        return page >= 0 && page < pages && row >= 0 && row < rows && column >= 0 &&
-               column < columns;
+        return page >= 0 && page < pages && row >= 0 && row < rows && column >= 0 && column < columns;
     }
     // 0x20 (blank) outside the page.
     uint8_t charAt(int page, int row, int column) const;

@@ -120,7 +120,8 @@ void TEScreen::blankCells(int pg, int row, int left, int right) {
 }
 
 void TEScreen::moveRowCells(int pg, int fromRow, int toRow, int left, int right) {
-    copyCells(cellIndex(pg, toRow, left), cellIndex(pg, fromRow, left), static_cast<std::size_t>(right - left));
+    copyCells(cellIndex(pg, toRow, left), cellIndex(pg, fromRow, left),
+              static_cast<std::size_t>(right - left));
 }
 
 // The USL row of the current page is copied whole to the displayed page, so
@@ -230,8 +231,8 @@ void TEScreen::setcolortag(uint8_t tag) {
 }
 
 void TEScreen::writestring(std::string_view bytes) {
-    writeCells(reinterpret_cast<const uint8_t*>(bytes.data()), 0, kNoGraphic,
-               static_cast<int>(bytes.size()), false);
+    writeCells(reinterpret_cast<const uint8_t*>(bytes.data()), 0, kNoGraphic, static_cast<int>(bytes.size()),
+               false);
     invalidateAll();
 }
 
@@ -249,8 +250,8 @@ void TEScreen::writeText(const uint8_t* text, int count, bool translate) {
     writeCells(text, 0, kNoGraphic, count, translate);
 }
 
-inline void TEScreen::writeSpan(int row, int column, int n, const uint8_t* text, uint8_t fill, uint8_t graphic,
-                                bool translate) {
+inline void TEScreen::writeSpan(int row, int column, int n, const uint8_t* text, uint8_t fill,
+                                uint8_t graphic, bool translate) {
     const std::size_t first = cellIndex(currentPage, row, column);
     uint8_t* ch = characters.data() + first;
     uint8_t* tg = attributes.data() + first;
@@ -423,8 +424,7 @@ void TEScreen::clearcharunprotected(int row, int column) {
 void TEScreen::clearforwardline() {
     trace(7, "TEScreen::clearforwardline");
     if (!checkCell("clearforwardline", cursorRow, cursorColumn)) return;
-    for (int column = cursorColumn; column < columns; ++column)
-        clearcharunprotected(cursorRow, column);
+    for (int column = cursorColumn; column < columns; ++column) clearcharunprotected(cursorRow, column);
     if (displayed()) invalidateRow(cursorRow);
 }
 
@@ -442,8 +442,7 @@ void TEScreen::clearforwardline(int row) {
 void TEScreen::clearforwardpage() {
     trace(7, "TEScreen::clearforwardpage");
     if (!checkCell("clearforwardpage", cursorRow, cursorColumn)) return;
-    for (int column = cursorColumn; column < columns; ++column)
-        clearcharunprotected(cursorRow, column);
+    for (int column = cursorColumn; column < columns; ++column) clearcharunprotected(cursorRow, column);
     for (int row = cursorRow + 1; row <= rows - 2; ++row)
         for (int column = 0; column < columns; ++column) clearcharunprotected(row, column);
     if (displayed()) invalidateAll();

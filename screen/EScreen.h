@@ -36,13 +36,13 @@ class TGlobals;
 // 0x20), drawn with one text-out, or a single graphic cell.
 struct TCellRun {
     int row = 0;
-    int column = 0;           // first cell of the run
-    int length = 0;           // cells in the run; 1 for a graphic cell
-    uint8_t colour = 0x0A;    // colour tag in effect for every cell of the run,
-                              // as stored: never 255; 0 is left for the
-                              // painter to take as 0x0A after half intensity
-    uint8_t half = 0;         // half-intensity flag shared by the run's cells
-    uint8_t graphic = 0x20;   // 0x20 for a text run, else the graphic code
+    int column = 0;                 // first cell of the run
+    int length = 0;                 // cells in the run; 1 for a graphic cell
+    uint8_t colour = 0x0A;          // colour tag in effect for every cell of the run,
+                                    // as stored: never 255; 0 is left for the
+                                    // painter to take as 0x0A after half intensity
+    uint8_t half = 0;               // half-intensity flag shared by the run's cells
+    uint8_t graphic = 0x20;         // 0x20 for a text run, else the graphic code
     const uint8_t* text = nullptr;  // the run's characters, length bytes,
                                     // not terminated; valid until the next write
 };
@@ -126,8 +126,7 @@ public:
     void openWin(int top, int left, int bottom, int right, uint8_t tag, uint8_t style);
     void restorewind(int index);
     void closeWin(uint8_t all);
-    void Box(int top, int left, int bottom, int right, uint8_t tag, uint8_t endTag,
-             uint8_t shadow);
+    void Box(int top, int left, int bottom, int right, uint8_t tag, uint8_t endTag, uint8_t shadow);
     void frameArea(int top, int left, int bottom, int right, int style);
     static uint8_t shadowColor(uint8_t tag);
 
@@ -260,7 +259,8 @@ private:
     // row), as writeCells writes them, repainted; the cursor stays. Inlined
     // into both callers, so that writeText's run of host text gets a copy
     // of its own without the other kinds of span.
-    void writeSpan(int row, int column, int n, const uint8_t* text, uint8_t fill, uint8_t graphic, bool translate)
+    void writeSpan(int row, int column, int n, const uint8_t* text, uint8_t fill, uint8_t graphic,
+                   bool translate)
 #if defined(__GNUC__)
         __attribute__((always_inline))
 #endif
@@ -325,8 +325,7 @@ void TEScreen::walkRows(int pg, int firstRow, int lastRow, Visitor&& visit) cons
                 run.graphic = gr[column];
             } else {
                 int end = column + 1;
-                while (end < columns && tg[end] == kNoTag && gr[end] == kNoGraphic &&
-                       hf[end] == run.half)
+                while (end < columns && tg[end] == kNoTag && gr[end] == kNoGraphic && hf[end] == run.half)
                     ++end;
                 run.length = end - column;
             }

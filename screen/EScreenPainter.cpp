@@ -11,11 +11,10 @@ void TScreenCanvasPainter::paint(TCustomScreen& screen, const TPaintMessage& mes
     Canvas& canvas = *message.canvas;
     TLogger* logger = screen.logger();
     if (auto* zizede = dynamic_cast<TEScreen*>(&screen)) {
-        TPainter painter(TPainter::Trace{
-            [logger](int level) { return logger && logger->wants(level); },
-            [logger](int level, const std::string& text) {
-                if (logger) logger->TraceTLn(level, text);
-            }});
+        TPainter painter(TPainter::Trace{[logger](int level) { return logger && logger->wants(level); },
+                                         [logger](int level, const std::string& text) {
+                                             if (logger) logger->TraceTLn(level, text);
+                                         }});
         // The invalid rows of the displayed page, run by run.
         try {
             int w = canvas.textWidth("W");

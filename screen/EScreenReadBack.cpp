@@ -27,8 +27,8 @@ int TEScreen::cursorReport(std::vector<uint8_t>& reply) {
 int TEScreen::readLine(int row, std::vector<uint8_t>& reply) {
     trace(7, "TEScreen::readLine %d", row);
     if (!checkCell("readLine", row, 0)) return 0;
-    return escapeHostBytes(&characters[cellIndex(currentPage, row, 0)],
-                           static_cast<std::size_t>(columns), globals_.replyLeadIn, reply);
+    return escapeHostBytes(&characters[cellIndex(currentPage, row, 0)], static_cast<std::size_t>(columns),
+                           globals_.replyLeadIn, reply);
 }
 
 int TEScreen::readPage(int pg, std::vector<uint8_t>& reply) {
@@ -38,8 +38,8 @@ int TEScreen::readPage(int pg, std::vector<uint8_t>& reply) {
         trace(3, "TEScreen::readPage Error - page out of range %d", pg);
         return 0;
     }
-    return escapeHostBytes(&characters[cellIndex(p, 0, 0)],
-                           static_cast<std::size_t>(rows) * columns, globals_.replyLeadIn, reply);
+    return escapeHostBytes(&characters[cellIndex(p, 0, 0)], static_cast<std::size_t>(rows) * columns,
+                           globals_.replyLeadIn, reply);
 }
 
 int TEScreen::pageImage(int pg, std::vector<uint8_t>& reply) {
@@ -79,8 +79,8 @@ std::size_t TEScreen::loadPageImage(int pg, const uint8_t* bytes, std::size_t le
         if (bytes == nullptr || position >= length || bytes[position] == 0x14 ||
             !unescapeHostByte(bytes, length, position, leadIn, ch) || position >= length ||
             bytes[position] == 0x14 || !unescapeHostByte(bytes, length, position, leadIn, tag)) {
-            trace(3, "TEScreen::loadPageImage Error - image ends at cell %d of %d",
-                  static_cast<int>(cell), static_cast<int>(count));
+            trace(3, "TEScreen::loadPageImage Error - image ends at cell %d of %d", static_cast<int>(cell),
+                  static_cast<int>(count));
             break;
         }
         characters[first + cell] = ch;
@@ -106,8 +106,7 @@ std::string TEScreen::getText(int row, int column, int count) const {
     const int n = std::min(count, columns - column);
     std::string text(reinterpret_cast<const char*>(&characters[cellIndex(displayedPage, row, column)]),
                      static_cast<std::size_t>(n));
-    trace(10, "TEScreen::getText: page=%d,row=%d, col=%d, data=%s", displayedPage, row, column,
-          text.c_str());
+    trace(10, "TEScreen::getText: page=%d,row=%d, col=%d, data=%s", displayedPage, row, column, text.c_str());
     return text;
 }
 

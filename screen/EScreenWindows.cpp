@@ -34,8 +34,7 @@ void TEScreen::openWin(int top, int left, int bottom, int right, uint8_t tag, ui
         return;
     }
     if (top < 0 || left < 0 || bottom >= rows || right >= columns || top > bottom || left > right) {
-        trace(3, "TEScreen::openWin Error - window outside the page %d %d %d %d", top, left, bottom,
-              right);
+        trace(3, "TEScreen::openWin Error - window outside the page %d %d %d %d", top, left, bottom, right);
         windows[++windowCount] = std::make_unique<TWindowRecord>();  // nothing drawn, nothing saved
         return;
     }
@@ -109,10 +108,8 @@ void TEScreen::closeWin(uint8_t all) {
     }
 }
 
-void TEScreen::Box(int top, int left, int bottom, int right, uint8_t tag, uint8_t endTag,
-                   uint8_t shadow) {
-    trace(7, "TEScreen::Box - %d %d %d %d 0x%2.2X 0X%2.2X %d", top, left, bottom, right, tag, endTag,
-          shadow);
+void TEScreen::Box(int top, int left, int bottom, int right, uint8_t tag, uint8_t endTag, uint8_t shadow) {
+    trace(7, "TEScreen::Box - %d %d %d %d 0x%2.2X 0X%2.2X %d", top, left, bottom, right, tag, endTag, shadow);
     if (top < 0 || left < 0 || bottom >= rows || right >= columns || top > bottom || left > right) {
         trace(3, "TEScreen::Box Error - box outside the page %d %d %d %d", top, left, bottom, right);
         return;
@@ -149,8 +146,7 @@ void TEScreen::Box(int top, int left, int bottom, int right, uint8_t tag, uint8_
 void TEScreen::frameArea(int top, int left, int bottom, int right, int style) {
     trace(7, "TEScreen::frameArea - %d %d %d %d 0x%2.2X", top, left, bottom, right, style);
     if (top < 0 || left < 0 || bottom >= rows || right >= columns || top > bottom || left > right) {
-        trace(3, "TEScreen::frameArea Error - frame outside the page %d %d %d %d", top, left, bottom,
-              right);
+        trace(3, "TEScreen::frameArea Error - frame outside the page %d %d %d %d", top, left, bottom, right);
         return;
     }
     const TFrameSet& set = kFrameSets[style >= 0 && style <= 2 ? style : 0];

@@ -33,8 +33,8 @@ void appendText(std::string& out, const uint8_t* chars, int columns) {
 // unset, with runs of equal neighbouring values joined. rowOf returns the
 // row's bytes or null.
 template <typename RowOf>
-void appendSection(std::string& out, const char* title, int rows, int columns, uint8_t unset,
-                   bool showValue, RowOf rowOf) {
+void appendSection(std::string& out, const char* title, int rows, int columns, uint8_t unset, bool showValue,
+                   RowOf rowOf) {
     std::string body;
     for (int row = 0; row < rows; ++row) {
         const uint8_t* cells = rowOf(row);
@@ -76,8 +76,7 @@ std::string dump(const TCustomScreen& screen, const TEScreen* model, int page) {
         appendText(text, screen.rowChars(page, row), columns);
         if (!text.empty()) out += rowLabel(row) + "|" + text + "\n";
     }
-    appendSection(out, "tags", rows, columns, 255, true,
-                  [&](int row) { return screen.rowTags(page, row); });
+    appendSection(out, "tags", rows, columns, 255, true, [&](int row) { return screen.rowTags(page, row); });
     if (model != nullptr) {
         appendSection(out, "graphics", rows, columns, 0x20, true,
                       [&](int row) { return model->rowGraphics(page, row); });

@@ -78,8 +78,8 @@ void TPainter::drawRunUnguarded(const TCellRun& run) {
         if (run.graphic > 169) {
             if (wants(10)) {
                 char buf[64];
-                std::snprintf(buf, sizeof buf, "Painting grahpic char %2.2x at %d, %d", run.graphic, run.column,
-                              run.row);
+                std::snprintf(buf, sizeof buf, "Painting grahpic char %2.2x at %d, %d", run.graphic,
+                              run.column, run.row);
                 trace(10, buf);
             }
             int x = run.column * w_, y = run.row * h_;
@@ -219,8 +219,7 @@ void TPainter::drawGlyph(Canvas& canvas, int left, int top, int right, int botto
             for (int x = start; x <= right + 1; x += step) canvas.setPixel(x, y, foreground_);
         }
         return;
-    default:
-        break;
+    default: break;
     }
     // Blocks are solid in the foreground colour.
     int l = left - 1, t = top, r = right + 1, b = bottom;

@@ -122,9 +122,12 @@ PeerWorkload makePeerWorkload(int rows, int columns, int screens, unsigned seed)
     w.rows = rows;
     w.columns = columns;
     w.screens = screens;
-    if (rows == 45 && columns == 132) w.vxSetup = std::string{static_cast<char>(L), 0x5F, 3};
-    else if (rows == 30 && columns == 90) w.vxSetup = std::string{static_cast<char>(L), 0x5F, 1};
-    else if (rows == 40 && columns == 100) w.vxSetup = std::string{static_cast<char>(L), 0x5F, 2};
+    if (rows == 45 && columns == 132)
+        w.vxSetup = std::string{static_cast<char>(L), 0x5F, 3};
+    else if (rows == 30 && columns == 90)
+        w.vxSetup = std::string{static_cast<char>(L), 0x5F, 1};
+    else if (rows == 40 && columns == 100)
+        w.vxSetup = std::string{static_cast<char>(L), 0x5F, 2};
     std::mt19937 rng(seed);
     Writer writer(w, rng);
     for (int s = 0; s < screens; ++s) writer.screen();

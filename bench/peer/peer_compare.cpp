@@ -29,13 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "../NullLink.h"
 #include "Workload.h"
 #include "core/Globals.h"
 #include "core/HostLink.h"
 #include "platform/WindowSurface.h"
 #include "protocol/DIVuze.h"
 #include "screen/EScreen.h"
-#include "../NullLink.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ private:
 
 class VxEngine {
 public:
-    VxEngine(const PeerWorkload& w, bool headless) : surface_(w.rows, w.columns), engine_(TDIVuzePorts{}, globals_) {
+    VxEngine(const PeerWorkload& w, bool headless)
+        : surface_(w.rows, w.columns), engine_(TDIVuzePorts{}, globals_) {
         globals_.connection = &link_;
         engine_.setConnection(&link_);
         if (!headless) engine_.setOwnerWindow(&surface_);
@@ -143,9 +144,12 @@ struct Args {
 Args parseArgs(int argc, char** argv, int from) {
     Args a;
     for (int i = from; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0) a.headless = true;
-        else if (std::strchr(argv[i], 'x') && parseSize(argv[i], a.rows, a.columns)) continue;
-        else a.rest.emplace_back(argv[i]);
+        if (std::strcmp(argv[i], "--headless") == 0)
+            a.headless = true;
+        else if (std::strchr(argv[i], 'x') && parseSize(argv[i], a.rows, a.columns))
+            continue;
+        else
+            a.rest.emplace_back(argv[i]);
     }
     return a;
 }
@@ -236,9 +240,12 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const Args a = parseArgs(argc, argv, 2);
     int status = 2;
-    if (mode == "check") status = check(a);
-    else if (mode == "count") status = count(a);
-    else if (mode == "speed") status = speed(a);
+    if (mode == "check")
+        status = check(a);
+    else if (mode == "count")
+        status = count(a);
+    else if (mode == "speed")
+        status = speed(a);
     if (status == 2)
         std::fprintf(stderr,
                      "usage: peer_compare check [RxC] | count vx|vt [RxC] [SCREENS] [--headless] |"

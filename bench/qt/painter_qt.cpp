@@ -57,7 +57,7 @@ struct Page {
     TGlobals globals;
     TEScreen screen{globals};
     IconvCodePage codePage;
-    CanvasFont font;  // the window's default screen font
+    CanvasFont font;                         // the window's default screen font
     QFont qfont = QtCanvas::qfontFor(font);  // as the window keeps it
     int w = 0, h = 0;
     QImage image;
@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QFontInfo info(QtCanvas::qfontFor(CanvasFont{}));
-    benchmark::AddCustomContext("screen font", info.family().toStdString() + " " +
-                                                   std::to_string(info.pointSize()) + " pt");
+    benchmark::AddCustomContext("screen font",
+                                info.family().toStdString() + " " + std::to_string(info.pointSize()) + " pt");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -97,13 +97,15 @@ private:
         std::size_t pos = 0;
         while (!stop_) {
             drain(fd);
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             const long long due = static_cast<long long>(rate_ * elapsed) - sent_;
             if (due <= 0) {
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
                 continue;
             }
-            const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(due), screens_.size() - pos);
+            const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(due),
+                                                            screens_.size() - pos);
             if (!wait(fd, POLLOUT, 5)) continue;  // the terminal holds the host back
             const ssize_t n = ::send(fd, screens_.data() + pos, count, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && errno != EAGAIN) break;
@@ -211,8 +213,8 @@ int main(int argc, char* argv[]) {
     const double elapsed = clock.nsecsElapsed() / 1e9;
     const long long bytes = host.sent();
     const long long paints = counter.paints - paintsBefore;
-    std::printf("stream of 45x132 screens, %.0f bytes each, asked %.1f MB/s for %.1f s\n", perScreen, megabytes,
-                seconds);
+    std::printf("stream of 45x132 screens, %.0f bytes each, asked %.1f MB/s for %.1f s\n", perScreen,
+                megabytes, seconds);
     std::printf("  taken by Korvid   %.2f MB/s (%.0f screens/s, at least %.0f blocks/s of 2,048 bytes)\n",
                 bytes / elapsed / 1e6, bytes / perScreen / elapsed, bytes / 2048.0 / elapsed);
     std::printf("  paint events      %lld (%.1f per second)\n", paints, paints / elapsed);

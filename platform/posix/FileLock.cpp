@@ -5,9 +5,9 @@
 
 #include "platform/posix/Sharing.h"
 
-#include <cerrno>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 FileLock::FileLock(const std::string& lockPath) {
     const int fd = sharing::openLockFile(lockPath);

@@ -6,11 +6,11 @@
 
 #include "platform/posix/Sharing.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string_view>
 
 namespace {
 
@@ -140,7 +140,8 @@ bool makeSharedFolder(const std::string& path) {
     if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     const std::string parent = sharing::folderOf(path);
     if (parent != path && parent != "." && parent != "/" && !makeSharedFolder(parent)) return false;
-    if (::mkdir(path.c_str(), 0777) != 0) return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::mkdir(path.c_str(), 0777) != 0)
+        return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     const int fd = openRetrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         sharing::shareLikeFolder(fd, path);

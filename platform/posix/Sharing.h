@@ -6,11 +6,11 @@
 // whatever the creator's umask took away.
 #pragma once
 
-#include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string>
 
 namespace sharing {
 
@@ -31,7 +31,8 @@ inline std::string folderOf(const std::string& path) {
 // in a user's folder (an administrator's script filling an operator's base
 // folder) is that user's.
 inline void shareLikeFolder(int fd, const std::string& path) {
-    struct stat folder {}, made {};
+    struct stat folder {
+    }, made{};
     if (::stat(folderOf(path).c_str(), &folder) != 0 || ::fstat(fd, &made) != 0) return;
     if (made.st_uid == 0 && folder.st_uid != 0 && ::fchown(fd, folder.st_uid, folder.st_gid) == 0 &&
         ::fstat(fd, &made) != 0)

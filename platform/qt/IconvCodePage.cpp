@@ -11,9 +11,7 @@
 
 namespace {
 
-std::string iconvName(int codePage) {
-    return "CP" + std::to_string(codePage);
-}
+std::string iconvName(int codePage) { return "CP" + std::to_string(codePage); }
 
 int envInt(const char* name, int def) {
     const char* v = std::getenv(name);
@@ -71,10 +69,14 @@ IconvCodePage::IconvCodePage() {
     if (!lang || !*lang) lang = std::getenv("LC_CTYPE");
     if (!lang || !*lang) lang = std::getenv("LANG");
     std::string l = lang ? lang : "";
-    if (l.rfind("ja", 0) == 0) oem_ = ansi_ = 932;
-    else if (l.rfind("zh_TW", 0) == 0 || l.rfind("zh_HK", 0) == 0) oem_ = ansi_ = 950;
-    else if (l.rfind("zh", 0) == 0) oem_ = ansi_ = 936;
-    else if (l.rfind("ko", 0) == 0) oem_ = ansi_ = 949;
+    if (l.rfind("ja", 0) == 0)
+        oem_ = ansi_ = 932;
+    else if (l.rfind("zh_TW", 0) == 0 || l.rfind("zh_HK", 0) == 0)
+        oem_ = ansi_ = 950;
+    else if (l.rfind("zh", 0) == 0)
+        oem_ = ansi_ = 936;
+    else if (l.rfind("ko", 0) == 0)
+        oem_ = ansi_ = 949;
     oem_ = envInt("KORVID_OEMCP", oem_);
     ansi_ = envInt("KORVID_ANSICP", ansi_);
 }
@@ -121,8 +123,10 @@ std::string IconvCodePage::upperCase(int codePage, const std::string& bytes) con
     if (isDoubleByteCodePage(codePage)) {
         for (size_t i = 0; i < out.size(); ++i) {
             const auto b = static_cast<uint8_t>(out[i]);
-            if (isLeadByte(codePage, b)) ++i;  // the pair stays as it is
-            else if (b >= 'a' && b <= 'z') out[i] = static_cast<char>(b - 'a' + 'A');
+            if (isLeadByte(codePage, b))
+                ++i;  // the pair stays as it is
+            else if (b >= 'a' && b <= 'z')
+                out[i] = static_cast<char>(b - 'a' + 'A');
         }
         return out;
     }

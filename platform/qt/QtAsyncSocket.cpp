@@ -130,20 +130,30 @@ void QtAsyncSocket::attach(QTcpSocket* socket) {
     dataPosted_ = false;
     closeError_ = 0;
     QObject* ctx = context_.get();
-    QObject::connect(socket, &QTcpSocket::connected, ctx,
-                     [this, generation] { if (generation == generation_) socketConnected(); },
-                     Qt::QueuedConnection);
-    QObject::connect(socket, &QAbstractSocket::errorOccurred, ctx,
-                     [this, generation](QAbstractSocket::SocketError e) {
-                         if (generation == generation_) socketError(static_cast<int>(e));
-                     },
-                     Qt::QueuedConnection);
-    QObject::connect(socket, &QTcpSocket::disconnected, ctx,
-                     [this, generation] { if (generation == generation_) socketDisconnected(); },
-                     Qt::QueuedConnection);
-    QObject::connect(socket, &QTcpSocket::readyRead, ctx,
-                     [this, generation] { if (generation == generation_) notifyData(); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        socket, &QTcpSocket::connected, ctx,
+        [this, generation] {
+            if (generation == generation_) socketConnected();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        socket, &QAbstractSocket::errorOccurred, ctx,
+        [this, generation](QAbstractSocket::SocketError e) {
+            if (generation == generation_) socketError(static_cast<int>(e));
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        socket, &QTcpSocket::disconnected, ctx,
+        [this, generation] {
+            if (generation == generation_) socketDisconnected();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        socket, &QTcpSocket::readyRead, ctx,
+        [this, generation] {
+            if (generation == generation_) notifyData();
+        },
+        Qt::QueuedConnection);
 }
 
 // Detaches the Qt socket. A graceful release lets queued bytes reach the
@@ -204,7 +214,8 @@ int QtAsyncSocket::sendKept(const uint8_t* bytes, int count) {
             n = ::send(keep_, bytes, static_cast<size_t>(count), flags);
         } while (n < 0 && errno == EINTR);
         if (n >= 0) return static_cast<int>(n);
-        lastError_ = errno == EAGAIN || errno == EWOULDBLOCK ? WsaError::NoBuffers : WsaError::ConnectionReset;
+        lastError_ = errno == EAGAIN || errno == EWOULDBLOCK ? WsaError::NoBuffers
+                                                             : WsaError::ConnectionReset;
         return -1;
     }
 #else
@@ -252,7 +263,8 @@ void QtAsyncSocket::dnsLookup(const std::string& host) {
         lookupId_ = -1;
         int error = 0;
         const auto addresses = info.addresses();
-        if (info.error() == QHostInfo::HostNotFound || (info.error() == QHostInfo::NoError && addresses.isEmpty())) {
+        if (info.error() == QHostInfo::HostNotFound ||
+            (info.error() == QHostInfo::NoError && addresses.isEmpty())) {
             error = WsaError::HostNotFound;
         } else if (info.error() != QHostInfo::NoError) {
             error = WsaError::TryAgain;
@@ -358,8 +370,10 @@ void QtAsyncSocket::notifyData() {
         dataPosted_ = true;
         const unsigned generation = generation_;
         post([this, generation] {
-            if (generation == generation_) notifyData();
-            else dataPosted_ = false;
+            if (generation == generation_)
+                notifyData();
+            else
+                dataPosted_ = false;
         });
     }
 }
@@ -432,11 +446,12 @@ bool QtAsyncSocket::listen(const std::string& address, const std::string& port) 
         return false;
     }
     server_ = server;
-    QObject::connect(server, &QTcpServer::newConnection, context_.get(),
-                     [this, server] {
-                         if (server == server_ && state_ == State::Listening) fire(onSessionAvailable, 0);
-                     },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        server, &QTcpServer::newConnection, context_.get(),
+        [this, server] {
+            if (server == server_ && state_ == State::Listening) fire(onSessionAvailable, 0);
+        },
+        Qt::QueuedConnection);
     state_ = State::Listening;
     peerClosed_ = false;
     return true;

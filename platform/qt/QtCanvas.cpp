@@ -81,7 +81,8 @@ void QtCanvas::textOut(int x, int y, const std::string& text) {
         if (b > 0x20 && b != 0x7F) {
             const int cellX = x + static_cast<int>(i) * w;
             if (glyphs) {
-                const auto code = static_cast<uint16_t>(cells == 2 ? b << 8 | static_cast<uint8_t>(bytes[1]) : b);
+                const auto code = static_cast<uint16_t>(cells == 2 ? b << 8 | static_cast<uint8_t>(bytes[1])
+                                                                   : b);
                 QtGlyphCache::Glyph* glyph = glyphs->find(code);
                 if (!glyph) glyph = &glyphs->add(code, charText(cp, bytes));
                 if (!glyph->image.isNull()) {

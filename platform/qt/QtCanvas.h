@@ -23,9 +23,7 @@ public:
     // The Qt font for a screen font: the face when it exists, otherwise the
     // system's fixed-pitch face, at the given size and weight.
     static QFont qfontFor(const CanvasFont& font);
-    static QColor qcolor(uint32_t bgr) {
-        return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-    }
+    static QColor qcolor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
     void setFont(const CanvasFont& font) override;
     // The same, with the Qt font already chosen for it (qfontFor), as the

@@ -25,7 +25,9 @@ QtGlyphCache::Set& QtGlyphCache::glyphs(int fontId, QRgb colour, int cp, int asc
     const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(fontId)) << 40) |
                          (static_cast<uint64_t>(cp & 0xFFFF) << 24) | (colour & 0xFFFFFF);
     std::unique_ptr<Set>& set = sets_[key];
-    if (!set) set = std::make_unique<Set>(fonts_.at(static_cast<std::size_t>(fontId)), colour, ascent, cell, &count_);
+    if (!set)
+        set = std::make_unique<Set>(fonts_.at(static_cast<std::size_t>(fontId)), colour, ascent, cell,
+                                    &count_);
     return *set;
 }
 

@@ -28,8 +28,8 @@ public:
     static constexpr std::size_t MaxGlyphs = 8192;
 
     struct Glyph {
-        QImage image;        // null: the character leaves no pixel
-        QPoint offset;       // of the image from the cell's top-left corner
+        QImage image;         // null: the character leaves no pixel
+        QPoint offset;        // of the image from the cell's top-left corner
         bool inCell = false;  // no pixel outside its cell
         // The image on backgrounds it was drawn on (inCell glyphs only).
         std::vector<std::pair<QRgb, QImage>> opaque;

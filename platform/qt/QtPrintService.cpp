@@ -102,7 +102,9 @@ PrinterDeviceMode QtPrintService::deviceMode() {
 
 // ---- dialogs --------------------------------------------------------------------------------
 
-bool QtPrintService::preview(const std::string& fileName) { return previewer && previewer(fileName, parent_); }
+bool QtPrintService::preview(const std::string& fileName) {
+    return previewer && previewer(fileName, parent_);
+}
 
 PrintDialogChoice QtPrintService::printDialog(bool printToFile) {
     QPrintDialog dialog(printer_.get(), parent_);
@@ -121,7 +123,8 @@ PrintDialogChoice QtPrintService::printDialog(bool printToFile) {
     return choice;
 }
 
-std::optional<std::string> QtPrintService::saveDialog(const std::string& title, const std::string& startPath) {
+std::optional<std::string> QtPrintService::saveDialog(const std::string& title,
+                                                      const std::string& startPath) {
     const QString chosen = QFileDialog::getSaveFileName(parent_, QString::fromLocal8Bit(title.c_str()),
                                                         QString::fromLocal8Bit(startPath.c_str()));
     if (chosen.isEmpty()) return std::nullopt;
@@ -129,8 +132,8 @@ std::optional<std::string> QtPrintService::saveDialog(const std::string& title, 
 }
 
 bool QtPrintService::askYesNo(const std::string& text, const std::string& caption) {
-    return QMessageBox::question(parent_, unicode(caption), unicode(text), QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(parent_, unicode(caption), unicode(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtPrintService::inform(const std::string& text, const std::string& caption) {
@@ -194,7 +197,8 @@ bool QtPrintService::rawOpen(const std::string& printer) {
     const cups_dest_t* dest = cupsGetDest(printer.empty() ? nullptr : printer.c_str(), nullptr, count, dests);
     if (dest) rawPrinter_ = dest->name;
     cupsFreeDests(count, dests);
-    if (!dest) return fail(printer.empty() ? "there is no default printer" : "there is no printer " + printer);
+    if (!dest)
+        return fail(printer.empty() ? "there is no default printer" : "there is no printer " + printer);
     return true;
 }
 
@@ -202,8 +206,8 @@ bool QtPrintService::rawStartDocument(const std::string& name, const std::string
     (void)dataType;  // always raw: the spooler must not filter the bytes
     rawJob_ = cupsCreateJob(CUPS_HTTP_DEFAULT, rawPrinter_.c_str(), name.c_str(), 0, nullptr);
     if (rawJob_ == 0) return fail(cupsLastErrorString());
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, rawPrinter_.c_str(), rawJob_, name.c_str(), CUPS_FORMAT_RAW, 1) !=
-        HTTP_STATUS_CONTINUE) {
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, rawPrinter_.c_str(), rawJob_, name.c_str(), CUPS_FORMAT_RAW,
+                          1) != HTTP_STATUS_CONTINUE) {
         cupsCancelJob2(CUPS_HTTP_DEFAULT, rawPrinter_.c_str(), rawJob_, 0);
         rawJob_ = 0;
         return fail(cupsLastErrorString());
@@ -216,8 +220,8 @@ bool QtPrintService::rawStartPage() { return rawJob_ != 0 || fail("no raw docume
 bool QtPrintService::rawWrite(const uint8_t* bytes, int count, int& written) {
     written = 0;
     if (rawJob_ == 0) return fail("no raw document is open");
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes), static_cast<size_t>(count)) !=
-        HTTP_STATUS_CONTINUE)
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes),
+                             static_cast<size_t>(count)) != HTTP_STATUS_CONTINUE)
         return fail(cupsLastErrorString());
     written = count;
     return true;
@@ -243,7 +247,9 @@ void QtPrintService::rawClose() {
 
 // Raw jobs through the Windows spooler are not built yet; they fail with a
 // reason, and the report stays in the print folder.
-bool QtPrintService::rawOpen(const std::string&) { return fail("raw printing is not available on this system"); }
+bool QtPrintService::rawOpen(const std::string&) {
+    return fail("raw printing is not available on this system");
+}
 bool QtPrintService::rawStartDocument(const std::string&, const std::string&) { return false; }
 bool QtPrintService::rawStartPage() { return false; }
 bool QtPrintService::rawWrite(const uint8_t*, int, int& written) {

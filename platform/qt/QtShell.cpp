@@ -85,23 +85,17 @@ int shellResult(int error) {
     case ENOEXEC:  // not a format this system runs
     case ENOENT:   // the file is there: the interpreter or loader it names is not
     case ELIBBAD:
-    case EISDIR:
-        return Shell::BadFormat;
+    case EISDIR: return Shell::BadFormat;
     case EACCES:
-    case EPERM:
-        return Shell::AccessDenied;
+    case EPERM: return Shell::AccessDenied;
     case ENOMEM:
     case E2BIG:
-    case EAGAIN:
-        return Shell::NotEnoughMemory;
-    case ETXTBSY:
-        return Shell::ShareViolation;
+    case EAGAIN: return Shell::NotEnoughMemory;
+    case ETXTBSY: return Shell::ShareViolation;
     case ENOTDIR:
     case ELOOP:
-    case ENAMETOOLONG:
-        return Shell::PathNotFound;
-    default:
-        return Shell::Failed;
+    case ENAMETOOLONG: return Shell::PathNotFound;
+    default: return Shell::Failed;
     }
 }
 #endif

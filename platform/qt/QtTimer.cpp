@@ -18,8 +18,10 @@ QtTimer::~QtTimer() {
     timer_->stop();
     QObject::disconnect(timer_, nullptr, nullptr, nullptr);
     // Destroyed from its own handler: the QTimer is still emitting.
-    if (inHandler_) timer_->deleteLater();
-    else delete timer_;
+    if (inHandler_)
+        timer_->deleteLater();
+    else
+        delete timer_;
 }
 
 void QtTimer::start(int milliseconds, bool singleShot) {

@@ -25,8 +25,7 @@ QString longTimeFormat(const QLocale& locale) {
 
 uint32_t SystemClock::tickCount() const {
     using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 std::string SystemClock::localTimeText(bool withDate) const {

@@ -5,9 +5,9 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 

@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUnreadableBox =
-    "Unable to read the configuration file Korvid.ini.\r\nKorvid will close.\r\nThe settings are kept in the file ";
+    "Unable to read the configuration file Korvid.ini.\r\nKorvid will close.\r\nThe settings are kept in the "
+    "file ";
 
 // A language folder of the session's own, holding the English file or not.
 fs::path languageFolder(AppSession& s, bool withEnglish) {
@@ -79,7 +80,9 @@ TEST(FilesOnDisk, AnUnusableLanguageFileIsReportedAsAMissingOne) {
     const std::vector<Case> cases = {
         {"folder", [](const fs::path& file) { fs::create_directory(file); }},
         {"binary file",
-         [](const fs::path& file) { std::ofstream(file, std::ios::binary) << std::string("MZ\x90\0\x03\0\0\0", 8); }},
+         [](const fs::path& file) {
+             std::ofstream(file, std::ios::binary) << std::string("MZ\x90\0\x03\0\0\0", 8);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,7 +93,8 @@ TEST(FilesOnDisk, AnUnusableLanguageFileIsReportedAsAMissingOne) {
         EXPECT_EQ(f.loadStr(11011), "not found");
     }
     AppSession s;
-    FifoPeer pipe((languageFolder(s, false) / "Korvid.ENU").string(), FifoPeer::Side::Writer, "11011=&Pipe\n");
+    FifoPeer pipe((languageFolder(s, false) / "Korvid.ENU").string(), FifoPeer::Side::Writer,
+                  "11011=&Pipe\n");
     ASSERT_TRUE(pipe.made());
     TForm1& f = s.start();
     EXPECT_EQ(boxTexts(s), missingBoxes);
@@ -134,7 +138,9 @@ std::vector<std::string> manualExamples() {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), pre); it != std::sregex_iterator(); ++it) {
         std::string example = (*it)[1].str();
         for (const auto& [entity, character] : {std::pair<std::string, std::string>{"&lt;", "<"},
-                                                {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
+                                                {"&gt;", ">"},
+                                                {"&quot;", "\""},
+                                                {"&amp;", "&"}})
             for (size_t at; (at = example.find(entity)) != std::string::npos;)
                 example.replace(at, entity.size(), character);
         examples.push_back(example + "\n");
@@ -190,13 +196,15 @@ TEST(FilesOnDisk, EveryExampleSettingsFileOfTheManualWorksAsWritten) {
         }
         EXPECT_EQ(entries(ini, "hosts", "hostname"), hosts);
         EXPECT_EQ(entries(ini, "hosts", "hostport"), ports);
-        EXPECT_EQ(ini.readString("hosts", "hostname" + std::to_string(ini.readInteger("default", "hostnum", -1)),
-                                 "<none>"),
-                  hosts.empty() ? "<none>" : host);
+        EXPECT_EQ(
+            ini.readString("hosts", "hostname" + std::to_string(ini.readInteger("default", "hostnum", -1)),
+                           "<none>"),
+            hosts.empty() ? "<none>" : host);
 
         s.writeIni(example);
         TempDir old;
-        writeFileBytes(old.file("ZUZAvoz.ini"), "[Hosts]\nNumber of hosts=1\n[hosts]\nhost01=migrated.example\n");
+        writeFileBytes(old.file("ZUZAvoz.ini"),
+                       "[Hosts]\nNumber of hosts=1\n[hosts]\nhost01=migrated.example\n");
         writeFileBytes(old.file("vxwin2.ini"), "[Com0]\nName=MIGRATED\n");
         ASSERT_EQ(copyOldSettings(old.path().string(), iniPath), CopyResult::Copied);
         const std::vector<std::string> hostsAfter = entries(ini, "hosts", "hostname");

@@ -72,8 +72,10 @@ TEST_P(GlyphCacheTest, CachedGlyphsPaintTheSamePixelsAsDrawnText) {
     QtGlyphCache cache;
     const QImage cold = paint(screen, font, &cache, ratio);
     const QImage warm = paint(screen, font, &cache, ratio);
-    if (ratio == 1) EXPECT_GT(cache.size(), 0u);  // drawn from the cache
-    else EXPECT_EQ(cache.size(), 0u);             // drawn as text
+    if (ratio == 1)
+        EXPECT_GT(cache.size(), 0u);  // drawn from the cache
+    else
+        EXPECT_EQ(cache.size(), 0u);  // drawn as text
     EXPECT_TRUE(cold == plain);
     EXPECT_TRUE(warm == plain);
 }

@@ -32,13 +32,15 @@ TEST(InstanceIdentityTest, ASecondInstanceOpensOffsetAndOnTheScreen) {
     TForm1& second = b.start();
     const QRect area(0, 0, 1280, 1024);
     const QPoint one = first.firstPosition(area), two = second.firstPosition(area);
-    EXPECT_EQ(one, area.center() - QPoint(first.frameGeometry().width() / 2, first.frameGeometry().height() / 2));
+    EXPECT_EQ(one,
+              area.center() - QPoint(first.frameGeometry().width() / 2, first.frameGeometry().height() / 2));
     EXPECT_GT(two.x(), one.x());
     EXPECT_GT(two.y(), one.y());
     // On an area hardly larger than the window, it stays inside.
     const QRect tight(100, 50, second.frameGeometry().width() + 10, second.frameGeometry().height() + 10);
     const QPoint inside = second.firstPosition(tight);
-    EXPECT_TRUE(tight.contains(QRect(inside, second.frameGeometry().size()))) << inside.x() << "," << inside.y();
+    EXPECT_TRUE(tight.contains(QRect(inside, second.frameGeometry().size())))
+        << inside.x() << "," << inside.y();
 }
 
 }  // namespace

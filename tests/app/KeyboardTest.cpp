@@ -2,8 +2,8 @@
 // follow-up against a fake keyboard.
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTcpServer>
@@ -94,7 +94,7 @@ TEST(KeyboardTest, OnlyTheKeysThatTypeACharacterOnTheOperatorsKeyboardSendOne) {
         const char* sent;
     } cases[] = {
         {Qt::Key_Delete, QString(QChar(0x7F)), Qt::NoModifier, ""},  // a key, not a character
-        {Qt::Key_Q, "q", Qt::AltModifier, ""},                      // Alt+letter is a menu key
+        {Qt::Key_Q, "q", Qt::AltModifier, ""},                       // Alt+letter is a menu key
         {Qt::Key_Q, "q", Qt::NoModifier, "q"},
         {Qt::Key_C, QString(QChar(0x03)), Qt::ControlModifier, "\x03"},
         {Qt::Key_Backspace, "\b", Qt::NoModifier, "\b"},
@@ -188,9 +188,9 @@ TEST(KeyboardTest, TheTimerKeepsTheLightAsTheHostWants) {
         bool foreground, wanted, lit, restore;
         bool toggled, restoreAfter;
     } cases[] = {
-        {true, false, true, true, true, false},    // light on, not wanted: off
-        {true, true, false, false, true, true},    // wanted, light off: on, and off again on leaving
-        {true, true, true, false, false, false},   // as wanted: nothing
+        {true, false, true, true, true, false},   // light on, not wanted: off
+        {true, true, false, false, true, true},   // wanted, light off: on, and off again on leaving
+        {true, true, true, false, false, false},  // as wanted: nothing
         {true, false, false, true, false, true},
         {false, true, true, true, true, false},    // another window in front: off for it
         {false, true, true, false, false, false},  // not ours to restore
@@ -307,7 +307,8 @@ TEST(KeyboardTest, TheLockPanelsShowTheStateTheKeyLeaves) {
         int key;
         bool FakeKeyboard::*lock;
         int panel;
-    } cases[] = {{Qt::Key_CapsLock, &FakeKeyboard::capsLock, 2}, {Qt::Key_NumLock, &FakeKeyboard::numLock, 3}};
+    } cases[] = {{Qt::Key_CapsLock, &FakeKeyboard::capsLock, 2},
+                 {Qt::Key_NumLock, &FakeKeyboard::numLock, 3}};
     for (const auto& c : cases) {
         pressKey(f.terminalArea(), c.key, QString());
         s.keyboard.*c.lock = false;
@@ -359,7 +360,8 @@ TEST(KeyboardTest, HelpContentsOpensTheManual) {
     s.browserStarts = false;
     f.Contents1Click();
     ASSERT_EQ(s.boxes.size(), 1u);
-    EXPECT_EQ(s.boxes[0].text, "No web browser could be started to show the manual.\r\nThe manual is the file " +
-                                   f.helpPath());
+    EXPECT_EQ(
+        s.boxes[0].text,
+        "No web browser could be started to show the manual.\r\nThe manual is the file " + f.helpPath());
     EXPECT_EQ(s.boxes[0].icon, BoxIcon::Information);
 }

@@ -30,7 +30,8 @@ void typeText(QWidget* w, const QString& text) {
     }
 }
 
-const std::string kField = std::string("\xFC\x41\x03\x0B\x06\x00\x00\x00\x00", 9) + "XXXXXX" + std::string(1, '\0');
+const std::string kField = std::string("\xFC\x41\x03\x0B\x06\x00\x00\x00\x00", 9) + "XXXXXX" +
+                           std::string(1, '\0');
 
 }  // namespace
 
@@ -52,7 +53,9 @@ TEST(KeyinEditTest, FieldIsEditedInTheBoxAndSentWhole) {
     EXPECT_EQ(box->cursorPosition(), 2);
     EXPECT_EQ(c.sent(), "");  // nothing goes to the host while the field is open
     pressKey(box, Qt::Key_Return, "\r");
-    EXPECT_EQ(c.sent(), "\xFC" "0ab    \x14");
+    EXPECT_EQ(c.sent(),
+              "\xFC"
+              "0ab    \x14");
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), f.terminalArea());
     EXPECT_EQ(f.panelText(4), "");
@@ -86,12 +89,13 @@ TEST(KeyinEditTest, TextInTheBoxStandsOnTheFieldsCells) {
     const TGlobals& g = f.globals();
     const QString text = "MW.iMW";  // wide and narrow glyphs
     typeText(box, text);
-    const std::vector<std::string> inBox = ink(box->grab().toImage().copy(0, 0, 6 * g.cellWidth, g.cellHeight));
+    const std::vector<std::string> inBox = ink(
+        box->grab().toImage().copy(0, 0, 6 * g.cellWidth, g.cellHeight));
     pressKey(box, Qt::Key_Return, "\r");
     ASSERT_FALSE(box->isVisible());
     const QImage terminal = f.terminalArea()->render(QRect(0, 0, 80 * g.cellWidth, 25 * g.cellHeight));
-    const std::vector<std::string> onScreen =
-        ink(terminal.copy(10 * g.cellWidth, 2 * g.cellHeight, 6 * g.cellWidth, g.cellHeight));
+    const std::vector<std::string> onScreen = ink(
+        terminal.copy(10 * g.cellWidth, 2 * g.cellHeight, 6 * g.cellWidth, g.cellHeight));
     ASSERT_NE(std::count(onScreen.begin(), onScreen.end(), std::string(6 * g.cellWidth, '.')),
               static_cast<std::ptrdiff_t>(onScreen.size()));  // the text is there
     EXPECT_EQ(inBox, onScreen);
@@ -105,18 +109,22 @@ TEST(KeyinEditTest, BoxShowsNothingOfAQuietField) {
     EXPECT_EQ(box->QLineEdit::text(), "XX");
     EXPECT_TRUE(box->inputMethodHints() & Qt::ImhHiddenText);
     pressKey(box, Qt::Key_Return, "\r");
-    EXPECT_EQ(c.sent(), "\xFC" "0pw  \x14");
+    EXPECT_EQ(c.sent(),
+              "\xFC"
+              "0pw  \x14");
 }
 
 TEST(KeyinEditTest, FunctionKeyAndTabAreKeysOfTheField) {
     ConnectedSession c;
     TKeyinEdit* box = c.form->keyinEdit();
     c.host(std::string("\xFC\x44\x40\x00\x00\x00", 6) + kField);  // F5 enabled
-    pressKey(box, Qt::Key_Tab, "\t");  // refused by the field, stays in the box
+    pressKey(box, Qt::Key_Tab, "\t");                             // refused by the field, stays in the box
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(c.form->statusText().toStdString(), c.form->loadStr(5001));
     pressKey(box, Qt::Key_F5, "");
-    EXPECT_EQ(c.sent(), "\xFC" "e\x14");  // 100 + 1
+    EXPECT_EQ(c.sent(),
+              "\xFC"
+              "e\x14");  // 100 + 1
     EXPECT_FALSE(box->isVisible());
 }
 
@@ -126,7 +134,9 @@ TEST(KeyinEditTest, KeysPostedToTheWindowGoToTheField) {
     c.form->postCharacter('z');
     c.form->postCharacter('\r');
     AppSession::pump();
-    EXPECT_EQ(c.sent(), "\xFC" "0z     \x14");
+    EXPECT_EQ(c.sent(),
+              "\xFC"
+              "0z     \x14");
 }
 
 TEST(KeyinEditTest, CapsLockInAFieldIsStillTheOperatorsToSet) {
@@ -147,7 +157,9 @@ TEST(KeyinEditTest, CapsLockInAFieldIsStillTheOperatorsToSet) {
     EXPECT_EQ(QApplication::focusWidget(), box);
     typeText(box, "k");
     pressKey(box, Qt::Key_Return, "\r");
-    EXPECT_EQ(c.sent(), "\xFC" "0k     \x14");
+    EXPECT_EQ(c.sent(),
+              "\xFC"
+              "0k     \x14");
 }
 
 // The window's own keys work in a field as everywhere in the window: a paste
@@ -184,11 +196,14 @@ TEST(KeyinEditTest, TheWindowsOwnKeysWorkInAField) {
         const std::string name = QKeySequence(k.key | k.mods).toString().toStdString();
         EXPECT_EQ(box->QLineEdit::text().toStdString(), k.field) << name;
         EXPECT_EQ(f.drawnFont().pointSize, configured + k.zoom) << name;
-        EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QString::fromLatin1(k.clipboardAfter))) << name;
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QString::fromLatin1(k.clipboardAfter)))
+            << name;
         EXPECT_NE(f.statusText(), refused) << name;
         EXPECT_TRUE(box->isVisible()) << name;
         EXPECT_EQ(c.sent(), "") << name;
     }
     pressKey(box, Qt::Key_Return, "\r");
-    EXPECT_EQ(c.sent(), "\xFC" "0abc   \x14");
+    EXPECT_EQ(c.sent(),
+              "\xFC"
+              "0abc   \x14");
 }

@@ -39,9 +39,12 @@ bool waitFor(Pred pred, int ms = 60000) {
 // Types letters, digits and Enter ("\r") as the keyboard would.
 void typeText(QWidget* w, const QString& text) {
     for (QChar c : text) {
-        if (c == '\r') pressKey(w, Qt::Key_Return, "\r");
-        else if (c.isDigit()) pressKey(w, Qt::Key_0 + (c.unicode() - '0'), QString(c));
-        else pressKey(w, Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
+        if (c == '\r')
+            pressKey(w, Qt::Key_Return, "\r");
+        else if (c.isDigit())
+            pressKey(w, Qt::Key_0 + (c.unicode() - '0'), QString(c));
+        else
+            pressKey(w, Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
     }
 }
 
@@ -124,8 +127,9 @@ TEST(KeyinEndToEnd, DemoOrderFormIsFilledInAndAccepted) {
     TKeyinEdit* box = f.keyinEdit();
     TCustomScreen& screen = f.protocol()->displayScreen();
     // The menu is up once the host has checked it.
-    ASSERT_TRUE(waitFor([&] { return screen.rowText(screen.getRows() - 1).find("check OK") != std::string::npos; }))
-        << screen.rowText(screen.getRows() - 1);
+    ASSERT_TRUE(waitFor([&] {
+        return screen.rowText(screen.getRows() - 1).find("check OK") != std::string::npos;
+    })) << screen.rowText(screen.getRows() - 1);
     typeText(f.terminalArea(), "6");
 
     // Each field in turn: wait for the box on its row, then fill it in.
@@ -133,7 +137,8 @@ TEST(KeyinEndToEnd, DemoOrderFormIsFilledInAndAccepted) {
     const struct {
         int row;  // 1-based
         const char* keys;
-    } fields[] = {{5, "acme\r"}, {7, "abc1234\r"}, {9, "3\r"}, {11, "1250\r"}, {13, "12312026\r"}, {15, "secret\r"}};
+    } fields[] = {{5, "acme\r"},  {7, "abc1234\r"},   {9, "3\r"},
+                  {11, "1250\r"}, {13, "12312026\r"}, {15, "secret\r"}};
     for (const auto& field : fields) {
         ASSERT_TRUE(waitFor([&] { return box->isVisible() && box->geometry().top() == (field.row - 1) * h; }))
             << "field on row " << field.row;
@@ -142,7 +147,8 @@ TEST(KeyinEndToEnd, DemoOrderFormIsFilledInAndAccepted) {
     // The form is on page 2.
     auto formRow = [&](int row) {
         const uint8_t* chars = screen.rowChars(2, row - 1);
-        return chars ? std::string(reinterpret_cast<const char*>(chars), size_t(screen.getColumns())) : std::string();
+        return chars ? std::string(reinterpret_cast<const char*>(chars), size_t(screen.getColumns()))
+                     : std::string();
     };
     const std::string accepted = "Accepted: ACME orders 3 x ABC1234 at 12.50 = 37.50, delivery 12/31/2026";
     ASSERT_TRUE(waitFor([&] { return formRow(20).find(accepted) != std::string::npos; })) << formRow(20);

@@ -91,8 +91,9 @@ TEST(LanguageTest, WithoutAnyLanguageFileTextsReadNotFound) {
     EXPECT_LE(s.boxes.size(), 4u);
     bool english = false;
     for (const auto& b : s.boxes)
-        english |= b.text == "Unable to load the default English resource file Korvid.ENU.\r\n"
-                             "Externalized strings will not be found.";
+        english |= b.text ==
+                   "Unable to load the default English resource file Korvid.ENU.\r\n"
+                   "Externalized strings will not be found.";
     EXPECT_TRUE(english);
     std::size_t before = s.boxes.size();
     f.setMenuCaptions();

@@ -24,7 +24,8 @@ char mnemonicOf(const QString& caption) {
     char found = 0;
     for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
         if (caption[i] != QLatin1Char('&')) continue;
-        if (caption[i + 1] != QLatin1Char('&')) found = static_cast<char>(caption[i + 1].toLower().toLatin1());
+        if (caption[i + 1] != QLatin1Char('&'))
+            found = static_cast<char>(caption[i + 1].toLower().toLatin1());
         ++i;
     }
     return found;
@@ -37,8 +38,9 @@ TEST(MenuTest, EveryMenuAndItemHasAMnemonicOfItsOwn) {
     TForm1& f = s.start();
     // The underlined letters the operator's documentation gives keep them.
     const std::map<std::string, char> specified = {
-        {"File", 'f'},   {"Connect", 'c'}, {"Exit", 'x'}, {"Edit", 'e'},     {"Config", 'c'},
-        {"Protocol Config", 'p'}, {"Help", 'h'}, {"About", 'a'}, {"Contents", 'o'},
+        {"File", 'f'}, {"Connect", 'c'}, {"Exit", 'x'},
+        {"Edit", 'e'}, {"Config", 'c'},  {"Protocol Config", 'p'},
+        {"Help", 'h'}, {"About", 'a'},   {"Contents", 'o'},
     };
     int checked = 0;
     const auto checkOne = [&](const QList<QAction*>& actions, const std::string& where) {
@@ -49,7 +51,8 @@ TEST(MenuTest, EveryMenuAndItemHasAMnemonicOfItsOwn) {
             const char letter = mnemonicOf(a->text());
             EXPECT_NE(letter, 0) << where << ": " << name;
             const auto [other, fresh] = taken.emplace(letter, name);
-            EXPECT_TRUE(fresh) << where << ": " << name << " and " << other->second << " share '" << letter << "'";
+            EXPECT_TRUE(fresh) << where << ": " << name << " and " << other->second << " share '" << letter
+                               << "'";
             if (const auto it = specified.find(name); it != specified.end()) {
                 EXPECT_EQ(letter, it->second) << name;
                 ++checked;
@@ -57,7 +60,8 @@ TEST(MenuTest, EveryMenuAndItemHasAMnemonicOfItsOwn) {
         }
     };
     checkOne(f.menuBar()->actions(), "menu bar");
-    for (QAction* title : f.menuBar()->actions()) checkOne(title->menu()->actions(), title->text().toStdString());
+    for (QAction* title : f.menuBar()->actions())
+        checkOne(title->menu()->actions(), title->text().toStdString());
     EXPECT_EQ(checked, static_cast<int>(specified.size()));
 }
 

@@ -80,7 +80,8 @@ protected:
     // Host bytes that write text at a row and column (1-based in the
     // command, 0-based here).
     static std::vector<uint8_t> textAt(int row, int column, const std::string& text) {
-        std::vector<uint8_t> bytes = {0xFC, 0x21, static_cast<uint8_t>(row + 1), static_cast<uint8_t>(column + 1)};
+        std::vector<uint8_t> bytes = {0xFC, 0x21, static_cast<uint8_t>(row + 1),
+                                      static_cast<uint8_t>(column + 1)};
         bytes.insert(bytes.end(), text.begin(), text.end());
         return bytes;
     }
@@ -180,8 +181,10 @@ TEST_F(PaintPacingTest, TheFirstPaintAfterHostDataIsTracedOnce) {
     }
     int traced = 0, paintsBefore = 0;
     for (const std::string& line : stopTrace()) {
-        if (line.find("first host screen painted") != std::string::npos) ++traced;
-        else if (!traced && line.find("Painting ") != std::string::npos) ++paintsBefore;
+        if (line.find("first host screen painted") != std::string::npos)
+            ++traced;
+        else if (!traced && line.find("Painting ") != std::string::npos)
+            ++paintsBefore;
     }
     EXPECT_EQ(traced, 1);
     EXPECT_GT(paintsBefore, 0);  // the paint before the host's data was not taken for it
@@ -196,7 +199,8 @@ TEST_F(PaintPacingTest, ALongMacroReplayPaintsBetweenItsSlices) {
     auto* engine = dynamic_cast<TDIVuze*>(form->protocol());
     ASSERT_NE(engine, nullptr);
     std::vector<uint8_t> macro = {0xFC, 0x3E, 'm', 0};
-    for (int i = 0; i < 400; ++i) macro.insert(macro.end(), {0xFC, static_cast<uint8_t>(i % 2 ? 0x32 : 0x31), 'x', 200});
+    for (int i = 0; i < 400; ++i)
+        macro.insert(macro.end(), {0xFC, static_cast<uint8_t>(i % 2 ? 0x32 : 0x31), 'x', 200});
     macro.insert(macro.end(), {0xFC, 0x3F});
     socket->deliver(macro);
     settle();

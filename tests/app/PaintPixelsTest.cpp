@@ -3,8 +3,8 @@
 // with host bytes.
 #include <QClipboard>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -191,9 +191,9 @@ TEST(PaintPixelsTest, FramesJoinWithoutGaps) {
 }
 
 TEST(PaintPixelsTest, ColourValuesAreBlueGreenRed) {
-    EXPECT_EQ(QtCanvas::qcolor(65535), QColor(255, 255, 0));      // yellow
-    EXPECT_EQ(QtCanvas::qcolor(8388608), QColor(0, 0, 128));      // navy
-    EXPECT_EQ(QtCanvas::qcolor(0x0000FF), QColor(255, 0, 0));     // red
+    EXPECT_EQ(QtCanvas::qcolor(65535), QColor(255, 255, 0));   // yellow
+    EXPECT_EQ(QtCanvas::qcolor(8388608), QColor(0, 0, 128));   // navy
+    EXPECT_EQ(QtCanvas::qcolor(0x0000FF), QColor(255, 0, 0));  // red
 }
 
 TEST(PaintPixelsTest, AMissingFontFallsBackToTheSystemsFixedFace) {
@@ -237,8 +237,8 @@ TEST(PaintPixelsTest, BytesAboveAsciiFollowTheFontsCharacterSet) {
     EXPECT_EQ(codePageOfCharset(0), 1252);
     EXPECT_EQ(codePageOfCharset(128), 932);
     EXPECT_EQ(cp.toUtf8(437, "\xC4\xB3\xE1"), "\u2500\u2502\u00DF");  // ─│ß
-    EXPECT_EQ(cp.toUtf8(1252, "\xC4\xE9"), "\u00C4\u00E9");              // Äé
-    EXPECT_EQ(cp.toUtf8(932, "\x93\xfa\x96\x7b"), "\u65E5\u672C");      // 日本
+    EXPECT_EQ(cp.toUtf8(1252, "\xC4\xE9"), "\u00C4\u00E9");           // Äé
+    EXPECT_EQ(cp.toUtf8(932, "\x93\xfa\x96\x7b"), "\u65E5\u672C");    // 日本
     EXPECT_TRUE(cp.isLeadByte(932, 0x93));
     EXPECT_FALSE(cp.isLeadByte(932, 0x41));
     EXPECT_FALSE(cp.isLeadByte(437, 0x93));

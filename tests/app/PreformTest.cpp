@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +17,9 @@
 namespace {
 struct Scratch {
     Scratch() {
-        path = std::filesystem::temp_directory_path() / ("korvid_preview_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        path = std::filesystem::temp_directory_path() /
+               ("korvid_preview_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                std::to_string(reinterpret_cast<uintptr_t>(this)));
         std::filesystem::create_directories(path);
     }
     ~Scratch() {
@@ -35,7 +37,8 @@ struct Scratch {
 
 TEST(Preview, ShowsTheLinesWithoutPageBreaks) {
     Scratch s;
-    const std::string spool = s.file("PRN.txt", "PAGE 1\r\nLINE 2\r\n\fPAGE 2\r\n" + std::string(600, 'w') + "\r\n");
+    const std::string spool = s.file("PRN.txt",
+                                     "PAGE 1\r\nLINE 2\r\n\fPAGE 2\r\n" + std::string(600, 'w') + "\r\n");
     IniFile ini((s.path / "Korvid.ini").string());
     ini.writeInteger("Aux", "fontsize", 14);
     ini.writeString("Aux", "fontname", "Monospace");
@@ -72,8 +75,10 @@ TEST(Preview, EitherButtonCloses) {
 TEST(Preview, TheMainWindowPreviewsAReportBeforeSavingIt) {
     AppSession s;
     const std::string out = (s.base / "out.txt").string();
-    s.writeIni("[default]\r\nautoconnect=0\r\n[Aux]\r\ncount=1\r\npreview=1\r\nconfigdialog=0\r\nName0=PRN\r\n"
-               "UsePrePrintSetup0=1\r\nprinttofile0=1\r\nprinttofilepath0=" + out + "\r\n");
+    s.writeIni(
+        "[default]\r\nautoconnect=0\r\n[Aux]\r\ncount=1\r\npreview=1\r\nconfigdialog=0\r\nName0=PRN\r\n"
+        "UsePrePrintSetup0=1\r\nprinttofile0=1\r\nprinttofilepath0=" +
+        out + "\r\n");
     s.start({"-cvxhost:4000"});
     ASSERT_EQ(s.sockets.created.size(), 1u);
     FakeAsyncSocket* socket = s.sockets.created.front();
@@ -89,9 +94,12 @@ TEST(Preview, TheMainWindowPreviewsAReportBeforeSavingIt) {
                 preview->CancelBtn->click();
             }
     });
-    const std::string report("\xFC\x45\x00\x00\x00\x01\x01x"
-                             "\xFC\x48\x00\x00\x0C" "1LINE\r 2ND\r1"
-                             "\xFC\x45\x00\xFF\xFF\x01\xFF", 32);
+    const std::string report(
+        "\xFC\x45\x00\x00\x00\x01\x01x"
+        "\xFC\x48\x00\x00\x0C"
+        "1LINE\r 2ND\r1"
+        "\xFC\x45\x00\xFF\xFF\x01\xFF",
+        32);
     // On the telnet line the host doubles every 255.
     std::vector<uint8_t> wire;
     for (char c : report) {

@@ -22,10 +22,10 @@
 #include "AppSession.h"
 #include "IniFolder.h"
 #include "app/ProtocolConfigForm.h"
+#include "auxports/Aux.h"
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
 #include "core/IniFile.h"
-#include "auxports/Aux.h"
 #include "fakes/FakePrintService.h"
 #include "macros/Macros.h"
 #include "protocol/DIVuze.h"
@@ -84,7 +84,8 @@ protected:
 
 const char* const kPorts =
     "[Aux]\ncleanupdays=3\ncount=2\nName0=LABEL\nName1=REPORTS\npreview=1\ndefaultprinter=0\nRawPrint1=1\n"
-    "[LABEL]\nPort=COM2\nHandshaking=None\nBaud Rate=4800\nparity=N\n[keys]\ndonekey=13\n[custom]\nbrightness=70\n";
+    "[LABEL]\nPort=COM2\nHandshaking=None\nBaud "
+    "Rate=4800\nparity=N\n[keys]\ndonekey=13\n[custom]\nbrightness=70\n";
 
 }  // namespace
 
@@ -261,8 +262,8 @@ TEST_F(ProtocolConfig, WithoutAPrinterTheOperatorIsToldAndPrintingIsOff) {
             EXPECT_EQ(captions, std::vector<std::string>{"T3008"});
         }
         d->AuxPortList->setCurrentRow(0);
-        for (QWidget* w : std::initializer_list<QWidget*>{d->PrintPreview, d->PrinterConfigDialog,
-                                                          d->UseDefaultPrinter})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{d->PrintPreview, d->PrinterConfigDialog, d->UseDefaultPrinter})
             EXPECT_EQ(w->isEnabled(), installed);
     }
 }
@@ -272,7 +273,8 @@ TEST_F(ProtocolConfig, WithoutAPrinterTheOperatorIsToldAndPrintingIsOff) {
 // days beyond the spinner's steps.
 TEST_F(ProtocolConfig, OkKeepsThePrintingTheFileGave) {
     const auto flags = [](const TAux& aux) {
-        return std::vector<int>{aux.previewOn(), aux.configDialogOn(), aux.defaultPrinterOn(), aux.cleanupDays()};
+        return std::vector<int>{aux.previewOn(), aux.configDialogOn(), aux.defaultPrinterOn(),
+                                aux.cleanupDays()};
     };
     for (const char* file : {"[Aux]\ncount=1\nName0=PRT\n", "[Aux]\ncleanupdays=30\n"}) {
         SCOPED_TRACE(file);
@@ -291,9 +293,10 @@ TEST_F(ProtocolConfig, OkKeepsThePrintingTheFileGave) {
 // also those written while the dialog is open, and a port added takes
 // nothing from a port that was there before.
 TEST_F(ProtocolConfig, DeletingAPortMovesTheOptionsOfTheOthersWithThem) {
-    given("[Aux]\ncount=3\nName0=LABEL\nName1=REPORTS\nName2=CHEQUES\nRawPrint0=1\nFontname0=Mono\n"
-          "UsePrePrintSetup1=1\ndevicename1=Labels\nNumber of Copies1=3\nprinttofile2=1\n"
-          "RawPrint3=1\nprinttofile3=1\n");
+    given(
+        "[Aux]\ncount=3\nName0=LABEL\nName1=REPORTS\nName2=CHEQUES\nRawPrint0=1\nFontname0=Mono\n"
+        "UsePrePrintSetup1=1\ndevicename1=Labels\nNumber of Copies1=3\nprinttofile2=1\n"
+        "RawPrint3=1\nprinttofile3=1\n");
     auto d = open();
     d->AuxPortList->setCurrentRow(0);
     d->DelAuxBtn->click();

@@ -110,7 +110,8 @@ TEST(ConnectionWordsTest, TheStatusSaysWhatHappenedAndWhere) {
         }
         EXPECT_EQ(f.statusText().toStdString(), c.status);
         EXPECT_TRUE(f.statusIsError());
-        EXPECT_EQ(f.statusToolTip().toStdString(), c.status) << "the narrow panel's tooltip holds the whole text";
+        EXPECT_EQ(f.statusToolTip().toStdString(), c.status)
+            << "the narrow panel's tooltip holds the whole text";
     }
 }
 

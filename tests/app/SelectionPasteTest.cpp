@@ -154,7 +154,9 @@ TEST(PasteTest, APasteIntoAnOpenFieldIsTheFieldsAndEnterEndsIt) {
     QGuiApplication::clipboard()->setText("ab\ncd");
     c.form->Paste1Click();
     // The field takes "ab" and ends with Enter; "cd" is typed after it.
-    EXPECT_EQ(c.sent(), std::string("\xFC" "0ab    \x14" "cd"));
+    EXPECT_EQ(c.sent(), std::string("\xFC"
+                                    "0ab    \x14"
+                                    "cd"));
     EXPECT_FALSE(c.form->keyinEdit()->isVisible());
 }
 

@@ -89,11 +89,12 @@ TEST_F(SettingsDialog, OkWritesEveryKeyInOneUpdateAndCarriesTheHiddenValues) {
     d->AutoConn->setChecked(true);
     d->OKBtn->click();
     EXPECT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_EQ(text(),
-              "[default]\nhostnum=1\nautoconnect=1\nreconnect=1\ninstancelimit=7\ntracelevel=3\nrows=30\n"
-              "columns=90\nfontcolor=255\nbkgcolor=0\nfontbold=1\nfontcharset=0\nfont=Courier New\nfontsize=14\n"
-              "[Protocol]\nLMRProtocolMode=0\nLMRisDefaultProtocol=1\n"
-              "[hosts]\ncount=2\nhostname0=alpha\nhostport0=23\nhostname1=beta\nhostport1=2323\n");
+    EXPECT_EQ(
+        text(),
+        "[default]\nhostnum=1\nautoconnect=1\nreconnect=1\ninstancelimit=7\ntracelevel=3\nrows=30\n"
+        "columns=90\nfontcolor=255\nbkgcolor=0\nfontbold=1\nfontcharset=0\nfont=Courier New\nfontsize=14\n"
+        "[Protocol]\nLMRProtocolMode=0\nLMRisDefaultProtocol=1\n"
+        "[hosts]\ncount=2\nhostname0=alpha\nhostport0=23\nhostname1=beta\nhostport1=2323\n");
     EXPECT_TRUE(warnings.empty());
 }
 
@@ -102,7 +103,7 @@ TEST_F(SettingsDialog, OnlyListEntriesAreSavedAndDeletedOnesLeaveNothing) {
     auto d = open();
     d->HostName->setEditText("typed-only");  // typed but never added
     d->HostName->setCurrentIndex(0);
-    d->DelHostBtnClick();                    // alpha goes; beta is the only one left
+    d->DelHostBtnClick();  // alpha goes; beta is the only one left
     EXPECT_EQ(d->HostName->count(), 1);
     EXPECT_EQ(d->HostName->currentText(), "beta");
     d->HostName->setEditText("gamma");
@@ -145,7 +146,8 @@ TEST_F(SettingsDialog, OkKeepsWhatAnotherProgramSavedMeanwhile) {
              d.HostPort->setEditText("4000");
              d.AddHostBtnClick();
          },
-         {{"beta", "2323"}, {"gamma", "2424"}, {"delta", "4000"}}, 2},
+         {{"beta", "2323"}, {"gamma", "2424"}, {"delta", "4000"}},
+         2},
         {"another deleted a host, this one left the list alone",
          [](IniFile& f) {
              IniChanges c;
@@ -158,7 +160,8 @@ TEST_F(SettingsDialog, OkKeepsWhatAnotherProgramSavedMeanwhile) {
              f.apply(c);
          },
          [](TForm3&) {},
-         {{"beta", "2323"}}, 0},
+         {{"beta", "2323"}},
+         0},
         {"both deleted the same host, another added one",
          [](IniFile& f) {
              IniChanges c;
@@ -173,7 +176,8 @@ TEST_F(SettingsDialog, OkKeepsWhatAnotherProgramSavedMeanwhile) {
              d.HostName->setCurrentIndex(0);
              d.DelHostBtnClick();  // beta is selected
          },
-         {{"beta", "2323"}, {"gamma", "2424"}}, 0},
+         {{"beta", "2323"}, {"gamma", "2424"}},
+         0},
     };
     for (const auto& c : cases) {
         given(kTwoHosts);
@@ -187,9 +191,12 @@ TEST_F(SettingsDialog, OkKeepsWhatAnotherProgramSavedMeanwhile) {
         EXPECT_EQ(file.readInteger("hosts", "count", -1), static_cast<int>(c.hosts.size())) << c.name;
         for (std::size_t n = 0; n <= c.hosts.size(); ++n) {
             const std::string index = std::to_string(n);
-            const auto expected = n < c.hosts.size() ? c.hosts[n] : std::pair<std::string, std::string>("none", "none");
-            EXPECT_EQ(file.readString("hosts", "hostname" + index, "none"), expected.first) << c.name << " " << n;
-            EXPECT_EQ(file.readString("hosts", "hostport" + index, "none"), expected.second) << c.name << " " << n;
+            const auto expected = n < c.hosts.size() ? c.hosts[n]
+                                                     : std::pair<std::string, std::string>("none", "none");
+            EXPECT_EQ(file.readString("hosts", "hostname" + index, "none"), expected.first)
+                << c.name << " " << n;
+            EXPECT_EQ(file.readString("hosts", "hostport" + index, "none"), expected.second)
+                << c.name << " " << n;
         }
         EXPECT_EQ(file.readInteger("default", "hostnum", -1), c.hostnum) << c.name;
         EXPECT_EQ(file.readInteger("default", "tracelevel", 0), 5) << c.name;
@@ -200,10 +207,14 @@ TEST_F(SettingsDialog, OkKeepsWhatAnotherProgramSavedMeanwhile) {
 TEST_F(SettingsDialog, AHostThatCannotBeReachedIsNotAdded) {
     given(kTwoHosts);
     auto d = open();
-    const struct { const char* host; const char* port; bool added; } cases[] = {
-        {"", "23", false},          {"   ", "23", false},  {"two words", "23", false},
-        {"gamma", "0", false},      {"gamma", "65536", false}, {"gamma", "telnet", false},
-        {"gamma", "", true},        {"delta", "65535", true},
+    const struct {
+        const char* host;
+        const char* port;
+        bool added;
+    } cases[] = {
+        {"", "23", false},     {"   ", "23", false},      {"two words", "23", false},
+        {"gamma", "0", false}, {"gamma", "65536", false}, {"gamma", "telnet", false},
+        {"gamma", "", true},   {"delta", "65535", true},
     };
     int count = d->HostName->count();
     for (const auto& c : cases) {
@@ -290,7 +301,9 @@ TEST(SettingsFromTheWindow, HostNamesStayBytesInTheAnsiCodePage) {
         QByteArray before = qgetenv("KORVID_ANSICP");
         bool wasSet = qEnvironmentVariableIsSet("KORVID_ANSICP");
         AnsiCodePage1252() { qputenv("KORVID_ANSICP", "1252"); }
-        ~AnsiCodePage1252() { wasSet ? (void)qputenv("KORVID_ANSICP", before) : (void)qunsetenv("KORVID_ANSICP"); }
+        ~AnsiCodePage1252() {
+            wasSet ? (void)qputenv("KORVID_ANSICP", before) : (void)qunsetenv("KORVID_ANSICP");
+        }
     } codePage;
     AppSession s;
     s.writeIni("[default]\nautoconnect=0\n[hosts]\ncount=1\nhostname0=caf\xE9.example\nhostport0=23\n");
@@ -300,7 +313,9 @@ TEST(SettingsFromTheWindow, HostNamesStayBytesInTheAnsiCodePage) {
         auto* d = qobject_cast<TForm3*>(w);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->HostName->itemText(0), QString::fromUtf8("caf\xC3\xA9.example"));
-        d->HostName->setEditText(QString::fromUtf8("b\xC3\xBC" "cher.example"));
+        d->HostName->setEditText(
+            QString::fromUtf8("b\xC3\xBC"
+                              "cher.example"));
         d->HostPort->setEditText("2323");
         d->AddHostBtn->click();
         d->HostName->setCurrentIndex(0);
@@ -310,7 +325,9 @@ TEST(SettingsFromTheWindow, HostNamesStayBytesInTheAnsiCodePage) {
     f.showSettings();
     const IniFile file((s.base / "Korvid.ini").string());
     EXPECT_EQ(file.readString("hosts", "hostname0", ""), "caf\xE9.example");
-    EXPECT_EQ(file.readString("hosts", "hostname1", ""), "b\xFC" "cher.example");
+    EXPECT_EQ(file.readString("hosts", "hostname1", ""),
+              "b\xFC"
+              "cher.example");
     EXPECT_EQ(f.host(), "caf\xE9.example");
     ASSERT_FALSE(s.sockets.created.empty());
     ASSERT_FALSE(s.sockets.created.back()->lookups.empty());
@@ -319,8 +336,9 @@ TEST(SettingsFromTheWindow, HostNamesStayBytesInTheAnsiCodePage) {
 
 TEST(SettingsFromTheWindow, UseConnectsToTheChosenHostAndTheOptionsApply) {
     AppSession s;
-    s.writeIni("[default]\nautoconnect=0\ntracelevel=2\n[hosts]\ncount=2\nhostname0=alpha\nhostport0=23\n"
-               "hostname1=beta\nhostport1=2323\n");
+    s.writeIni(
+        "[default]\nautoconnect=0\ntracelevel=2\n[hosts]\ncount=2\nhostname0=alpha\nhostport0=23\n"
+        "hostname1=beta\nhostport1=2323\n");
     s.answer = BoxResult::No;  // no settings at start-up
     TForm1& f = s.start();
     ASSERT_TRUE(s.sockets.created.empty() || s.sockets.created.front()->lookups.empty());

@@ -42,7 +42,10 @@ TEST(ShellTest, AFileTheSystemCannotRunIsNotAValidProgram) {
     };
     const Case cases[] = {
         {"text", "hello there\n", Shell::BadFormat},
-        {"a program file cut short", "\x7F" "ELF and nothing more", Shell::BadFormat},
+        {"a program file cut short",
+         "\x7F"
+         "ELF and nothing more",
+         Shell::BadFormat},
         {"a script whose interpreter is missing", "#!/no/such/interpreter\nexit 0\n", Shell::BadFormat},
         {"a script that runs", "#!/bin/true\n", Shell::Started},
     };
@@ -65,7 +68,10 @@ TEST(ShellTest, ExeprogOfAFileThatIsNoProgramAnswersF3) {
     TempDir dir;
     const std::string path = programFile(dir, "report", "hello there\n");
     ConnectedSession c;
-    c.host("\xFC" "K" + path + " --today" + std::string(1, '\0'));
+    c.host(
+        "\xFC"
+        "K" +
+        path + " --today" + std::string(1, '\0'));
     EXPECT_EQ(c.sent(), "\xF3\x14");
     EXPECT_EQ(c.form->statusText().toStdString(), c.form->loadStr(2003) + path);
 }

@@ -2,18 +2,18 @@
 // command line, the engine choice, the instance numbers, the trace banner.
 #include <QAction>
 #include <QComboBox>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <fstream>
-#include <unistd.h>
 
 #include "AppSession.h"
 #include "app/Form3.h"
@@ -90,7 +90,7 @@ TEST(StartupTest, TheCSwitchForms) {
         {{"-c:4000"}, "inihost", "2323"},       // no host: both from the file
         {{"-c"}, "inihost", "2323"},
         {{"-q", "plain", "-", "-zvalue"}, "inihost", "2323"},  // other arguments are ignored
-        {{"-ca:1", "-cb:2"}, "b", "2"},                          // the last one wins
+        {{"-ca:1", "-cb:2"}, "b", "2"},                        // the last one wins
     };
     for (const auto& c : cases) {
         AppSession s;
@@ -127,7 +127,8 @@ TEST(StartupTest, TheLSwitchWritesTheBannerAndTheXSwitchTheScript) {
     EXPECT_EQ(lines[3].rfind("keyboard codepage = ", 0), 0u);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "TraceLevel = 10"), lines.end());
     // Traces carry the same clock's time.
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "3:04:05 PM -        TEScreen::setSize 25 80"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "3:04:05 PM -        TEScreen::setSize 25 80"),
+              lines.end());
     EXPECT_TRUE(s.boxes.empty());
 }
 
@@ -139,7 +140,8 @@ TEST(StartupTest, ALogThatCannotBeOpenedIsReportedAndStartUpGoesOn) {
     TForm1& f = s.start({"-l"});
     fs::current_path(old);
     ASSERT_EQ(s.boxes.size(), 1u);
-    EXPECT_EQ(s.boxes[0].text, "Unable to write the start-up lines to the trace log VX32.log.\r\nTracing may be incomplete.");
+    EXPECT_EQ(s.boxes[0].text,
+              "Unable to write the start-up lines to the trace log VX32.log.\r\nTracing may be incomplete.");
     EXPECT_EQ(s.boxes[0].caption, "Korvid");
     EXPECT_EQ(s.boxes[0].icon, BoxIcon::Error);
     EXPECT_FALSE(f.terminateRequested());
@@ -164,7 +166,7 @@ TEST(StartupTest, OnlyProtocolTwoSelectsVT100) {
         const char* id;
         const char* status;
     } cases[] = {
-        {"0", "VX+", "VX+ Protocol loaded"},  {"1", "VX+", "VX+ Protocol loaded"},
+        {"0", "VX+", "VX+ Protocol loaded"},     {"1", "VX+", "VX+ Protocol loaded"},
         {"2", "VT100", "VT100 Protocol loaded"}, {"3", "VX+", "VX+ Protocol loaded"},
         {"abc", "VX+", "VX+ Protocol loaded"},
     };
@@ -233,20 +235,22 @@ TEST(StartupTest, TheConfiguredDefaultModeIsTheOneDefprotocolRestores) {
 TEST(StartupTest, AutoconnectOffAsksTheSettingsQuestionInsteadOfConnecting) {
     for (BoxResult answer : {BoxResult::No, BoxResult::Yes}) {
         AppSession s;
-        s.writeIni("[default]\nautoconnect=0\nhostnum=2\n[hosts]\ncount=3\nhostname2=orders\nhostport2=2323\n");
+        s.writeIni(
+            "[default]\nautoconnect=0\nhostnum=2\n[hosts]\ncount=3\nhostname2=orders\nhostport2=2323\n");
         s.answer = answer;
         // Yes opens the settings on the connections page; the operator
         // leaves it with OK, which connects nowhere without Use.
         bool shown = false;
-        if (answer == BoxResult::Yes) AppSession::whenModal([&](QWidget* w) {
-            auto* dialog = qobject_cast<TForm3*>(w);
-            ASSERT_NE(dialog, nullptr);
-            shown = true;
-            EXPECT_EQ(dialog->windowTitle().toStdString(), "Configuration");
-            EXPECT_EQ(dialog->PageControl1->currentWidget(), dialog->ConnectionSettings);
-            EXPECT_EQ(dialog->HostName->currentText().toStdString(), "orders");
-            dialog->OKBtn->click();
-        });
+        if (answer == BoxResult::Yes)
+            AppSession::whenModal([&](QWidget* w) {
+                auto* dialog = qobject_cast<TForm3*>(w);
+                ASSERT_NE(dialog, nullptr);
+                shown = true;
+                EXPECT_EQ(dialog->windowTitle().toStdString(), "Configuration");
+                EXPECT_EQ(dialog->PageControl1->currentWidget(), dialog->ConnectionSettings);
+                EXPECT_EQ(dialog->HostName->currentText().toStdString(), "orders");
+                dialog->OKBtn->click();
+            });
         TForm1& f = s.start();
         EXPECT_EQ(shown, answer == BoxResult::Yes);
         EXPECT_FALSE(f.connection().autoconnect);
@@ -286,7 +290,8 @@ TEST(StartupTest, InstanceNumbersUpToTheLimit) {
     EXPECT_EQ(c.boxes[0].text.rfind("The maximum number of Korvid sessions", 0), 0u);
     const std::string named = "\r\nThe settings are kept in the file " + (a.base / "Korvid.ini").string();
     ASSERT_GE(c.boxes[0].text.size(), named.size());
-    EXPECT_EQ(c.boxes[0].text.substr(c.boxes[0].text.size() - named.size()), named) << "the box names the INI file";
+    EXPECT_EQ(c.boxes[0].text.substr(c.boxes[0].text.size() - named.size()), named)
+        << "the box names the INI file";
     EXPECT_TRUE(c.form->exitRequested());
     c.stop();
 
@@ -306,7 +311,8 @@ TEST(StartupTest, TheInstanceLimitMetWhileTheSettingsQuestionIsOpenEndsTheProgra
     TForm1Services services = s.services();
     // The question runs the event loop, as a modal box does: the posted
     // instance-limit message is handled while it is open.
-    services.messageBox = [&s](const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo) {
+    services.messageBox = [&s](const std::string& text, const std::string& caption, BoxIcon icon,
+                               bool yesNo) {
         s.boxes.push_back({text, caption, icon, yesNo});
         if (yesNo) AppSession::pump();
         return yesNo ? BoxResult::No : BoxResult::Ok;
@@ -333,9 +339,10 @@ TEST(StartupTest, AnUnreadableConfigurationFileEndsStartUp) {
     TForm1& f = s.start();
     EXPECT_TRUE(f.terminateRequested());
     ASSERT_FALSE(s.boxes.empty());
-    EXPECT_EQ(s.boxes.back().text, "Unable to read the configuration file Korvid.ini.\r\nKorvid will close.\r\n"
-                                   "The settings are kept in the file " +
-                                       (s.base / "Korvid.ini").string());
+    EXPECT_EQ(s.boxes.back().text,
+              "Unable to read the configuration file Korvid.ini.\r\nKorvid will close.\r\n"
+              "The settings are kept in the file " +
+                  (s.base / "Korvid.ini").string());
     EXPECT_EQ(s.boxes.back().caption, "Korvid");
     EXPECT_EQ(s.boxes.back().icon, BoxIcon::Error);
 }

@@ -17,7 +17,9 @@ namespace {
 struct TerminalAreaTest : ::testing::Test {
     TerminalAreaTest() : area(nullptr, nullptr, frames) {
         TTerminalScreen screen;
-        screen.paint = [this](const TPaintMessage& m) { painted.push_back(QRect(m.left, m.top, m.right - m.left, m.bottom - m.top)); };
+        screen.paint = [this](const TPaintMessage& m) {
+            painted.push_back(QRect(m.left, m.top, m.right - m.left, m.bottom - m.top));
+        };
         screen.page = [] { return TTerminalPage{25, 80, 8, 16}; };
         screen.wordAt = [](int row, int column, int& first, int& last) {
             if (row != 2) return false;
@@ -47,8 +49,10 @@ TEST_F(TerminalAreaTest, PaintsTheScreenItWasHanded) {
 TEST_F(TerminalAreaTest, KeysTextAndPastesLeaveAsSignals) {
     int pressed = 0, released = 0, pastes = 0;
     QStringList typed;
-    QObject::connect(&area, &TTerminalArea::keyPressed, [&](QKeyEvent* e) { pressed += e->key() == Qt::Key_A; });
-    QObject::connect(&area, &TTerminalArea::keyReleased, [&](QKeyEvent* e) { released += e->key() == Qt::Key_A; });
+    QObject::connect(&area, &TTerminalArea::keyPressed,
+                     [&](QKeyEvent* e) { pressed += e->key() == Qt::Key_A; });
+    QObject::connect(&area, &TTerminalArea::keyReleased,
+                     [&](QKeyEvent* e) { released += e->key() == Qt::Key_A; });
     QObject::connect(&area, &TTerminalArea::textTyped, [&](const QString& text) { typed << text; });
     QObject::connect(&area, &TTerminalArea::pasteRequested, [&] { ++pastes; });
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));

@@ -89,8 +89,9 @@ TEST(WindowFitTest, StartingOnASmallScreenTellsTheOperator) {
     TForm1& f = s.start();
     AppSession::pump();
     ASSERT_LT(f.drawnFont().pointSize, f.screenFont().pointSize);
-    EXPECT_EQ(f.statusText().toStdString(), "The screen font was made smaller to fit the window on the screen: " +
-                                                std::to_string(f.drawnFont().pointSize) + " points");
+    EXPECT_EQ(f.statusText().toStdString(),
+              "The screen font was made smaller to fit the window on the screen: " +
+                  std::to_string(f.drawnFont().pointSize) + " points");
     EXPECT_FALSE(f.statusIsError());
 }
 
@@ -107,14 +108,15 @@ TEST(WindowFitTest, CtrlShiftPlusMinusAndZeroZoomForTheSession) {
     const std::size_t mark = socket->written().size();
     const int configured = f.screenFont().pointSize;
     const Case cases[] = {
-        {Qt::Key_Plus, 1}, {Qt::Key_Equal, 2}, {Qt::Key_Minus, 1}, {Qt::Key_Underscore, 0},
-        {Qt::Key_Minus, -1}, {Qt::Key_0, 0}, {Qt::Key_Plus, 1}, {Qt::Key_ParenRight, 0},
+        {Qt::Key_Plus, 1},   {Qt::Key_Equal, 2}, {Qt::Key_Minus, 1}, {Qt::Key_Underscore, 0},
+        {Qt::Key_Minus, -1}, {Qt::Key_0, 0},     {Qt::Key_Plus, 1},  {Qt::Key_ParenRight, 0},
     };
     for (const Case& c : cases) {
         QKeyEvent press(QEvent::KeyPress, c.key, Qt::ControlModifier | Qt::ShiftModifier, QString());
         QCoreApplication::sendEvent(f.terminalArea(), &press);
         EXPECT_EQ(f.drawnFont().pointSize, configured + c.expectedChange) << c.key;
-        EXPECT_EQ(f.globals().cellWidth, cellOf(f.screenFont(), configured + c.expectedChange).width()) << c.key;
+        EXPECT_EQ(f.globals().cellWidth, cellOf(f.screenFont(), configured + c.expectedChange).width())
+            << c.key;
     }
     EXPECT_EQ(f.screenFont().pointSize, configured) << "the configured font stays";
     EXPECT_EQ(socket->written().size(), mark) << "no host receives the zoom keys";

@@ -38,8 +38,11 @@ protected:
     AuxTest() {
         std::filesystem::create_directories(dir.path() / "print");
         globals.connection = &link;
-        language.texts = {{3011, "Replace?"}, {3012, "Replace File"}, {3013, "Cannot open "},
-                        {3014, "Print Error"}, {3015, "Printing"}};
+        language.texts = {{3011, "Replace?"},
+                          {3012, "Replace File"},
+                          {3013, "Cannot open "},
+                          {3014, "Print Error"},
+                          {3015, "Printing"}};
     }
 
     IniFile ini() { return IniFile(dir.file("Korvid.ini")); }
@@ -53,7 +56,8 @@ protected:
     void set(const std::string& key, const std::string& value) { ini().writeString("Aux", key, value); }
 
     TAux& start() {
-        aux = std::make_unique<TAux>(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
+        aux = std::make_unique<TAux>(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")},
+                                     &language);
         aux->setPrintService(&printer);
         aux->setSerialPort(&serial);
         aux->typeKey = [this](uint8_t c) { typed.push_back(static_cast<char>(c)); };
@@ -82,7 +86,9 @@ protected:
         return out;
     }
     std::string auxLog() { return readFileBytes(dir.file("Auxport.log")); }
-    std::string printFile(const std::string& name) { return readFileBytes((dir.path() / "print" / name).string()); }
+    std::string printFile(const std::string& name) {
+        return readFileBytes((dir.path() / "print" / name).string());
+    }
     bool inPrint(const std::string& name) { return std::filesystem::exists(dir.path() / "print" / name); }
     // The trace log at a level, from now on.
     void traceAt(int level) {

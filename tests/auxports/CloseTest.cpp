@@ -37,8 +37,9 @@ TEST_F(CloseTest, NeverOpenedPrintsNothing) {
     EXPECT_EQ(statusBar.messages.back(), "I:Unable to print..");
     EXPECT_TRUE(printer.calls.empty());
     const std::string log = auxLog();
-    EXPECT_NE(log.find("closing auxport..\r\n aux file is invalid - close not possible!!\r\nUnable to print..\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        log.find("closing auxport..\r\n aux file is invalid - close not possible!!\r\nUnable to print..\r\n"),
+        std::string::npos);
 }
 
 TEST_F(CloseTest, DefaultPrinter) {
@@ -254,7 +255,11 @@ TEST_F(CloseTest, RawPrintOncePerCopy) {
 }
 
 TEST_F(CloseTest, RawPrintFailuresKeepTheReport) {
-    struct Case { const char* failing; int shortWrite; const char* traceLine; };
+    struct Case {
+        const char* failing;
+        int shortWrite;
+        const char* traceLine;
+    };
     const Case cases[] = {
         {"rawOpen", 0, nullptr},
         {"rawStartDocument", 0, "raw_print - StartDocPrinter call failed"},
@@ -385,12 +390,17 @@ TEST_F(CloseTest, Pagination) {
         {"a form feed starting the document gives no blank first page", "\fA\r B", 0, {"A\nB\n"}},
         {"a page advance", "A\r B\r1C", 0, {"A\nB\n", "C\n"}},
         {"REPORT DATE starts a page except the first time",
-         "REPORT DATE 1\r X\r REPORT DATE 2\r Y", 0, {"REPORT DATE 1\nX\n", "REPORT DATE 2\nY\n"}},
+         "REPORT DATE 1\r X\r REPORT DATE 2\r Y",
+         0,
+         {"REPORT DATE 1\nX\n", "REPORT DATE 2\nY\n"}},
         {"REPORT DATE after a page advance starts one page only",
-         "A\r B\r1REPORT DATE 1\r X\r1REPORT DATE 2\r Z", 0,
+         "A\r B\r1REPORT DATE 1\r X\r1REPORT DATE 2\r Z",
+         0,
          {"A\nB\n", "REPORT DATE 1\nX\n", "REPORT DATE 2\nZ\n"}},
         {"lines per page", sixtyOne, 60, {sixtyPage1, sixtyPage2}},
-        {"a long line is printed in pieces", std::string(600, 'w'), 0,
+        {"a long line is printed in pieces",
+         std::string(600, 'w'),
+         0,
          {std::string(511, 'w') + "\n" + std::string(89, 'w') + "\n"}},
         {"a form feed inside a line ends it and the page", "AB\fCD\r E", 0, {"AB\n", "E\n"}},
     };
@@ -416,8 +426,9 @@ TEST_F(CloseTest, PrintTraces) {
          {"Entering TAux::closeAux", "TAux::closeAux printing to default printer..", "Entering TAux::print",
           "in TAux::print opening file ", "TAux::print - removed CR or LF from doc at pos 1",
           "TAux::print - leading formfeed in doc", "TAux::print - ejecting new page before line in doc",
-          "Taux::print - REPORT DATE string found - ejecting page", "printing page 1 line 1 in doc - at 20 10 - A",
-          "----------------------------------------", "41 0D 0A "})
+          "Taux::print - REPORT DATE string found - ejecting page",
+          "printing page 1 line 1 in doc - at 20 10 - A", "----------------------------------------",
+          "41 0D 0A "})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 

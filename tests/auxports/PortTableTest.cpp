@@ -95,7 +95,11 @@ TEST_F(AuxTest, PortFonts) {
 TEST_F(AuxTest, CleanupDeletesOldPrtFilesOnly) {
     set("cleanupdays", "2");
     const auto now = std::filesystem::file_time_type::clock::now();
-    struct File { const char* name; int ageHours; bool kept; };
+    struct File {
+        const char* name;
+        int ageHours;
+        bool kept;
+    };
     const File files[] = {
         {"old.prt", 72, false}, {"new.prt", 24, true}, {"old.txt", 72, true}, {"edge.prt", 49, false}};
     for (const File& f : files) {
@@ -112,7 +116,10 @@ TEST_F(AuxTest, CleanupDeletesOldPrtFilesOnly) {
 TEST_F(AuxTest, CleanupOfAnAgeBeyondTheFileClockDeletesNothing) {
     const auto now = std::filesystem::file_time_type::clock::now();
     for (const char* days : {"60000", "1000000", "2147483647"}) {
-        struct File { const char* name; int ageHours; };
+        struct File {
+            const char* name;
+            int ageHours;
+        };
         for (const File& f : {File{"new.prt", 0}, File{"old.prt", 72}}) {
             const auto path = dir.path() / "print" / f.name;
             writeFileBytes(path.string(), "x");

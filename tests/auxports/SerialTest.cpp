@@ -47,7 +47,11 @@ TEST_F(SerialTest, ReadRepliesOnceTheBytesHaveArrived) {
 }
 
 TEST_F(SerialTest, ReadReplyIsEscaped) {
-    struct Case { uint8_t leadIn; std::string data; const char* reply; };
+    struct Case {
+        uint8_t leadIn;
+        std::string data;
+        const char* reply;
+    };
     const Case cases[] = {
         {0xFC, std::string("\x14\xF0\xFF", 3), "FC 00 00 03 FB 30 FB 20 FB 2F 14"},
         {0x1B, std::string("\x14\xF0", 2), "1B 00 00 02 1E 30 F0 14"},

@@ -39,7 +39,8 @@ TEST_F(AuxTest, SpoolFileNames) {
     EXPECT_TRUE(inPrint("LABEL0.txt"));
     EXPECT_EQ(printFile("LABEL.txt"), "older");
     // The print file port always reuses its name, deleting the old one.
-    std::filesystem::permissions(dir.path() / "print" / "OUT DEFAULT.txt", std::filesystem::perms::owner_read);
+    std::filesystem::permissions(dir.path() / "print" / "OUT DEFAULT.txt",
+                                 std::filesystem::perms::owner_read);
     ASSERT_EQ(open(1), 0xF0);
     EXPECT_EQ(std::filesystem::path(aux->port(1).spoolFileName).filename(), "OUT DEFAULT.txt");
     EXPECT_EQ(printFile("OUT DEFAULT.txt"), "");
@@ -74,7 +75,12 @@ TEST_F(AuxTest, WriteReplies) {
     ports({"PRT"});
     start();
     ASSERT_EQ(open(0), 0xF0);
-    struct Case { const char* name; size_t length; uint8_t leadIn; const char* reply; };
+    struct Case {
+        const char* name;
+        size_t length;
+        uint8_t leadIn;
+        const char* reply;
+    };
     const Case cases[] = {
         {"length 0 answers at once", 0, 0xFC, "FC 00 00 00 14"},
         {"300 bytes", 300, 0xFC, "FC 00 01 2C 14"},
@@ -120,8 +126,8 @@ TEST_F(AuxTest, WritesToPortsThatCannotTakeThemAreTakenAndDropped) {
     ports({"PRT"});
     traceAt(2);
     start();
-    EXPECT_EQ(hex(write(200, "abc")), "FC 00 00 03 14");   // no such port
-    EXPECT_EQ(hex(write(0, "1abc")), "FC 00 00 04 14");    // configured, never opened
+    EXPECT_EQ(hex(write(200, "abc")), "FC 00 00 03 14");  // no such port
+    EXPECT_EQ(hex(write(0, "1abc")), "FC 00 00 04 14");   // configured, never opened
     EXPECT_NE(traceLog().find("there is no aux port 200"), std::string::npos);
     EXPECT_NE(traceLog().find("aux port 0 is not open"), std::string::npos);
     EXPECT_FALSE(inPrint("PRT.txt"));

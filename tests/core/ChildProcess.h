@@ -20,12 +20,12 @@
 #include <cctype>
 #include <map>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 extern char** environ;
 #endif

@@ -138,7 +138,10 @@ TEST(CmdBuffer, StrOfALeadingNulIsTheEmptyString) {
 
 TEST(CmdBuffer, IncompleteCommandIsRewoundAndCompletesAfterMoreData) {
     TCmdBuffer buf(nullptr);
-    const std::string first("\xFC" "AB", 3);
+    const std::string first(
+        "\xFC"
+        "AB",
+        3);
     buf.add(bytes(first), size32(first));
     buf.mark();
     uint8_t c = 0;
@@ -224,12 +227,12 @@ TEST_P(CmdBufferLastLine, IsTheTextAfterTheLastLineEnd) {
     EXPECT_EQ(buf.lastline(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, CmdBufferLastLine,
-    ::testing::Values(LastLineCase{"Welcome\r\nlogin: ", "login: "},
-                      LastLineCase{"no line end", "no line end"}, LastLineCase{"line\n", ""},
-                      LastLineCase{"a\rb", "b"}, LastLineCase{std::string("a\n\rb\0c", 6), std::string("b\0c", 3)},
-                      LastLineCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Texts, CmdBufferLastLine,
+                         ::testing::Values(LastLineCase{"Welcome\r\nlogin: ", "login: "},
+                                           LastLineCase{"no line end", "no line end"},
+                                           LastLineCase{"line\n", ""}, LastLineCase{"a\rb", "b"},
+                                           LastLineCase{std::string("a\n\rb\0c", 6), std::string("b\0c", 3)},
+                                           LastLineCase{"", ""}));
 
 TEST(CmdBuffer, ClearKeepsTheGrownCapacity) {
     TCmdBuffer buf(nullptr);
@@ -350,7 +353,10 @@ TEST(CmdBufferScan, AStringArrivingInPiecesIsScannedOnceInAll) {
 
 TEST(CmdBufferScan, SearchesForAnotherByteOrFromElsewhereStartAfresh) {
     TCmdBuffer buf(nullptr);
-    const std::string data("abc\x14" "de\0f", 8);
+    const std::string data(
+        "abc\x14"
+        "de\0f",
+        8);
     buf.add(bytes(data), size32(data));
     EXPECT_EQ(buf.find(0x14, 0), 3);
     EXPECT_EQ(buf.find('z', 0), -1);

@@ -46,7 +46,11 @@ TEST(GlobalsTranslate, TablesFromTheLanguageTextsWorkBothWays) {
     language.texts[12001] = "ab";
     language.texts[12002] = "xy";
     TGlobals globals(nullptr, &language);
-    struct Case { uint8_t in; int direction; uint8_t out; };
+    struct Case {
+        uint8_t in;
+        int direction;
+        uint8_t out;
+    };
     const Case cases[] = {
         {'a', 0, 'x'}, {'b', 0, 'y'}, {'c', 0, 'c'},  // keystrokes to the host
         {'y', 1, 'b'}, {'x', 1, 'a'}, {'c', 1, 'c'},  // host bytes to the screen
@@ -122,9 +126,9 @@ TEST_F(GlobalsLog, BreakKindFollowsTheReplyLeadIn) {
     EXPECT_EQ(log(), "\r\nprotocol attempted to send break without connection\r\n");
     RecordingLink link;
     globals.connection = &link;
-    globals.sendBreak();          // LMR: first kind
+    globals.sendBreak();  // LMR: first kind
     globals.replyLeadIn = 0x1B;
-    globals.sendBreak();          // ITC: second kind
+    globals.sendBreak();  // ITC: second kind
     EXPECT_EQ(link.breaks, (std::vector<bool>{false, true}));
     EXPECT_NE(log().find("\r\nSent break of 2 bytes\r\n"), std::string::npos);
     EXPECT_NE(log().find("\r\nSent break of 1 bytes\r\n"), std::string::npos);
@@ -164,12 +168,16 @@ TEST(GlobalsStatus, PanelsAndMessageArea) {
 }
 
 TEST(KeyNames, TableOrderAndLookups) {
-    struct Case { const char* name; uint16_t shift; uint16_t ctrl; uint32_t vk; };
+    struct Case {
+        const char* name;
+        uint16_t shift;
+        uint16_t ctrl;
+        uint32_t vk;
+    };
     const Case cases[] = {
-        {"CR", 0, 0, 0x0D},        {"F1", 0, 0, 0x70},       {"F12", 0, 0, 0x7B},
-        {"SF3", 0x8000, 0, 0x72},  {"SF12", 0x8000, 0, 0x7B}, {"P", 0, 0x8000, 0x50},
-        {"HOME", 0, 0, 0x24},      {"END", 0, 0, 0x23},      {"RA", 0, 0, 0x27},
-        {"LA", 0, 0, 0x25},        {"UA", 0, 0, 0x26},       {"DA", 0, 0, 0x28},
+        {"CR", 0, 0, 0x0D},        {"F1", 0, 0, 0x70},     {"F12", 0, 0, 0x7B},  {"SF3", 0x8000, 0, 0x72},
+        {"SF12", 0x8000, 0, 0x7B}, {"P", 0, 0x8000, 0x50}, {"HOME", 0, 0, 0x24}, {"END", 0, 0, 0x23},
+        {"RA", 0, 0, 0x27},        {"LA", 0, 0, 0x25},     {"UA", 0, 0, 0x26},   {"DA", 0, 0, 0x28},
         {"PU", 0, 0, 0x21},        {"PD", 0, 0, 0x22},
     };
     for (const auto& c : cases) {

@@ -105,19 +105,17 @@ TEST_P(IniInteger, ConvertsOrGivesTheDefault) {
 INSTANTIATE_TEST_SUITE_P(
     Values, IniInteger,
     ::testing::Values(IntCase{"10", 10}, IntCase{"-5", -5}, IntCase{"+7", 7}, IntCase{"0", 0},
-                      IntCase{"007", 7}, IntCase{" 42 ", 42}, IntCase{"0x0A", 10},
-                      IntCase{"0X1f", 31}, IntCase{"0x7FFFFFFF", INT_MAX},
-                      IntCase{"0xFFFFFFFF", -1}, IntCase{"$1F", 31}, IntCase{"$ff", 255},
-                      IntCase{"-$10", -16}, IntCase{"2147483647", INT_MAX},
+                      IntCase{"007", 7}, IntCase{" 42 ", 42}, IntCase{"0x0A", 10}, IntCase{"0X1f", 31},
+                      IntCase{"0x7FFFFFFF", INT_MAX}, IntCase{"0xFFFFFFFF", -1}, IntCase{"$1F", 31},
+                      IntCase{"$ff", 255}, IntCase{"-$10", -16}, IntCase{"2147483647", INT_MAX},
                       IntCase{"-2147483648", INT_MIN}, IntCase{"65535", 65535},
                       // Not convertible: the default.
                       IntCase{"0x", kDefault}, IntCase{"0X", kDefault}, IntCase{"abc", kDefault},
                       IntCase{"", kDefault}, IntCase{"12abc", kDefault}, IntCase{"1 2", kDefault},
-                      IntCase{"$", kDefault}, IntCase{"0xG1", kDefault},
-                      IntCase{"0x100000000", kDefault}, IntCase{"2147483648", kDefault},
-                      IntCase{"-2147483649", kDefault}, IntCase{"99999999999999999999", kDefault},
-                      IntCase{"-", kDefault}, IntCase{"--1", kDefault}, IntCase{"1.5", kDefault},
-                      IntCase{"-0x10", kDefault}));
+                      IntCase{"$", kDefault}, IntCase{"0xG1", kDefault}, IntCase{"0x100000000", kDefault},
+                      IntCase{"2147483648", kDefault}, IntCase{"-2147483649", kDefault},
+                      IntCase{"99999999999999999999", kDefault}, IntCase{"-", kDefault},
+                      IntCase{"--1", kDefault}, IntCase{"1.5", kDefault}, IntCase{"-0x10", kDefault}));
 
 struct BoolCase {
     std::string stored;  // empty name: key missing
@@ -136,9 +134,8 @@ TEST_P(IniBool, NonZeroIsTrue) {
 INSTANTIATE_TEST_SUITE_P(Values, IniBool,
                          ::testing::Values(BoolCase{"0", true, false}, BoolCase{"1", false, true},
                                            BoolCase{"5", false, true}, BoolCase{"-1", false, true},
-                                           BoolCase{"0x0", true, false},
-                                           BoolCase{"abc", true, true}, BoolCase{"abc", false, false},
-                                           BoolCase{"<missing>", true, true},
+                                           BoolCase{"0x0", true, false}, BoolCase{"abc", true, true},
+                                           BoolCase{"abc", false, false}, BoolCase{"<missing>", true, true},
                                            BoolCase{"<missing>", false, false}));
 
 TEST_F(IniFileTest, TypedWritesUseDecimalAndOneOrZero) {
@@ -154,8 +151,9 @@ TEST_F(IniFileTest, TypedWritesUseDecimalAndOneOrZero) {
 }
 
 TEST_F(IniFileTest, StringValuesLoseSurroundingBlanksAndOneQuotePair) {
-    given("[hosts]\nhostname0=  alpha  \nhostname1=\"beta gamma\"\nhostname2='x'\n"
-          "hostname3=\"unbalanced\nhostname4=\nhostname5=a=b;c\n");
+    given(
+        "[hosts]\nhostname0=  alpha  \nhostname1=\"beta gamma\"\nhostname2='x'\n"
+        "hostname3=\"unbalanced\nhostname4=\nhostname5=a=b;c\n");
     EXPECT_EQ(ini.readString("hosts", "hostname0", "d"), "alpha");
     EXPECT_EQ(ini.readString("hosts", "hostname1", "d"), "beta gamma");
     EXPECT_EQ(ini.readString("hosts", "hostname2", "d"), "x");
@@ -166,9 +164,9 @@ TEST_F(IniFileTest, StringValuesLoseSurroundingBlanksAndOneQuotePair) {
 }
 
 TEST_F(IniFileTest, WrittenStringsReadBackUnchanged) {
-    const std::vector<std::string> values = {"plain",     "",          "  padded ", "\"quoted\"",
-                                             "'single'",  "a=b",       "; not a comment",
-                                             "[x]",       "\xE9\xFF",  std::string(2047, 'v')};
+    const std::vector<std::string> values = {
+        "plain",           "",    "  padded ", "\"quoted\"",          "'single'", "a=b",
+        "; not a comment", "[x]", "\xE9\xFF",  std::string(2047, 'v')};
     for (size_t i = 0; i < values.size(); ++i) {
         const std::string key = "k" + std::to_string(i);
         ASSERT_TRUE(ini.writeString("s", key, values[i])) << i;
@@ -247,18 +245,21 @@ TEST_F(IniFileTest, LineEndsAndByteOrderMarkReadAsWindowsReadsThem) {
     const std::vector<Case> cases = {
         {"mark, then CR LF", mark + "[a]\r\nx=1\r\n", {{"x", "1"}}, mark + "[a]\r\nx=1\r\ny=2\r\n"},
         {"mark, first line a key", mark + "[a]\nx=1", {{"x", "1"}}, mark + "[a]\nx=1\ny=2\n"},
-        {"CR CR LF", "[a]\r\r\nx=1\r\r\nz=3\r\n", {{"x", "1"}, {"z", "3"}},
+        {"CR CR LF",
+         "[a]\r\r\nx=1\r\r\nz=3\r\n",
+         {{"x", "1"}, {"z", "3"}},
          "[a]\r\r\nx=1\r\r\nz=3\r\ny=2\r\n"},
         {"CR only", "[a]\rx=1\rz=3", {{"x", "1"}, {"z", "3"}}, "[a]\rx=1\rz=3\ry=2\r"},
-        {"mixed", "[b]\rk=v\n[a]\r\nx=1\rz=3\n", {{"x", "1"}, {"z", "3"}},
+        {"mixed",
+         "[b]\rk=v\n[a]\r\nx=1\rz=3\n",
+         {{"x", "1"}, {"z", "3"}},
          "[b]\rk=v\n[a]\r\nx=1\rz=3\ny=2\r\n"},
         {"mark alone", mark, {}, mark + newFile("[a]\ny=2\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         given(c.before);
-        for (const auto& [key, value] : c.reads)
-            EXPECT_EQ(ini.readString("a", key, ""), value) << key;
+        for (const auto& [key, value] : c.reads) EXPECT_EQ(ini.readString("a", key, ""), value) << key;
         ASSERT_TRUE(ini.writeString("a", "y", "2"));
         EXPECT_EQ(text(), c.afterWrite);
         EXPECT_EQ(ini.readString("a", "y", ""), "2");
@@ -312,7 +313,8 @@ TEST_F(IniFileTest, ChangesAppliedTogetherLandInOneWriteOrNotAtAll) {
     changes.deleteKey("hosts", "hostname1");
     changes.writeBool("Protocol", "LMRProtocolMode", false);
     ASSERT_TRUE(ini.apply(changes));
-    EXPECT_EQ(text(), "[default]\nhostnum=1\n; comment\n[hosts]\nhostname0=alpha\n\n[Protocol]\nLMRProtocolMode=0\n");
+    EXPECT_EQ(text(),
+              "[default]\nhostnum=1\n; comment\n[hosts]\nhostname0=alpha\n\n[Protocol]\nLMRProtocolMode=0\n");
     // One change that would break the file: none of them is written.
     const std::string before = text();
     IniChanges bad;
@@ -373,10 +375,10 @@ TEST_F(IniFileTest, NamesAndValuesThatWouldBreakTheFileAreRefused) {
         std::string section, key, value;
     };
     const std::vector<Bad> bad = {
-        {"a", "k", "two\nlines"},     {"a", "k", "cr\r"},     {"a", "k", std::string("n\0l", 3)},
-        {"a", "k=v", "1"},            {"a", "", "1"},         {"a", "  ", "1"},
-        {"a", "new\nkey", "1"},       {"a", "; comment", "1"}, {"a", "[b]", "1"},
-        {"a]b", "k", "1"},            {"", "k", "1"},         {"two\nlines", "k", "1"}};
+        {"a", "k", "two\nlines"}, {"a", "k", "cr\r"},      {"a", "k", std::string("n\0l", 3)},
+        {"a", "k=v", "1"},        {"a", "", "1"},          {"a", "  ", "1"},
+        {"a", "new\nkey", "1"},   {"a", "; comment", "1"}, {"a", "[b]", "1"},
+        {"a]b", "k", "1"},        {"", "k", "1"},          {"two\nlines", "k", "1"}};
     for (const Bad& b : bad) {
         EXPECT_FALSE(ini.writeString(b.section, b.key, b.value)) << b.section << "/" << b.key;
     }
@@ -448,13 +450,11 @@ TEST_F(IniFileTest, APipeWithAPeerInTheFilesOrTheLocksPlaceIsNeverOpened) {
 TEST_F(IniFileTest, FilesMadeInASharedFolderAreOpenToEveryoneWhoMayWriteIt) {
     struct Case {
         mode_t folder;
-        mode_t granted;  // bits the files must have
-        mode_t withheld; // bits they must not have
+        mode_t granted;   // bits the files must have
+        mode_t withheld;  // bits they must not have
     };
     const std::vector<Case> cases = {
-        {0777, 0666, 0},       {01777, 0666, 0},
-        {0770, 0660, 0002},    {02770, 0660, 0002},
-        {0755, 0600, 0022},
+        {0777, 0666, 0}, {01777, 0666, 0}, {0770, 0660, 0002}, {02770, 0660, 0002}, {0755, 0600, 0022},
     };
     const mode_t savedMask = ::umask(022);
     for (const Case& c : cases) {
@@ -555,15 +555,18 @@ TEST_F(IniFileTest, LinksInTheFilesPlaceAreWrittenThrough) {
         bool symbolic;
     };
     const std::vector<Case> cases = {
-        {"relative link", [](const std::string& link, const fs::path&) { fs::create_symlink("keep/real.ini", link); }, true},
-        {"absolute link", [](const std::string& link, const fs::path& real) { fs::create_symlink(real, link); }, true},
+        {"relative link",
+         [](const std::string& link, const fs::path&) { fs::create_symlink("keep/real.ini", link); }, true},
+        {"absolute link",
+         [](const std::string& link, const fs::path& real) { fs::create_symlink(real, link); }, true},
         {"link to a link",
          [](const std::string& link, const fs::path& real) {
              fs::create_symlink("real.ini", real.parent_path() / "current.ini");
              fs::create_symlink("keep/current.ini", link);
          },
          true},
-        {"hard link", [](const std::string& link, const fs::path& real) { fs::create_hard_link(real, link); }, false},
+        {"hard link", [](const std::string& link, const fs::path& real) { fs::create_hard_link(real, link); },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -627,17 +630,18 @@ TEST_F(IniFileTest, GarbageLinesAreSkippedAndKept) {
     EXPECT_EQ(ini.readString("x", "k", "d"), "in x");
     EXPECT_EQ(ini.readString("unterminated section", "=value without key", "d"), "d");
     ASSERT_TRUE(ini.writeString("spaced", "new", "1"));
-    EXPECT_EQ(text(), "\xEF\xBB\xBFjunk without equals\n"
-                      "[unterminated section\n"
-                      "=value without key\n"
-                      "   \t \n"
-                      "[ spaced ]\n"
-                      "  key  =  spaced value \t\n"
-                      "new=1\n"
-                      "[]\n"
-                      "]\n"
-                      "[x]]]\n"
-                      "k=in x\n");
+    EXPECT_EQ(text(),
+              "\xEF\xBB\xBFjunk without equals\n"
+              "[unterminated section\n"
+              "=value without key\n"
+              "   \t \n"
+              "[ spaced ]\n"
+              "  key  =  spaced value \t\n"
+              "new=1\n"
+              "[]\n"
+              "]\n"
+              "[x]]]\n"
+              "k=in x\n");
 }
 
 TEST_F(IniFileTest, ABinaryFileGivesDefaultsOrItsValuesAndStaysWritable) {
@@ -696,7 +700,8 @@ TEST_F(IniFileTest, ConcurrentWritersInThreeProcessesLoseNothing) {
         std::string now;
         if (readSharedFile(path, now) != SharedRead::Read) ++badStates;
         if (now.rfind(newFile("[shared]\nstable=here\n"), 0) != 0) ++badStates;
-        if (now.size() < kNewline.size() || now.compare(now.size() - kNewline.size(), kNewline.size(), kNewline) != 0)
+        if (now.size() < kNewline.size() ||
+            now.compare(now.size() - kNewline.size(), kNewline.size(), kNewline) != 0)
             ++badStates;
     }
     EXPECT_EQ(a.wait(), 0) << "writer a failed";

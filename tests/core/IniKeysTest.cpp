@@ -23,7 +23,8 @@ protected:
     // The file holding [s] n=stored, or no such key.
     IniFile fileWith(const std::optional<std::string>& stored) {
         std::ofstream(path_, std::ios::binary | std::ios::trunc)
-            << "[s]\n" << (stored ? "n=" + *stored + "\n" : std::string("other=1\n"));
+            << "[s]\n"
+            << (stored ? "n=" + *stored + "\n" : std::string("other=1\n"));
         return IniFile(path_);
     }
 
@@ -41,14 +42,8 @@ TEST_F(IniKeysTest, ANumberIsBroughtIntoItsRangeOrGivesTheDefault) {
     const Case cases[] = {
         {std::nullopt, 80, 12, 80},  // missing: the default
         {"abc", 80, 12, 80},         // unreadable: the default
-        {"79", 79, 79, 79},
-        {"132", 132, 132, 132},
-        {"78", 79, 78, 78},
-        {"133", 132, 133, 133},
-        {"0", 79, 12, 0},
-        {"201", 132, 12, 201},
-        {"-7", 79, 12, -7},
-        {"0x10", 79, 16, 16},
+        {"79", 79, 79, 79},         {"132", 132, 132, 132}, {"78", 79, 78, 78}, {"133", 132, 133, 133},
+        {"0", 79, 12, 0},           {"201", 132, 12, 201},  {"-7", 79, 12, -7}, {"0x10", 79, 16, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.value_or("(missing)"));
@@ -101,17 +96,17 @@ TEST_F(IniKeysTest, KorvidKeysWithARange) {
         int read;
     };
     const Case cases[] = {
-        {inikey::rows, "23", 24},          {inikey::rows, "201", 200},
-        {inikey::columns, "78", 79},       {inikey::columns, "133", 132},
-        {inikey::fontsize, "0", 12},       {inikey::fontsize, "201", 12},
-        {inikey::fontsize, "200", 200},    {inikey::ipcbaseport, "65536", 5555},
-        {inikey::ipcbaseport, "0", 5555},  {inikey::hostCount, "-3", 0},
-        {inikey::auxCount, "-1", 0},       {inikey::brightness, "-40", -40},
+        {inikey::rows, "23", 24},         {inikey::rows, "201", 200},
+        {inikey::columns, "78", 79},      {inikey::columns, "133", 132},
+        {inikey::fontsize, "0", 12},      {inikey::fontsize, "201", 12},
+        {inikey::fontsize, "200", 200},   {inikey::ipcbaseport, "65536", 5555},
+        {inikey::ipcbaseport, "0", 5555}, {inikey::hostCount, "-3", 0},
+        {inikey::auxCount, "-1", 0},      {inikey::brightness, "-40", -40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key.name) + "=" + c.stored);
-        std::ofstream(path_, std::ios::binary | std::ios::trunc)
-            << "[" << c.key.section << "]\n" << c.key.name << "=" << c.stored << "\n";
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << "[" << c.key.section << "]\n"
+                                                                 << c.key.name << "=" << c.stored << "\n";
         EXPECT_EQ(IniFile(path_).read(c.key), c.read);
     }
 }

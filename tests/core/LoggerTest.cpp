@@ -34,7 +34,7 @@ TEST_F(LoggerTest, TimeStampsComeFromTheClockOrElseTheCLibrary) {
     log.AddTLn("c");
     const std::string text = contents();
     EXPECT_TRUE(std::regex_match(text, std::regex("3:04:05 PM - a\r\n15\\.04\\.05 -   b\r\n"
-                                                   "[0-9]{2}:[0-9]{2}:[0-9]{2} - c\r\n")))
+                                                  "[0-9]{2}:[0-9]{2}:[0-9]{2} - c\r\n")))
         << text;
 }
 
@@ -99,8 +99,8 @@ TEST_F(LoggerTest, OpenOnAMissingFolderFailsQuietly) {
 }
 
 TEST_F(LoggerTest, SetTraceLevelStoresTwoForAnythingAboveTen) {
-    const std::vector<std::pair<int, int>> cases = {
-        {10, 10}, {11, 2}, {1000, 2}, {0, 0}, {1, 1}, {7, 7}, {-1, -1}};
+    const std::vector<std::pair<int, int>> cases = {{10, 10}, {11, 2}, {1000, 2}, {0, 0},
+                                                    {1, 1},   {7, 7},  {-1, -1}};
     for (const auto& [given, stored] : cases) {
         log.settraceLevel(5);
         log.settraceLevel(given);
@@ -129,9 +129,9 @@ TEST_P(LoggerLevels, TraceFormsWriteOnlyAtOrBelowTheLevel) {
     log.TraceTLnF(c.messageLevel, "%s", "g");
     const std::string pad(c.messageLevel > 0 ? static_cast<size_t>(c.messageLevel) : 0u, ' ');
     if (c.written) {
-        EXPECT_TRUE(std::regex_match(contents(), std::regex(pad + "t" + pad + "l\r\n" + kTime + " - " + pad +
-                                                            "x\r\n" + pad + "f1\r\n" + kTime + " - " + pad +
-                                                            "g\r\n")))
+        EXPECT_TRUE(std::regex_match(
+            contents(), std::regex(pad + "t" + pad + "l\r\n" + kTime + " - " + pad + "x\r\n" + pad +
+                                   "f1\r\n" + kTime + " - " + pad + "g\r\n")))
             << contents();
     } else {
         EXPECT_EQ(contents(), "");
@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"Sixteen", range('A', 16),
                  "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F   | ABCDEFGHIJKLMNO\r\n"
                  "50                                             | P\r\n"},
-        DumpCase{"ControlsAndHighBytes", {0x1F, 0x20, 0xE9, 0x00, 0x7F, 0xFF},
+        DumpCase{"ControlsAndHighBytes",
+                 {0x1F, 0x20, 0xE9, 0x00, 0x7F, 0xFF},
                  std::string("1F 20 E9 00 7F FF                              | . \xE9.\x7F\xFF\r\n")}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return info.param.name; });
 

@@ -50,9 +50,15 @@ TEST(StringTableTest, KeepsBytesAboveAsciiAsTheyStand) {
 // An identifier past the range of int is refused, not wrapped: with 32-bit
 // arithmetic 4294978307 (2^32 + 11011) would overwrite the text of 11011.
 TEST(StringTableTest, IdentifiersOutOfRangeAreRefused) {
-    const std::vector<std::string> refused = {
-        "4294978307", "2147483648", "18446744073709563227", "99999999999999999999999",
-        "-1", "+5", "1e3", "0x10", ""};
+    const std::vector<std::string> refused = {"4294978307",
+                                              "2147483648",
+                                              "18446744073709563227",
+                                              "99999999999999999999999",
+                                              "-1",
+                                              "+5",
+                                              "1e3",
+                                              "0x10",
+                                              ""};
     for (const std::string& id : refused) {
         TStringTable table;
         EXPECT_EQ(table.parse("11011=&File\n" + id + "=overwritten\n"), 1) << id;
@@ -134,7 +140,8 @@ TEST(StringTableTest, AnUnusableLanguageFileCountsAsMissing) {
         EXPECT_FALSE(table.load((bad / "Korvid.ENU").string(), &err));
         EXPECT_NE(err, 0);
         EXPECT_EQ(table.size(), 0u);
-        EXPECT_EQ(fs::path(findLanguageFile("Korvid.ENU", {bad.string(), good.string()})), good / "Korvid.ENU");
+        EXPECT_EQ(fs::path(findLanguageFile("Korvid.ENU", {bad.string(), good.string()})),
+                  good / "Korvid.ENU");
         EXPECT_EQ(findLanguageFile("Korvid.ENU", {bad.string()}), "");
     }
 #ifndef _WIN32

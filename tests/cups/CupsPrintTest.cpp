@@ -20,9 +20,9 @@
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/TempDir.h"
-#include "platform/qt/QtPrintService.h"
 #include "fakes/FakeStatusDisplay.h"
 #include "fakes/FakeTexts.h"
+#include "platform/qt/QtPrintService.h"
 #include "qtaux/PdfText.h"
 
 namespace {
@@ -80,9 +80,16 @@ protected:
 TEST_F(CupsPrint, RawReportReachesThePrinterByteForByte) {
     PrivateCups& cups = PrivateCups::instance();
     const size_t before = cups.jobs().size();
-    const std::string report = std::string("1\x1B" "E\x00" "ABC\r R\x00S\r1END", 17);
+    const std::string report = std::string(
+        "1\x1B"
+        "E\x00"
+        "ABC\r R\x00S\r1END",
+        17);
     const std::string spool = printReport({{"RawPrint0", "1"}, {"Number of Copies0", "2"}}, report);
-    EXPECT_EQ(spool, std::string("\x1B" "E\x00" "ABC\r\nR\x00S\r\n\fEND", 17));
+    EXPECT_EQ(spool, std::string("\x1B"
+                                 "E\x00"
+                                 "ABC\r\nR\x00S\r\n\fEND",
+                                 17));
     ASSERT_TRUE(cups.waitForJobs(before + 2)) << "the spooler did not print both copies";
     const auto jobs = cups.jobs();
     EXPECT_EQ(jobs[before], spool);

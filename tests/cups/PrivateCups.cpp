@@ -62,14 +62,16 @@ void PrivateCups::start() {
     }
     folder_ = name;
     const fs::path f(folder_);
-    for (const char* sub : {"spool", "cache", "state", "log", "tmp", "bin/backend", "out"}) fs::create_directories(f / sub);
+    for (const char* sub : {"spool", "cache", "state", "log", "tmp", "bin/backend", "out"})
+        fs::create_directories(f / sub);
     fs::permissions(f, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(f / "out", fs::perms::all);
     // The system's filters and backends, plus the capturing backend.
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/usr/lib/cups", ec))
-        if (entry.path().filename() != "backend") fs::create_symlink(entry.path(), f / "bin" / entry.path().filename(), ec);
+        if (entry.path().filename() != "backend")
+            fs::create_symlink(entry.path(), f / "bin" / entry.path().filename(), ec);
     writeFile(f / "bin/backend/capture",
               "#!/bin/sh\n"
               "if [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Capture to a file\"'; exit 0; fi\n"
@@ -78,15 +80,16 @@ void PrivateCups::start() {
               "mv \"$out.part\" \"$out\"\n");
     fs::permissions(f / "bin/backend/capture", fs::perms::owner_all);
     const std::string socket = folder_ + "/cups.sock";
-    writeFile(f / "cupsd.conf", "Listen " + socket +
-                                    "\nLogLevel info\nWebInterface No\nBrowsing No\n"
-                                    "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-    writeFile(f / "cups-files.conf", "ServerRoot " + folder_ + "\nRequestRoot " + folder_ + "/spool\nCacheDir " +
-                                         folder_ + "/cache\nStateDir " + folder_ + "/state\nTempDir " + folder_ +
-                                         "/tmp\nErrorLog " + folder_ + "/log/error_log\nAccessLog " + folder_ +
-                                         "/log/access_log\nPageLog " + folder_ + "/log/page_log\nServerBin " +
-                                         folder_ + "/bin\nDataDir /usr/share/cups\n");
+    writeFile(f / "cupsd.conf",
+              "Listen " + socket +
+                  "\nLogLevel info\nWebInterface No\nBrowsing No\n"
+                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+    writeFile(f / "cups-files.conf",
+              "ServerRoot " + folder_ + "\nRequestRoot " + folder_ + "/spool\nCacheDir " + folder_ +
+                  "/cache\nStateDir " + folder_ + "/state\nTempDir " + folder_ + "/tmp\nErrorLog " + folder_ +
+                  "/log/error_log\nAccessLog " + folder_ + "/log/access_log\nPageLog " + folder_ +
+                  "/log/page_log\nServerBin " + folder_ + "/bin\nDataDir /usr/share/cups\n");
     pid_t pid = -1;
     if (run({cupsd, "-f", "-c", folder_ + "/cupsd.conf", "-s", folder_ + "/cups-files.conf"}, &pid) != 0) {
         why_ = "cupsd could not be started";

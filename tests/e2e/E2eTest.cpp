@@ -4,8 +4,8 @@
 // program leaves behind (its trace log).
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -30,14 +30,13 @@ struct Outcome {
     int hostExit = -1;
     std::string hostOutput;  // stdout and stderr of vxhost
     std::string korvidOutput;
-    std::string traceLog;    // VX32.log when the program wrote one
+    std::string traceLog;            // VX32.log when the program wrote one
     std::vector<std::string> files;  // the files asked for, from the base folder
 };
 
 std::string readAll(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
@@ -70,8 +69,7 @@ QByteArray startHost(QProcess& host, const QTemporaryDir& home, QStringList args
     while (port.isEmpty() && host.state() == QProcess::Running && clock.elapsed() < 30000) {
         host.waitForReadyRead(100);
         QFile file(portFile);
-        if (file.open(QIODevice::ReadOnly))
-            port = file.readAll().trimmed();
+        if (file.open(QIODevice::ReadOnly)) port = file.readAll().trimmed();
     }
     if (port.isEmpty()) {
         host.kill();
@@ -91,8 +89,8 @@ void startKorvid(QProcess& korvid, const QTemporaryDir& home, const QByteArray& 
         return;
     }
     const std::string text = "[default]\r\nautoconnect=1\r\ntracelevel=2\r\ninstancelimit=2\r\n" + ini +
-                             "[hosts]\r\ncount=1\r\nhostname0=127.0.0.1\r\nhostport0=" +
-                             port.toStdString() + "\r\n[Protocol]\r\nprotocol=0\r\n";
+                             "[hosts]\r\ncount=1\r\nhostname0=127.0.0.1\r\nhostport0=" + port.toStdString() +
+                             "\r\n[Protocol]\r\nprotocol=0\r\n";
     iniFile.write(text.data(), qint64(text.size()));
     iniFile.close();
 
@@ -103,17 +101,14 @@ void startKorvid(QProcess& korvid, const QTemporaryDir& home, const QByteArray& 
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     korvid.setProcessEnvironment(env);
     QStringList args{QStringLiteral("-c127.0.0.1:") + QString::fromLatin1(port)};
-    for (const auto& arg : korvidArgs)
-        args << QString::fromStdString(arg);
+    for (const auto& arg : korvidArgs) args << QString::fromStdString(arg);
     stopWithThisProgram(korvid);
     korvid.start(QStringLiteral(KORVID_PROGRAM), args);
-    if (!korvid.waitForStarted(30000))
-        ADD_FAILURE() << "Korvid did not start";
+    if (!korvid.waitForStarted(30000)) ADD_FAILURE() << "Korvid did not start";
 }
 
 void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
+    if (process.state() == QProcess::NotRunning) return;
     process.terminate();
     if (!process.waitForFinished(10000)) {
         process.kill();
@@ -136,8 +131,7 @@ Outcome play(const std::string& script, const std::vector<std::string>& korvidAr
         host, home,
         {QStringLiteral("--script"), QStringLiteral(E2E_SCRIPTS "/") + QString::fromStdString(script),
          QStringLiteral("--verbose")});
-    if (port.isEmpty())
-        return outcome;
+    if (port.isEmpty()) return outcome;
     QProcess korvid;
     startKorvid(korvid, home, port, korvidArgs, ini);
 
@@ -242,7 +236,8 @@ TEST(EndToEnd, TraceLogHasTheBannerAndDumpsOfWhatCrossedTheWire) {
     // The cursor report sent back: the count, then its dump.
     const std::string reply("\xFC\x00\x01\x12\x14", 5);
     EXPECT_NE(log.find("\r\nSent 5 bytes\r\n" + dumpLine(reply)), std::string::npos)
-        << "no header line and dump of the reply in\n" << log;
+        << "no header line and dump of the reply in\n"
+        << log;
 }
 
 TEST(EndToEnd, AuxPortReportsArePrintedIntoAPdfAndSpooled) {
@@ -283,8 +278,7 @@ TEST(EndToEnd, DemoApplicationDrawsItsMenuAndFindsItOnTheScreen) {
     stop(host);
     outcome.hostOutput += host.readAll().toStdString();
     outcome.korvidOutput += korvid.readAll().toStdString();
-    EXPECT_NE(outcome.hostOutput.find("terminal type \"DIVUZE\""), std::string::npos)
-        << report(outcome);
+    EXPECT_NE(outcome.hostOutput.find("terminal type \"DIVUZE\""), std::string::npos) << report(outcome);
     EXPECT_NE(outcome.hostOutput.find("screen check OK"), std::string::npos) << report(outcome);
 }
 
@@ -320,7 +314,8 @@ Outcome finishScript(QProcess& host, QProcess& korvid) {
     QElapsedTimer clock;
     clock.start();
     Outcome outcome;
-    while (host.state() != QProcess::NotRunning && clock.elapsed() < kScriptLimitMs) host.waitForFinished(200);
+    while (host.state() != QProcess::NotRunning && clock.elapsed() < kScriptLimitMs)
+        host.waitForFinished(200);
     outcome.hostOutput = host.readAll().toStdString();
     outcome.hostExit = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
     stop(host);
@@ -352,7 +347,8 @@ TEST(EndToEnd, AProgramReadsTheScreenAndTypesThroughKorvidctl) {
     ASSERT_TRUE(home.isValid());
     QProcess host;
     const QByteArray port = startHost(
-        host, home, {QStringLiteral("--script"), QStringLiteral(E2E_SCRIPTS "/ipc.vx"), QStringLiteral("--verbose")});
+        host, home,
+        {QStringLiteral("--script"), QStringLiteral(E2E_SCRIPTS "/ipc.vx"), QStringLiteral("--verbose")});
     ASSERT_FALSE(port.isEmpty());
     QProcess korvid;
     // A base port of this test's own; the link takes the next free one from there.
@@ -397,7 +393,8 @@ TEST(EndToEnd, AReconnectStartsCleanAfterTheLineDropsInAnAuxWriteWithAFieldOpen)
     QProcess host;
     const QByteArray port = startHost(
         host, home,
-        {QStringLiteral("--script"), QStringLiteral(E2E_SCRIPTS "/reconnect_clean.vx"), QStringLiteral("--verbose")});
+        {QStringLiteral("--script"), QStringLiteral(E2E_SCRIPTS "/reconnect_clean.vx"),
+         QStringLiteral("--verbose")});
     ASSERT_FALSE(port.isEmpty());
     QProcess korvid;
     const int base = 30000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);

@@ -11,9 +11,13 @@ std::vector<uint8_t> FakeAsyncSocket::written() const {
     return all;
 }
 
-void FakeAsyncSocket::push(const std::vector<uint8_t>& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
+void FakeAsyncSocket::push(const std::vector<uint8_t>& bytes) {
+    incoming.insert(incoming.end(), bytes.begin(), bytes.end());
+}
 
-void FakeAsyncSocket::push(const std::string& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
+void FakeAsyncSocket::push(const std::string& bytes) {
+    incoming.insert(incoming.end(), bytes.begin(), bytes.end());
+}
 
 void FakeAsyncSocket::fireLookupDone(int error) {
     dnsResult_ = error == 0 ? lookupResult : std::string();

@@ -18,9 +18,9 @@ public:
     ~FakeAsyncSocket() override;
 
     // --- what the code under test did
-    std::vector<std::string> lookups;                            // dnsLookup hosts
-    std::vector<std::pair<std::string, std::string>> connects;   // (host, port)
-    std::vector<std::pair<std::string, std::string>> listens;    // (address, port)
+    std::vector<std::string> lookups;                           // dnsLookup hosts
+    std::vector<std::pair<std::string, std::string>> connects;  // (host, port)
+    std::vector<std::pair<std::string, std::string>> listens;   // (address, port)
     int closeCount = 0;
     std::vector<std::vector<uint8_t>> writes;  // one entry per send call
     std::vector<int> receiveSizes;             // max asked by each receive call
@@ -47,9 +47,9 @@ public:
     // --- the network's side: raise notifications as the platform would
     void push(const std::vector<uint8_t>& bytes);
     void push(const std::string& bytes);
-    void fireLookupDone(int error);          // sets dnsResult from lookupResult on success
-    void fireConnected(int error);           // 0: state Connected; else Closed
-    void fireClosed(int error);              // peer end: state Closed first
+    void fireLookupDone(int error);  // sets dnsResult from lookupResult on success
+    void fireConnected(int error);   // 0: state Connected; else Closed
+    void fireClosed(int error);      // peer end: state Closed first
     void fireDataAvailable(int error = 0);
     void fireSessionAvailable();
     // push() then fireDataAvailable() until the bytes are consumed (at

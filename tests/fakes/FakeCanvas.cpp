@@ -4,7 +4,10 @@
 #include <stdexcept>
 
 FakeCanvas::FakeCanvas(int w, int h, int cw, int ch)
-    : width(w), height(h), cellWidth(cw), cellHeight(ch),
+    : width(w),
+      height(h),
+      cellWidth(cw),
+      cellHeight(ch),
       pixels_(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xFF00FF) {}
 
 void FakeCanvas::plot(int x, int y, uint32_t bgr) {

@@ -20,12 +20,12 @@ public:
     void postCharacter(uint8_t ch) override {
         postedChars.push_back(static_cast<char>(ch));
         keys.push_back(ch > 32 && ch < 127 ? "char " + std::string(1, static_cast<char>(ch))
-                                            : "char #" + std::to_string(ch));
+                                           : "char #" + std::to_string(ch));
     }
     void postKeyDown(uint32_t virtualKey, bool shift, bool ctrl) override {
         char text[32];
-        std::snprintf(text, sizeof text, "keydown 0x%02X%s%s", static_cast<unsigned>(virtualKey), shift ? "+shift" : "",
-                      ctrl ? "+ctrl" : "");
+        std::snprintf(text, sizeof text, "keydown 0x%02X%s%s", static_cast<unsigned>(virtualKey),
+                      shift ? "+shift" : "", ctrl ? "+ctrl" : "");
         keys.push_back(text);
     }
     bool controlHasFocus() const override { return focusedControl; }

@@ -12,8 +12,8 @@ public:
     bool capsLock = false;
     bool numLock = false;
     bool foreground = true;
-    int hookResult = 0;      // what installHooks answers
-    int userState = 1;       // what capsLockUserState answers
+    int hookResult = 0;  // what installHooks answers
+    int userState = 1;   // what capsLockUserState answers
     bool countingHook = false;
     int pendingSynthetic = 0;  // toggles made in front, not yet seen as events
     int toggles = 0;

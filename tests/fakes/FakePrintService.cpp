@@ -31,7 +31,8 @@ PrintDialogChoice FakePrintService::printDialog(bool printToFile) {
     return dialogChoice;
 }
 
-std::optional<std::string> FakePrintService::saveDialog(const std::string& title, const std::string& startPath) {
+std::optional<std::string> FakePrintService::saveDialog(const std::string& title,
+                                                        const std::string& startPath) {
     calls.push_back("saveDialog " + title + " " + startPath);
     return saveAnswer;
 }
@@ -57,8 +58,9 @@ void FakePrintService::setPdfOutput(const std::string& path) {
 bool FakePrintService::beginDocument(const std::string& title, const PrinterFont& font) {
     calls.push_back("beginDocument");
     if (fails("beginDocument")) return false;
-    const std::string printer =
-        selected >= 0 && selected < static_cast<int>(printerNames.size()) ? printerNames[selected] : "";
+    const std::string printer = selected >= 0 && selected < static_cast<int>(printerNames.size())
+                                    ? printerNames[selected]
+                                    : "";
     documents.push_back({title, font, printer, pdfOutput, {{}}, false});
     return true;
 }

@@ -84,9 +84,9 @@ public:
     std::vector<std::string> previews;
     std::vector<bool> dialogPrintToFile;  // the box as the dialog was opened
     std::vector<int> copiesAtDialog;
-    std::vector<std::string> messages;    // "caption: text" of boxes
+    std::vector<std::string> messages;  // "caption: text" of boxes
     std::vector<Document> documents;
-    std::vector<std::string> rawJobs;     // bytes of each raw document
+    std::vector<std::string> rawJobs;  // bytes of each raw document
     std::vector<std::string> rawPrinters;
     std::string pdfOutput;  // as last set
 

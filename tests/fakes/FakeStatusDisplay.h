@@ -59,5 +59,7 @@ public:
     }
 
 private:
-    static std::string last(const std::vector<std::string>& v) { return v.empty() ? std::string() : v.back(); }
+    static std::string last(const std::vector<std::string>& v) {
+        return v.empty() ? std::string() : v.back();
+    }
 };

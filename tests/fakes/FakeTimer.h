@@ -12,7 +12,10 @@ public:
     ~FakeTimer() override { *alive = false; }
 
     void start(int milliseconds, bool singleShot) override;
-    void stop() override { active_ = false; ++stopCount; }
+    void stop() override {
+        active_ = false;
+        ++stopCount;
+    }
     bool isActive() const override { return active_; }
 
     // Expires now if running: a single-shot timer stops first. False when

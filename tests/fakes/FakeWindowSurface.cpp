@@ -33,14 +33,12 @@ void FakeWindowSurface::setCaretPos(int x, int y) {
 
 std::vector<FakeWindowSurface::RowSpan> FakeWindowSurface::invalidatedRows() const {
     std::vector<RowSpan> spans;
-    for (const Rect& r : invalidated)
-        spans.push_back({r.top / cell.height, (r.bottom - 1) / cell.height});
+    for (const Rect& r : invalidated) spans.push_back({r.top / cell.height, (r.bottom - 1) / cell.height});
     return spans;
 }
 
 bool FakeWindowSurface::invalidatedAll() const {
     for (const Rect& r : invalidated)
-        if (r.left <= 0 && r.top <= 0 && r.right >= client.width && r.bottom >= client.height)
-            return true;
+        if (r.left <= 0 && r.top <= 0 && r.right >= client.width && r.bottom >= client.height) return true;
     return false;
 }

@@ -14,8 +14,7 @@ public:
         bool operator==(const Rect&) const = default;
     };
 
-    FakeWindowSurface(int cellWidth = 8, int cellHeight = 16, int clientWidth = 640,
-                      int clientHeight = 400)
+    FakeWindowSurface(int cellWidth = 8, int cellHeight = 16, int clientWidth = 640, int clientHeight = 400)
         : cell{cellWidth, cellHeight}, client{clientWidth, clientHeight} {}
 
     void invalidateRect(int left, int top, int right, int bottom) override;

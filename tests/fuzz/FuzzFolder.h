@@ -3,11 +3,11 @@
 // reads and writes files (Korvid.ini, the print folder, logs).
 #pragma once
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 class FuzzFolder {
 public:

@@ -20,7 +20,8 @@ std::vector<std::filesystem::path> inputsOf(const std::filesystem::path& path) {
     std::vector<std::filesystem::path> out;
     if (std::filesystem::is_directory(path)) {
         for (const auto& entry : std::filesystem::directory_iterator(path))
-            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') out.push_back(entry.path());
+            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+                out.push_back(entry.path());
         std::sort(out.begin(), out.end());
     } else if (std::filesystem::exists(path)) {
         out.push_back(path);
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         for (const auto& file : inputsOf(argv[i])) {
             std::ifstream in(file, std::ios::binary);
-            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
             std::printf("%s (%zu bytes)\n", file.string().c_str(), bytes.size());
             std::fflush(stdout);
             LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // quotes only; this one has none around it.
         std::abort();
     }
-    if (ini.writeInteger("Fuzz", "number", -12345) && ini.readInteger("Fuzz", "number", 0) != -12345) std::abort();
+    if (ini.writeInteger("Fuzz", "number", -12345) && ini.readInteger("Fuzz", "number", 0) != -12345)
+        std::abort();
     (void)ini.deleteKey(sections[0], keys[0]);
     IniChanges changes;
     changes.writeString("Aux", "Name1", "COM1");

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     copyOldSettings(old, korvidIni);
     IniFile ini(korvidIni);
     const int hosts = ini.readInteger("hosts", "count", 0);
-    for (int i = 0; i < hosts && i < 64; ++i) (void)ini.readString("hosts", "hostname" + std::to_string(i), "");
+    for (int i = 0; i < hosts && i < 64; ++i)
+        (void)ini.readString("hosts", "hostname" + std::to_string(i), "");
     const int aux = ini.readInteger("Aux", "count", 0);
     for (int i = 0; i < aux && i < 64; ++i) (void)ini.readString("Aux", "Name" + std::to_string(i), "");
     (void)ini.readString("locale", "current", "");

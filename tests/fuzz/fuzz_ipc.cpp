@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (clientAlive.expired()) return 0;
     for (const auto& write : client.writes)
-        if (write.size() != static_cast<size_t>(TIPC::ReplySize) && write.size() != static_cast<size_t>(TIPC::EventSize))
+        if (write.size() != static_cast<size_t>(TIPC::ReplySize) &&
+            write.size() != static_cast<size_t>(TIPC::EventSize))
             std::abort();
     if (ipc.nameValues().size() > TIPC::MaxNameValues) std::abort();
     client.fireClosed(0);

@@ -19,8 +19,8 @@
 #include "core/Globals.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeKeyinBox.h"
-#include "fakes/LeadByteCodePage.h"
 #include "fakes/FakeTimer.h"
+#include "fakes/LeadByteCodePage.h"
 #include "keyin/Keyin.h"
 #include "keyin/KeyinEvents.h"
 #include "platform/CodePage.h"
@@ -94,15 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (!in.empty()) {
         const uint8_t key = in.byte();
         switch (key) {
-            case 0xFE: {
-                const uint8_t vk = in.byte(), mods = in.byte();
-                box.down(vk, mods & 1, mods & 2, mods & 4);
-                break;
-            }
-            case 0xFD: timers.fireAll(); break;
-            case 0xFC: startField(); break;
-            case 0xFB: clock.now += 60000; break;
-            default: box.press(std::string(1, static_cast<char>(key))); break;
+        case 0xFE: {
+            const uint8_t vk = in.byte(), mods = in.byte();
+            box.down(vk, mods & 1, mods & 2, mods & 4);
+            break;
+        }
+        case 0xFD: timers.fireAll(); break;
+        case 0xFC: startField(); break;
+        case 0xFB: clock.now += 60000; break;
+        default: box.press(std::string(1, static_cast<char>(key))); break;
         }
         if (keyin.isActive() && (keyin.cursor() < 0 || keyin.cursor() > keyin.fieldLength())) std::abort();
     }

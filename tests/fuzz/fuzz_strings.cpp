@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // when it is plain.
     const std::string locale = text.substr(0, 24);
     const std::string name = languageFileName(locale);
-    if (!name.empty() && (name.find('/') != std::string::npos || name.find("..") != std::string::npos)) std::abort();
+    if (!name.empty() && (name.find('/') != std::string::npos || name.find("..") != std::string::npos))
+        std::abort();
     return 0;
 }

@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         globals.logger().traceOn(true);
         globals.logger().settraceLevel(10);
     }
-    TDIVuze engine(window.ports(), globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &sockets);
+    TDIVuze engine(window.ports(), globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")},
+                   &sockets);
     engine.setConnection(&link);
     engine.setShell(&shell);
     engine.setAuxServices(&printer, &serial);
@@ -93,8 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // The operator types a digit, a letter, and ends the field.
             static constexpr uint8_t keys[] = {'7', 'a', 0};
             const uint8_t key = keys[typed++ % 3];
-            if (key) box.press(std::string(1, static_cast<char>(key)));
-            else box.down(0x0D);
+            if (key)
+                box.press(std::string(1, static_cast<char>(key)));
+            else
+                box.down(0x0D);
         }
         link.sent.clear();
         if ((options & 8) && ++blocks % 2 == 0) window.runTasks();

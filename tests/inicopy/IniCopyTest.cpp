@@ -45,9 +45,10 @@ protected:
 
 TEST_F(IniCopyTest, HostsAreAppendedAfterTheExistingOnesSkippingPlaceholders) {
     writeFileBytes(iniPath, "[hosts]\ncount=2\nhostname0=a\nhostport0=23\nhostname1=b\nhostport1=24\n");
-    oldHosts("[Winsock Channel 00]\nHost Name=gamma\n"
-             "[Hosts]\nNumber of hosts=3\n"
-             "[hosts]\nhost01=alpha\nport01=2323\nhost02=nothing\nport02=1\nhost03=gamma\nport03=4000\n");
+    oldHosts(
+        "[Winsock Channel 00]\nHost Name=gamma\n"
+        "[Hosts]\nNumber of hosts=3\n"
+        "[hosts]\nhost01=alpha\nport01=2323\nhost02=nothing\nport02=1\nhost03=gamma\nport03=4000\n");
     run();
     EXPECT_EQ(str("default", "16bitValues"), "Copied");
     EXPECT_EQ(str("hosts", "hostname0"), "a");
@@ -72,8 +73,9 @@ TEST_F(IniCopyTest, AHostWithoutAPortGetsTelnetsPort) {
 
 TEST_F(IniCopyTest, APlaceholderDefaultHostWritesNoHostnum) {
     writeFileBytes(iniPath, "[default]\nhostnum=1\n");
-    oldHosts("[Winsock Channel 00]\nHost Name=HOST\n"
-             "[Hosts]\nNumber of hosts=2\nhost01=HOST\nhost02=real\n");
+    oldHosts(
+        "[Winsock Channel 00]\nHost Name=HOST\n"
+        "[Hosts]\nNumber of hosts=2\nhost01=HOST\nhost02=real\n");
     run();
     EXPECT_EQ(num("default", "hostnum"), 1);  // left as it was
     EXPECT_EQ(str("hosts", "hostname0"), "real");
@@ -81,7 +83,7 @@ TEST_F(IniCopyTest, APlaceholderDefaultHostWritesNoHostnum) {
 }
 
 TEST_F(IniCopyTest, PlaceholderNamesMatchExactly) {
-    const std::vector<std::string> placeholders = {"HOST", "host", "NONE", "none", "NOTHING",
+    const std::vector<std::string> placeholders = {"HOST",    "host", "NONE", "none",         "NOTHING",
                                                    "nothing", "TIME", "time", "time.nist.gov"};
     for (const std::string& name : placeholders) EXPECT_TRUE(isPlaceholderHost(name)) << name;
     for (const std::string name : {"Host", "hosts", "", "TIME.NIST.GOV", "localhost", "time.nist.gov."})
@@ -113,8 +115,9 @@ TEST_F(IniCopyTest, AnOddHostCountIsBounded) {
 }
 
 TEST_F(IniCopyTest, TerminalSettingsAndLocaleAreCopied) {
-    oldTerminal("[instance limit]\nmax instance=4\n[Config]\nAuto Connect=5\n"
-                "[Locale]\nLocale File=DE_DE\n");
+    oldTerminal(
+        "[instance limit]\nmax instance=4\n[Config]\nAuto Connect=5\n"
+        "[Locale]\nLocale File=DE_DE\n");
     run();
     EXPECT_EQ(num("default", "instancelimit"), 4);
     EXPECT_EQ(str("default", "autoconnect"), "5");  // the old value as it stood
@@ -138,12 +141,13 @@ TEST_F(IniCopyTest, MissingTerminalKeysGiveTheOldDefaults) {
 
 TEST_F(IniCopyTest, AuxNamesFollowFileLptComPerNumber) {
     writeFileBytes(iniPath, "[Aux]\ncount=1\nName0=existing\n");
-    oldTerminal("[Com0]\nName=COM1\n[Lpt1]\nName=none\n[File1]\nName=spool.txt\n"
-                "[File0]\nName=out.txt\n[Lpt0]\nName=LPT1\n[Com9]\nName=COM9\n"
-                "[Com1]\nBaud=9600\n[File10]\nName=ignored\n[lpt2]\nName=lower\n");
+    oldTerminal(
+        "[Com0]\nName=COM1\n[Lpt1]\nName=none\n[File1]\nName=spool.txt\n"
+        "[File0]\nName=out.txt\n[Lpt0]\nName=LPT1\n[Com9]\nName=COM9\n"
+        "[Com1]\nBaud=9600\n[File10]\nName=ignored\n[lpt2]\nName=lower\n");
     run();
-    const std::vector<std::string> expected = {"existing", "out.txt", "LPT1", "COM1",
-                                               "spool.txt", "lower", "COM9"};
+    const std::vector<std::string> expected = {"existing",  "out.txt", "LPT1", "COM1",
+                                               "spool.txt", "lower",   "COM9"};
     for (size_t m = 0; m < expected.size(); ++m)
         EXPECT_EQ(str("Aux", "Name" + std::to_string(m)), expected[m]) << m;
     EXPECT_EQ(str("Aux", "Name" + std::to_string(expected.size())), "<missing>");
@@ -259,7 +263,8 @@ TEST_F(IniCopyProgram, AKorvidIniThatCannotBeWrittenEndsWithOneAndSaysSo) {
 #else
         const char* lineEnd = "\n";
 #endif
-        EXPECT_EQ(output, "VXP_inicopy: the settings could not be written to " + c.base + "/Korvid.ini" + lineEnd);
+        EXPECT_EQ(output,
+                  "VXP_inicopy: the settings could not be written to " + c.base + "/Korvid.ini" + lineEnd);
     }
     EXPECT_EQ(readFileBytes(dir.file("plain")), "x");
 #ifndef _WIN32

@@ -78,22 +78,37 @@ TEST_F(IniPeer, ReadsAgree) {
     const std::vector<ReadCase> cases = {
         {"no file", "<none>", {{"default", "hostnum"}}},
         {"empty file", "", {{"default", "hostnum"}}},
-        {"case", "[Default]\r\nTraceLevel=7\r\n[PROTOCOL]\r\nlmrprotocolmode=0\r\n",
-         {{"default", "tracelevel"}, {"DEFAULT", "TRACELEVEL"}, {"Protocol", "LMRProtocolMode"},
-          {"default", "other"}, {"nosuch", "tracelevel"}}},
+        {"case",
+         "[Default]\r\nTraceLevel=7\r\n[PROTOCOL]\r\nlmrprotocolmode=0\r\n",
+         {{"default", "tracelevel"},
+          {"DEFAULT", "TRACELEVEL"},
+          {"Protocol", "LMRProtocolMode"},
+          {"default", "other"},
+          {"nosuch", "tracelevel"}}},
         {"duplicate keys", "[s]\r\nk=1\r\nK=2\r\n", {{"s", "k"}}},
         {"a repeated section", "[s]\r\nk=1\r\n[t]\r\nk=0\r\n[S]\r\nk=3\r\n", {{"s", "k"}, {"t", "k"}}},
         {"the same key in other sections", "[a]\r\nk=1\r\n[b]\r\nk=2\r\n", {{"a", "k"}, {"b", "k"}}},
         {"quotes",
          "[q]\r\na=\"x y\"\r\nb='z'\r\nc=\"unbalanced\r\nd=\"\"\r\ne=\" padded \"\r\nf=a\"b\"\r\n"
          "g='mixed\"\r\nh=\"\r\ni=\"two\" \"pairs\"\r\n",
-         {{"q", "a"}, {"q", "b"}, {"q", "c"}, {"q", "d"}, {"q", "e"}, {"q", "f"}, {"q", "g"}, {"q", "h"}, {"q", "i"}}},
-        {"blanks", "[ b ]\r\n  key  =  v  \r\n\tt\t=\tw\t\r\nempty=\r\nspaces=   \r\n",
+         {{"q", "a"},
+          {"q", "b"},
+          {"q", "c"},
+          {"q", "d"},
+          {"q", "e"},
+          {"q", "f"},
+          {"q", "g"},
+          {"q", "h"},
+          {"q", "i"}}},
+        {"blanks",
+         "[ b ]\r\n  key  =  v  \r\n\tt\t=\tw\t\r\nempty=\r\nspaces=   \r\n",
          {{"b", "key"}, {"b", "t"}, {"b", "empty"}, {"b", "spaces"}, {" b ", " key "}}},
-        {"comments", "; top=1\r\n[c]\r\n; x=1\r\nx=2\r\n;y=3\r\n  ; z=4\r\n",
+        {"comments",
+         "; top=1\r\n[c]\r\n; x=1\r\nx=2\r\n;y=3\r\n  ; z=4\r\n",
          {{"c", "x"}, {"c", "y"}, {"c", "z"}}},
-        {"long values", "[l]\r\nv=" + std::string(3000, 'z') + "\r\nw=" + std::string(2047, 'w') + "\r\nu=" +
-                            std::string(2046, 'u') + "\r\n",
+        {"long values",
+         "[l]\r\nv=" + std::string(3000, 'z') + "\r\nw=" + std::string(2047, 'w') +
+             "\r\nu=" + std::string(2046, 'u') + "\r\n",
          {{"l", "v"}, {"l", "w"}, {"l", "u"}}},
         {"no final line end", "[a]\r\nx=1", {{"a", "x"}}},
         {"only a header", "[a]", {{"a", "x"}}},
@@ -143,9 +158,15 @@ TEST_F(IniPeer, WritesAgreeAndEachReadsTheOther) {
         {"a section deleted", base, WriteCase::DeleteSection, "hosts", "", ""},
         {"a section deleted, other case", base, WriteCase::DeleteSection, "DEFAULT", "", ""},
     };
-    const std::vector<Probe> probes = {{"default", "hostnum"}, {"default", "font"},   {"hosts", "hostname0"},
-                                       {"hosts", "hostname1"}, {"hosts", "hostport0"}, {"Aux", "count"},
-                                       {"locale", "default"},  {"a", "x"},             {"a", "y"}};
+    const std::vector<Probe> probes = {{"default", "hostnum"},
+                                       {"default", "font"},
+                                       {"hosts", "hostname0"},
+                                       {"hosts", "hostname1"},
+                                       {"hosts", "hostport0"},
+                                       {"Aux", "count"},
+                                       {"locale", "default"},
+                                       {"a", "x"},
+                                       {"a", "y"}};
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string theirs = fileWith(c.content);
@@ -162,10 +183,12 @@ TEST_F(IniPeer, WritesAgreeAndEachReadsTheOther) {
         }
         for (const auto& [section, key] : probes) {
             const std::string expected = windowsRead(theirs, section, key);
-            EXPECT_EQ(windowsRead(ours, section, key), expected) << "Windows reading ours: [" << section << "] " << key;
+            EXPECT_EQ(windowsRead(ours, section, key), expected)
+                << "Windows reading ours: [" << section << "] " << key;
             EXPECT_EQ(IniFile(theirs).readString(section, key, kDefault), expected)
                 << "IniFile reading theirs: [" << section << "] " << key;
-            EXPECT_EQ(ini.readString(section, key, kDefault), expected) << "IniFile reading ours: [" << section << "] " << key;
+            EXPECT_EQ(ini.readString(section, key, kDefault), expected)
+                << "IniFile reading ours: [" << section << "] " << key;
         }
     }
 }
@@ -186,7 +209,8 @@ TEST_F(IniPeer, WhatWouldBreakTheFileIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section + "/" + c.key + "/" + c.value);
         const std::string theirs = fileWith(content);
-        ASSERT_TRUE(::WritePrivateProfileStringA(c.section.c_str(), c.key.c_str(), c.value.c_str(), theirs.c_str()));
+        ASSERT_TRUE(
+            ::WritePrivateProfileStringA(c.section.c_str(), c.key.c_str(), c.value.c_str(), theirs.c_str()));
         ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, theirs.c_str());
         EXPECT_EQ(windowsRead(theirs, c.section, c.key) == c.value, c.windowsReadsItBack);
 

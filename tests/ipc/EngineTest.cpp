@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "IpcFixture.h"
-#include "protocol/DIVuze.h"
 #include "fakes/FakeKeyinBox.h"
 #include "fakes/FakeTimer.h"
 #include "keyin/Keyin.h"
+#include "protocol/DIVuze.h"
 #include "protocol/Harness.h"
 
 namespace {

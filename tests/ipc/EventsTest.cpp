@@ -25,7 +25,9 @@ TEST(Events, InTheOrderTheyHappen) {
     ASSERT_EQ(client.writes.size(), 4u);
     EXPECT_EQ(client.writes[0], event(0));
     EXPECT_EQ(client.writes[1], event(1, "CUSTOMER", "ACME Ltd"));
-    EXPECT_EQ(client.writes[2], event(2, {}, "\xFC\x0D" "ACME\x14"));
+    EXPECT_EQ(client.writes[2], event(2, {},
+                                      "\xFC\x0D"
+                                      "ACME\x14"));
     EXPECT_EQ(client.writes[3], event(1, "CUSTOMER", "Other=1"));
 }
 
@@ -63,11 +65,9 @@ TEST(Events, NameValueList) {
         int events;
     };
     const std::vector<Case> cases = {
-        {{"A=1", "B=2"}, {"A=1", "B=2"}, 2},
-        {{"A=1", "B=2", "A=3"}, {"A=3", "B=2"}, 3},
-        {{"A=x=y"}, {"A=x=y"}, 1},
-        {{"=1", "A=", "A", ""}, {}, 0},  // no name, no value, no "="
-        {{"a=1", "A=2"}, {"a=1", "A=2"}, 2},  // names are case-sensitive
+        {{"A=1", "B=2"}, {"A=1", "B=2"}, 2}, {{"A=1", "B=2", "A=3"}, {"A=3", "B=2"}, 3},
+        {{"A=x=y"}, {"A=x=y"}, 1},           {{"=1", "A=", "A", ""}, {}, 0},  // no name, no value, no "="
+        {{"a=1", "A=2"}, {"a=1", "A=2"}, 2},                                  // names are case-sensitive
     };
     for (const Case& c : cases) {
         Machine machine;
@@ -82,7 +82,8 @@ TEST(Events, NameValueList) {
 TEST(Events, TheListStopsGrowingAtItsLimit) {
     TracedLink t;
     IpcLink& link = t.link;
-    for (size_t i = 0; i < TIPC::MaxNameValues; ++i) link.ipc->recordNameValue("N" + std::to_string(i) + "=v");
+    for (size_t i = 0; i < TIPC::MaxNameValues; ++i)
+        link.ipc->recordNameValue("N" + std::to_string(i) + "=v");
     link.ipc->recordNameValue("ONEMORE=v");
     EXPECT_EQ(link.ipc->nameValues().size(), TIPC::MaxNameValues);
     // A known name still takes its new value.

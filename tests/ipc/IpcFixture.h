@@ -17,8 +17,8 @@
 #include "fakes/FakeKeyPosting.h"
 #include "fakes/FakeStatusDisplay.h"
 #include "fakes/FakeTexts.h"
-#include "fakes/FakeWindowControl.h"
 #include "fakes/FakeTimer.h"
+#include "fakes/FakeWindowControl.h"
 #include "ipc/IPC.h"
 #include "protocol/Recorders.h"
 #include "screen/EScreen.h"
@@ -129,7 +129,8 @@ public:
         language.texts[10010] = "connected to ";
         language.texts[2013] = "IPC listens on 127.0.0.1: no address here for ipcaddress=";
         screen.setSize(25, 80);
-        ipc = std::make_unique<TIPC>(screen, globals, sockets, TIPCPorts{&language, &keyPosting, &windowControl});
+        ipc = std::make_unique<TIPC>(screen, globals, sockets,
+                                     TIPCPorts{&language, &keyPosting, &windowControl});
     }
 
     MachineSocket& server() { return *sockets.created.at(0); }

@@ -67,8 +67,8 @@ TEST(Listen, ANameWithNoAddressHereFallsBackToLoopback) {
         int lookupError;
         std::string found;
     };
-    for (const Case& c : {Case{"not found", WsaError::HostNotFound, ""},
-                          Case{"another machine's address", 0, "192.0.2.7"}}) {
+    for (const Case& c :
+         {Case{"not found", WsaError::HostNotFound, ""}, Case{"another machine's address", 0, "192.0.2.7"}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeIni(dir.file("Korvid.ini"), "[default]\nipcaddress=terminal-7\n");
@@ -80,7 +80,8 @@ TEST(Listen, ANameWithNoAddressHereFallsBackToLoopback) {
         EXPECT_TRUE(link.ipc->isListening());
         EXPECT_EQ(link.server().listens.back(), (std::pair<std::string, std::string>{"127.0.0.1", "5555"}));
         EXPECT_EQ(link.statusBar.messages,
-                  std::vector<std::string>{"E:IPC listens on 127.0.0.1: no address here for ipcaddress=terminal-7"});
+                  std::vector<std::string>{
+                      "E:IPC listens on 127.0.0.1: no address here for ipcaddress=terminal-7"});
         EXPECT_EQ(link.statusBar.panels[5], "IPC waiting for a client on port 5555");
     }
 }

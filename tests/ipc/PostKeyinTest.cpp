@@ -49,10 +49,10 @@ TEST(PostKeyin, KeysAndKeyNames) {
         {"()", {}},
         {"( )", {"char #32"}},
         {"(a b)", {"char a", "char #32", "char b"}},
-        {"abc", {}},       // no ")"
-        {"(abc", {}},      // no ")"
-        {"abc)", {}},      // ")" but no "(": no keys
-        {")(ab", {}},      // the "(" after the last ")"
+        {"abc", {}},   // no ")"
+        {"(abc", {}},  // no ")"
+        {"abc)", {}},  // ")" but no "(": no keys
+        {")(ab", {}},  // the "(" after the last ")"
         {"", {}},
     };
     for (const Case& c : cases) {
@@ -68,7 +68,8 @@ TEST(PostKeyin, EveryNameOfTheKeyTableIsPostedWithItsKey) {
         if (entry.virtualKey == 13)
             std::snprintf(expected, sizeof expected, "char #13");
         else
-            std::snprintf(expected, sizeof expected, "keydown 0x%02X", static_cast<unsigned>(entry.virtualKey));
+            std::snprintf(expected, sizeof expected, "keydown 0x%02X",
+                          static_cast<unsigned>(entry.virtualKey));
         EXPECT_EQ(post(std::string("(^") + entry.name + ")"), Keys{expected});
     }
 }
@@ -86,7 +87,8 @@ TEST(PostKeyin, Traces) {
         {"(ab^CR)", {"posting keyin by IPC -(ab^CR)", "IPC keyin string = ab^CR"}},
         {"(abc", {"posting keyin by IPC -(abc", "Error in PostKeyin string - terminator ')' not found"}},
         {"abc)", {"Error in PostKeyin string - '(' not found before ')'"}},
-        {"(x^F5y)", {"IPC keyin string = x^F5y", "Error in keyin posting by IPC - unknown command following ^"}},
+        {"(x^F5y)",
+         {"IPC keyin string = x^F5y", "Error in keyin posting by IPC - unknown command following ^"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

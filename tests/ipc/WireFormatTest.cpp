@@ -53,13 +53,16 @@ TEST_F(WireFormat, EachRequestGivesItsReply) {
         {"status", request(0), record(86, {1, 0, 0, 7, 12, 9})},
         {"status as one byte", bytes({0}), record(86, {1, 0, 0, 7, 12, 9})},
         {"string", request(1, {0, 2, 3, 5}), record(86, {1, 1, 0, 2, 3, 0}, 6, "Hello")},
-        {"string runs on into the next row", request(1, {0, 0, 78, 3}), record(86, {1, 1, 0, 0, 78, 0}, 6, "YZa")},
+        {"string runs on into the next row", request(1, {0, 0, 78, 3}),
+         record(86, {1, 1, 0, 0, 78, 0}, 6, "YZa")},
         {"string of another page", request(1, {1, 0, 0, 2}), record(86, {1, 1, 1, 0, 0, 0}, 6, "P1")},
         {"string of count 0", request(1, {0, 2, 3, 0}), record(86, {1, 1, 0, 2, 3, 0})},
         {"string of 79 characters", request(1, {0, 3, 0, 79}), record(86, {1, 1, 0, 3, 0, 0}, 6, spaces(79))},
-        {"string count beyond 79 gives 79", request(1, {0, 3, 0, 200}), record(86, {1, 1, 0, 3, 0, 0}, 6, spaces(79))},
+        {"string count beyond 79 gives 79", request(1, {0, 3, 0, 200}),
+         record(86, {1, 1, 0, 3, 0, 0}, 6, spaces(79))},
         {"string outside the page", request(1, {0, 30, 0, 5}), record(86, {1, 1, 0, 30, 0, 0})},
-        {"string ends at the page's end", request(1, {0, 24, 77, 10}), record(86, {1, 1, 0, 24, 77, 0}, 6, spaces(3))},
+        {"string ends at the page's end", request(1, {0, 24, 77, 10}),
+         record(86, {1, 1, 0, 24, 77, 0}, 6, spaces(3))},
         {"string as five bytes", bytes({1, 0, 2, 3, 2}), record(86, {1, 1, 0, 2, 3, 0}, 6, "He")},
         {"getNamedValue", request(3, {}, "ACCOUNT"), record(86, {1, 2}, 6, "4711")},
         {"getNamedValue unknown", request(3, {}, "NOSUCH"), record(86, {1, 2}, 6, "not found")},
@@ -151,11 +154,11 @@ TEST(WireFormatTraces, CommandsAndRefusalsAreTraced) {
     client.deliver(request(42));
     client.deliver(bytes({1, 0, 0}));
     const std::string log = t.log();
-    for (const char* line : {"IPC Client data recvd", "IPC sending status", "IPC reply xmit", " sending - ",
-                             "IPC sending string", "IPC processing getNamedValue name=NAME",
-                             "  returning not found", " sending - not found", "IPC processing getHost",
-                             " sending - h", "unknown cmd recvd",
-                             "IPC request refused: command 1 needs 5 bytes, 3 received"}) {
+    for (const char* line :
+         {"IPC Client data recvd", "IPC sending status", "IPC reply xmit", " sending - ",
+          "IPC sending string", "IPC processing getNamedValue name=NAME", "  returning not found",
+          " sending - not found", "IPC processing getHost", " sending - h", "unknown cmd recvd",
+          "IPC request refused: command 1 needs 5 bytes, 3 received"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
 }
@@ -165,7 +168,8 @@ TEST(WireFormatWindow, WindowCommandsReachTheMainWindow) {
     IpcLink link(machine);
     FakeAsyncSocket& client = link.connect();
     for (int command : {5, 6, 7, 8, 7}) client.deliver(request(command));
-    EXPECT_EQ(link.windowControl.windowCalls, (std::vector<std::string>{"minimize", "restore", "front", "hide", "front"}));
+    EXPECT_EQ(link.windowControl.windowCalls,
+              (std::vector<std::string>{"minimize", "restore", "front", "hide", "front"}));
     EXPECT_TRUE(client.written().empty());
 }
 

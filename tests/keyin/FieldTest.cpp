@@ -17,8 +17,8 @@ struct ReplyCase {
     int length;
     const char* screenText;  // under the field before it starts
     std::string keys;
-    std::string reply;       // terminator and data; empty: nothing sent
-    const char* errors;      // key errors shown, in order
+    std::string reply;   // terminator and data; empty: nothing sent
+    const char* errors;  // key errors shown, in order
 };
 
 }  // namespace
@@ -81,7 +81,8 @@ TEST_F(KeyinTest, RepliesForEveryWayAFieldEnds) {
         {"negative decimal", K::Numeric | K::FixedChars, "#999.99", 0, "", "-1.5\r", "0  -1.50", ""},
         {"separators", K::WholeNum | K::FixedChars, "9,999", 0, "", "1234\r", "01,234", ""},
         {"separators left out", K::WholeNum, "9,999", 0, "", "1234\r", "01234", ""},
-        {"small number needs no separator", K::WholeNum | K::FixedChars, "9,999", 0, "", "12\r", "0   12", ""},
+        {"small number needs no separator", K::WholeNum | K::FixedChars, "9,999", 0, "", "12\r", "0   12",
+         ""},
         {"too many digits for the mask", K::Numeric, "99.9", 0, "", "1234\r", "", "5006"},
         {"justify zeroes", K::JustifyZeroes, "", 5, "", "42\r", "000042", ""},
         {"justify spaces", K::JustifySpaces, "", 5, "", "42\r", "0   42", ""},
@@ -104,8 +105,8 @@ TEST_F(KeyinTest, RepliesForEveryWayAFieldEnds) {
             errors();
             start(c.attributes, c.mask, c.length);
             box.press(c.keys);
-            const std::string reply =
-                c.reply.empty() ? std::string() : static_cast<char>(lead) + c.reply + "\x14";
+            const std::string reply = c.reply.empty() ? std::string()
+                                                      : static_cast<char>(lead) + c.reply + "\x14";
             EXPECT_EQ(sent(), reply);
             EXPECT_EQ(errors(), c.errors);
             keyin.reset();
@@ -144,7 +145,7 @@ TEST_F(KeyinTest, FunctionKeysThroughTheMask) {
         int number;
     };
     const Case cases[] = {
-        {0x74, false, false, false, 1},  {0x74, true, false, false, 14}, {0x78, true, false, false, 29},
+        {0x74, false, false, false, 1},  {0x74, true, false, false, 14},  {0x78, true, false, false, 29},
         {0x79, true, false, false, 9},   {0x70, false, false, false, 31}, {0x70, true, false, false, 21},
         {0x7A, false, false, false, 30}, {0x22, false, false, false, 8},  {0x26, false, false, false, 22},
         {0x24, false, false, false, 0},  {0x50, false, true, false, 16},  {0x23, false, false, false, 26},
@@ -185,22 +186,29 @@ TEST_F(KeyinTest, EditingKeys) {
         const char* data;
     };
     const Case cases[] = {
-        {"insert", {{0, false}, {0x24, false}, {0x27, false}, {0x2D, false}, {0, false}}, {"ac", "b"}, "abc  "},
+        {"insert",
+         {{0, false}, {0x24, false}, {0x27, false}, {0x2D, false}, {0, false}},
+         {"ac", "b"},
+         "abc  "},
         {"overwrite", {{0, false}, {0x24, false}, {0, false}}, {"abc", "x"}, "xbc  "},
         {"delete", {{0, false}, {0x24, false}, {0x2E, false}}, {"abc"}, "bc   "},
         {"delete to the end", {{0, false}, {0x24, false}, {0x27, false}, {0x2E, true}}, {"abc"}, "a    "},
         {"left and backspace", {{0, false}, {0x25, false}, {0, false}}, {"abc", "\b"}, "ac   "},
         {"end", {{0, false}, {0x24, false}, {0x23, false}, {0, false}}, {"ab", "c"}, "abc  "},
-        {"right stops at the data end", {{0, false}, {0x24, false}, {0x27, false}, {0x27, false}, {0x27, false}, {0, false}},
-         {"a", "b"}, "ab   "},
+        {"right stops at the data end",
+         {{0, false}, {0x24, false}, {0x27, false}, {0x27, false}, {0x27, false}, {0, false}},
+         {"a", "b"},
+         "ab   "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         start(0, "", 5);
         size_t t = 0;
         for (const auto& [vk, shift] : c.downs) {
-            if (vk == 0) box.press(c.typed.at(t++));
-            else box.down(vk, shift);
+            if (vk == 0)
+                box.press(c.typed.at(t++));
+            else
+                box.down(vk, shift);
         }
         EXPECT_EQ(keyin.data(), c.data);
         EXPECT_TRUE(keyin.modified());
@@ -242,12 +250,9 @@ TEST_F(KeyinTest, InitialContentFromTheScreen) {
         int cursor;
     };
     const Case cases[] = {
-        {0, "XXXXX", "HELLO", "HELLO", 0},
-        {K::Preclear, "XXXXX", "HELLO", "     ", 0},
-        {K::Numeric, "99.99", "12.50", "1250 ", 0},
-        {K::Numeric, "#9.99", "-1.25", "-125 ", 0},
-        {0, "99/99", "12345", "12/45", 0},
-        {0, "(XXX)", "abcde", "(bcd)", 1},
+        {0, "XXXXX", "HELLO", "HELLO", 0},          {K::Preclear, "XXXXX", "HELLO", "     ", 0},
+        {K::Numeric, "99.99", "12.50", "1250 ", 0}, {K::Numeric, "#9.99", "-1.25", "-125 ", 0},
+        {0, "99/99", "12345", "12/45", 0},          {0, "(XXX)", "abcde", "(bcd)", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mask);
@@ -336,13 +341,21 @@ TEST_F(KeyinTest, RepliesInItcModeAndToTheIpcLink) {
     globals.replyLeadIn = 0x1B;
     start(K::Next, "", 3);
     box.press("/");
-    EXPECT_EQ(sent(), "\x1B" "6\x14");
+    EXPECT_EQ(sent(),
+              "\x1B"
+              "6\x14");
     start(0, "", 3);
     box.press("ok\r");
-    EXPECT_EQ(sent(), "\x1B" "0ok \x14");
+    EXPECT_EQ(sent(),
+              "\x1B"
+              "0ok \x14");
     ASSERT_EQ(events.responses.size(), 2u);
-    EXPECT_EQ(events.responses[0], "\x1B" "6\x14");
-    EXPECT_EQ(events.responses[1], "\x1B" "0ok \x14");
+    EXPECT_EQ(events.responses[0],
+              "\x1B"
+              "6\x14");
+    EXPECT_EQ(events.responses[1],
+              "\x1B"
+              "0ok \x14");
 }
 
 // Typed characters that could end the reply or read as a lead-in travel
@@ -352,9 +365,25 @@ TEST_F(KeyinTest, DataBytesThatCouldEndTheReplyAreEscaped) {
         uint8_t leadIn;
         std::string typed, reply;
     } cases[] = {
-        {0xFC, "\xFC\xF0\xEF", "\xFC" "0" "\xFB\x2C" "\xFB\x20" "\xEF" "\x14"},
-        {0xFC, "a\xF5", "\xFC" "0" "a" "\xFB\x25" " " "\x14"},
-        {0x1B, "\xFC\xF0\xEF", "\x1B" "0" "\xFC\xF0\xEF" "\x14"},
+        {0xFC, "\xFC\xF0\xEF",
+         "\xFC"
+         "0"
+         "\xFB\x2C"
+         "\xFB\x20"
+         "\xEF"
+         "\x14"},
+        {0xFC, "a\xF5",
+         "\xFC"
+         "0"
+         "a"
+         "\xFB\x25"
+         " "
+         "\x14"},
+        {0x1B, "\xFC\xF0\xEF",
+         "\x1B"
+         "0"
+         "\xFC\xF0\xEF"
+         "\x14"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.leadIn));
@@ -392,9 +421,9 @@ TEST_F(KeyinTest, Timeouts) {
     };
     const Case cases[] = {
         {5, 0, 5000, ";", "5008"},
-        {5, 2, 5000, ";", "5008"},       // the field's own timeout comes first
+        {5, 2, 5000, ";", "5008"},  // the field's own timeout comes first
         {0, 2, 120000, "p", "5009"},
-        {60, 1, 60000, ";", "5008"},     // same interval, still the keyin timeout
+        {60, 1, 60000, ";", "5008"},  // same interval, still the keyin timeout
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.interval);
@@ -463,7 +492,9 @@ TEST_F(KeyinTest, DoubleByteInput) {
     globals.codePage = &codePage;
     globals.doubleByteInput = true;
     start(0, "", 4);
-    box.press("\x81\x40" "a");
+    box.press(
+        "\x81\x40"
+        "a");
     EXPECT_EQ(keyin.dbcMark(0), 1);
     EXPECT_EQ(keyin.dbcMark(1), 2);
     EXPECT_EQ(keyin.dbcMark(2), 0);

@@ -13,14 +13,14 @@
 #include "core/IniFile.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeKeyinBox.h"
-#include "fakes/LeadByteCodePage.h"
+#include "fakes/FakeStatusDisplay.h"
+#include "fakes/FakeTexts.h"
 #include "fakes/FakeTimer.h"
+#include "fakes/LeadByteCodePage.h"
 #include "keyin/Keyin.h"
 #include "keyin/KeyinEvents.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
-#include "fakes/FakeStatusDisplay.h"
-#include "fakes/FakeTexts.h"
 #include "protocol/Recorders.h"
 #include "screen/EScreen.h"
 
@@ -97,6 +97,4 @@ protected:
 };
 
 // A reply as the host receives it in LMR mode: lead-in, terminator, data, 0x14.
-inline std::string lmr(const std::string& terminatorAndData) {
-    return "\xFC" + terminatorAndData + "\x14";
-}
+inline std::string lmr(const std::string& terminatorAndData) { return "\xFC" + terminatorAndData + "\x14"; }

@@ -17,15 +17,15 @@ std::string codes(const TKeyin& k) {
     for (int i = 0; i < k.fieldLength(); ++i) {
         const uint8_t c = k.maskCode(i);
         switch (c) {
-            case K::CodeDigit: out += '9'; break;
-            case K::CodeSigned: out += '#'; break;
-            case K::CodeUpper: out += 'A'; break;
-            case K::CodeLetter: out += 'a'; break;
-            case K::CodeAny: out += 'X'; break;
-            case K::CodeAnyUpper: out += '!'; break;
-            case K::CodePoint: out += '.'; break;
-            case K::CodeSeparator: out += ','; break;
-            default: out += std::string("'") + static_cast<char>(c) + "'"; break;
+        case K::CodeDigit: out += '9'; break;
+        case K::CodeSigned: out += '#'; break;
+        case K::CodeUpper: out += 'A'; break;
+        case K::CodeLetter: out += 'a'; break;
+        case K::CodeAny: out += 'X'; break;
+        case K::CodeAnyUpper: out += '!'; break;
+        case K::CodePoint: out += '.'; break;
+        case K::CodeSeparator: out += ','; break;
+        default: out += std::string("'") + static_cast<char>(c) + "'"; break;
         }
     }
     return out;
@@ -46,25 +46,25 @@ TEST_F(KeyinTest, BuildMaskCodesForEveryMaskCharacter) {
         {K::Numeric, "999.99", 6, 6, "999.99", 0},
         {0, std::string("<\x05X"), 0, 5, "XXXXX", 0},
         {0, "%9X", 0, 2, "'9'X", 1},
-        {0, "%9", 0, 0, "'9'", 0},                      // nothing enterable
+        {0, "%9", 0, 0, "'9'", 0},  // nothing enterable
         {K::Numeric, "A99", 0, 3, "'A'99", 1},
         {K::Numeric, "A", 0, 0, "'A'", 0},
         {0, "", 80, 0, "", 0},
         {0, "", 0, 0, "", 0},
         {0, "Aa!X9#", 0, 6, "Aa!X9#", 0},
-        {0, "XX.XX,", 0, 6, "XX'.'XX','", 0},           // point and separator are text here
+        {0, "XX.XX,", 0, 6, "XX'.'XX','", 0},  // point and separator are text here
         {K::WholeNum, "#9,999", 0, 6, "#9,999", 0},
-        {K::Numeric, "9#99", 0, 4, "9'#'99", 0},        // "#" only as the sign position
-        {K::Numeric, "99.9,9", 0, 6, "99.9','9", 0},    // no separator after the point
-        {K::Numeric, "99.9.9", 0, 0, nullptr, 0},       // a second point
+        {K::Numeric, "9#99", 0, 4, "9'#'99", 0},      // "#" only as the sign position
+        {K::Numeric, "99.9,9", 0, 6, "99.9','9", 0},  // no separator after the point
+        {K::Numeric, "99.9.9", 0, 0, nullptr, 0},     // a second point
         {K::Numeric, std::string("<\x02.9"), 0, 0, nullptr, 0},
         {0, "99/99/99", 0, 8, "99'/'99'/'99", 0},
         {0, "(AAA)", 0, 5, "'('AAA')'", 1},
         {K::JustifySpaces, "AAA", 0, 3, "AAA", 0},
-        {K::JustifyZeroes, "AXA", 0, 0, nullptr, 0},    // mixed codes cannot be justified
+        {K::JustifyZeroes, "AXA", 0, 0, nullptr, 0},  // mixed codes cannot be justified
         {K::JustifyZeroes | K::Numeric, "#99.9", 0, 5, "#99.9", 0},
         {0, "---", 0, 0, nullptr, 0},
-        {0, std::string(85, 'X'), 0, 80, nullptr, 0},   // 80 positions kept, the last with its code
+        {0, std::string(85, 'X'), 0, 80, nullptr, 0},  // 80 positions kept, the last with its code
         {0, "%%%<", 0, 0, "'%''<'", 0},
     };
     for (const auto& c : cases) {
@@ -104,17 +104,17 @@ TEST_F(KeyinTest, ValidCharPerPositionCode) {
         uint8_t out;
     };
     const Case withoutPoint[] = {
-        {K::CodeDigit, '5', true, '5'},     {K::CodeDigit, 'a', false, 'a'},
-        {K::CodeDigit, '.', false, '.'},    {K::CodeDigit, ' ', false, ' '},
-        {K::CodeSigned, '-', true, '-'},    {K::CodeSigned, '+', true, '+'},
-        {K::CodeSigned, ' ', true, ' '},    {K::CodeSigned, '.', false, '.'},
-        {K::CodeSigned, 'x', false, 'x'},   {K::CodeUpper, 'q', true, 'Q'},
-        {K::CodeUpper, 'Q', true, 'Q'},     {K::CodeUpper, '1', false, '1'},
-        {K::CodeLetter, 'q', true, 'q'},    {K::CodeLetter, '-', false, '-'},
-        {K::CodeAny, ' ', true, ' '},       {K::CodeAny, 0xE9, true, 0xE9},
-        {K::CodeAny, 0x1F, false, 0x1F},    {K::CodeAnyUpper, 'z', true, 'Z'},
+        {K::CodeDigit, '5', true, '5'},      {K::CodeDigit, 'a', false, 'a'},
+        {K::CodeDigit, '.', false, '.'},     {K::CodeDigit, ' ', false, ' '},
+        {K::CodeSigned, '-', true, '-'},     {K::CodeSigned, '+', true, '+'},
+        {K::CodeSigned, ' ', true, ' '},     {K::CodeSigned, '.', false, '.'},
+        {K::CodeSigned, 'x', false, 'x'},    {K::CodeUpper, 'q', true, 'Q'},
+        {K::CodeUpper, 'Q', true, 'Q'},      {K::CodeUpper, '1', false, '1'},
+        {K::CodeLetter, 'q', true, 'q'},     {K::CodeLetter, '-', false, '-'},
+        {K::CodeAny, ' ', true, ' '},        {K::CodeAny, 0xE9, true, 0xE9},
+        {K::CodeAny, 0x1F, false, 0x1F},     {K::CodeAnyUpper, 'z', true, 'Z'},
         {K::CodeAnyUpper, 0xE9, true, 0xE9}, {K::CodeAnyUpper, 0x09, false, 0x09},
-        {K::CodeSeparator, '3', true, '3'}, {'/', '/', false, '/'},
+        {K::CodeSeparator, '3', true, '3'},  {'/', '/', false, '/'},
     };
     start(0, "XXX");
     for (const auto& c : withoutPoint) {
@@ -137,10 +137,10 @@ TEST_F(KeyinTest, ValidNumberValues) {
         bool valid;
     };
     const Case cases[] = {
-        {K::Numeric, "  12.50", true},   {K::Numeric, "-12.5", true},   {K::Numeric, "-", false},
-        {K::Numeric, "1,234.00", true},  {K::Numeric, "12 3", false},   {K::Numeric, "12.", true},
-        {K::Numeric, ".5", true},        {K::Numeric, "000", true},     {K::Numeric, "1-2", false},
-        {K::WholeNum, "000", false},     {K::WholeNum, " 0010", true},  {K::WholeNum, "1.5", false},
+        {K::Numeric, "  12.50", true},  {K::Numeric, "-12.5", true},  {K::Numeric, "-", false},
+        {K::Numeric, "1,234.00", true}, {K::Numeric, "12 3", false},  {K::Numeric, "12.", true},
+        {K::Numeric, ".5", true},       {K::Numeric, "000", true},    {K::Numeric, "1-2", false},
+        {K::WholeNum, "000", false},    {K::WholeNum, " 0010", true}, {K::WholeNum, "1.5", false},
         {K::Numeric, "   ", false},
     };
     for (const auto& c : cases) {
@@ -162,7 +162,8 @@ TEST_F(KeyinTest, AttributeNamesAreTracedFromLevelSeven) {
         s << in.rdbuf();
         const std::string log = s.str();
         if (level == 7) {
-            EXPECT_NE(log.find("TKeyin::setFaStruct - setting attribute mask - [0x0009] ="), std::string::npos);
+            EXPECT_NE(log.find("TKeyin::setFaStruct - setting attribute mask - [0x0009] ="),
+                      std::string::npos);
             EXPECT_NE(log.find("NoBackup done"), std::string::npos) << log;
         } else {
             EXPECT_EQ(log.find("NoBackup"), std::string::npos) << log;

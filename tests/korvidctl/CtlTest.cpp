@@ -85,8 +85,8 @@ TEST_F(Ctl, ScreenOfAWideScreen) {
 TEST_F(Ctl, KeysArePostedAsTyped) {
     const CtlResult r = ctl({"keys", "user1^CR"});
     EXPECT_EQ(r.exit, ctl::Done) << r.err;
-    EXPECT_EQ(link.keyPosting.keys, (std::vector<std::string>{"char u", "char s", "char e", "char r", "char 1",
-                                                          "char #13"}));
+    EXPECT_EQ(link.keyPosting.keys,
+              (std::vector<std::string>{"char u", "char s", "char e", "char r", "char 1", "char #13"}));
     link.keyPosting.keys.clear();
     EXPECT_EQ(ctl({"keys", "a)b"}).exit, ctl::Done);
     EXPECT_EQ(link.keyPosting.keys, (std::vector<std::string>{"char a", "char )", "char b"}));
@@ -103,8 +103,10 @@ TEST_F(Ctl, EveryKeyNameOfKorvidIsTaken) {
 }
 
 TEST_F(Ctl, WindowCommands) {
-    for (const char* what : {"minimize", "restore", "front", "hide"}) EXPECT_EQ(ctl({"window", what}).exit, ctl::Done);
-    EXPECT_EQ(link.windowControl.windowCalls, (std::vector<std::string>{"minimize", "restore", "front", "hide"}));
+    for (const char* what : {"minimize", "restore", "front", "hide"})
+        EXPECT_EQ(ctl({"window", what}).exit, ctl::Done);
+    EXPECT_EQ(link.windowControl.windowCalls,
+              (std::vector<std::string>{"minimize", "restore", "front", "hide"}));
 }
 
 TEST_F(Ctl, WrongUsageConnectsToNothing) {

@@ -58,7 +58,8 @@ Outcome korvidctl(const QStringList& args, const std::function<void()>& whileRun
     QProcess process;
     process.start(QStringLiteral(KORVIDCTL_PROGRAM), args);
     Outcome o;
-    if (!waitFor([&] { return process.state() == QProcess::Running || process.state() == QProcess::NotRunning; }))
+    if (!waitFor(
+            [&] { return process.state() == QProcess::Running || process.state() == QProcess::NotRunning; }))
         return o;
     if (whileRunning) whileRunning();
     if (!waitFor([&] { return process.state() == QProcess::NotRunning; })) {
@@ -228,7 +229,8 @@ TEST_F(Program, ARecordCutInTwoOnTheWayIsOneRequest) {
 // [default] ipcaddress may name the address instead of giving it.
 TEST_F(Program, ANameForTheAddressIsLookedUp) {
     TempDir named;
-    std::ofstream(named.file("Korvid.ini")) << "[default]\nipcbaseport=" << basePort << "\nipcaddress=localhost\n";
+    std::ofstream(named.file("Korvid.ini"))
+        << "[default]\nipcbaseport=" << basePort << "\nipcaddress=localhost\n";
     FakeTexts namedTexts;
     FakeStatusDisplay namedStatusBar;
     TGlobals namedGlobals{&namedStatusBar, &namedTexts};
@@ -256,7 +258,8 @@ TEST_F(Program, ScreenShowsLineGraphicsAsCopyScreenDoes) {
     ASSERT_EQ(o.exit, 0);
     std::istringstream printed(o.out);
     std::string rows;
-    for (std::string line; std::getline(printed, line);) rows += line.erase(line.find_last_not_of(' ') + 1) + "\n";
+    for (std::string line; std::getline(printed, line);)
+        rows += line.erase(line.find_last_not_of(' ') + 1) + "\n";
     EXPECT_EQ(rows, screen.screenText());
     EXPECT_NE(rows.find("\u2502Balance: 42\u2502"), std::string::npos) << rows;
 }

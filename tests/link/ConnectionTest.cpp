@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,8 +17,8 @@
 #include "fakes/FakeDataArrival.h"
 #include "fakes/FakeStatusDisplay.h"
 #include "fakes/FakeTexts.h"
-#include "fakes/FakeWindowMessages.h"
 #include "fakes/FakeTimer.h"
+#include "fakes/FakeWindowMessages.h"
 #include "link/Connection.h"
 #include "link/TnCnx.h"
 
@@ -111,9 +111,9 @@ TEST_F(ConnectionTest, OpenSessionAnnouncesExactlyTheOptionsThenShowsTheHost) {
     ASSERT_EQ(expected.size(), 4u * 3 + 30u * 3);
     EXPECT_EQ(socket->written(), expected);
     for (const auto& w : socket->writes) EXPECT_EQ(w.size(), 3u) << "each command is its own sequence";
-    EXPECT_EQ(status.calls, (std::vector<std::string>{"showStatus:[10007]tarragon", "setCaption:Korvid VX+ [10010]tarragon",
-                                                      "setApplicationTitle:tarragon on Korvid",
-                                                      "setConnectCaption:[10003]"}));
+    EXPECT_EQ(status.calls, (std::vector<std::string>{
+                                "showStatus:[10007]tarragon", "setCaption:Korvid VX+ [10010]tarragon",
+                                "setApplicationTitle:tarragon on Korvid", "setConnectCaption:[10003]"}));
     EXPECT_TRUE(messages.posted.empty());
     EXPECT_EQ(arrival.dataArrivedCount, 0);
     EXPECT_TRUE(conn.isConnected());
@@ -163,7 +163,8 @@ TEST(ConnectionLog, LookupAndFailedConnectAreLogged) {
     std::ifstream in(logName, std::ios::binary);
     std::stringstream log;
     log << in.rdbuf();
-    EXPECT_EQ(log.str(), "  DNS Lookup complete - tarragon = 10.1.2.3\r\nConnection to tarragon failed Err=10060\r\n");
+    EXPECT_EQ(log.str(),
+              "  DNS Lookup complete - tarragon = 10.1.2.3\r\nConnection to tarragon failed Err=10060\r\n");
     std::remove(logName.c_str());
 }
 
@@ -173,13 +174,22 @@ TEST_F(ConnectionTest, EachBlockBecomesOneCommandBufferForTheEngine) {
     arrival.onDataArrived = [&] {
         auto buffer = conn.received();
         ASSERT_NE(buffer, nullptr);
-        taken.emplace_back(reinterpret_cast<const char*>(buffer->data()), static_cast<size_t>(buffer->length()));
+        taken.emplace_back(reinterpret_cast<const char*>(buffer->data()),
+                           static_cast<size_t>(buffer->length()));
     };
-    socket->push(std::string("AB\xFF\xFF" "C", 5));
+    socket->push(
+        std::string("AB\xFF\xFF"
+                    "C",
+                    5));
     socket->fireDataAvailable();
-    socket->push(std::string("\xFC" "D"));
+    socket->push(
+        std::string("\xFC"
+                    "D"));
     socket->fireDataAvailable();
-    EXPECT_EQ(taken, (std::vector<std::string>{"AB\xFF" "C", "\xFC" "D"}));
+    EXPECT_EQ(taken, (std::vector<std::string>{"AB\xFF"
+                                               "C",
+                                               "\xFC"
+                                               "D"}));
     EXPECT_EQ(arrival.dataArrivedCount, 2);
     EXPECT_EQ(conn.received(), nullptr) << "ownership went to the engine";
 }
@@ -192,7 +202,9 @@ TEST_F(ConnectionTest, ABlockNobodyTookIsReplacedByTheNext) {
     socket->fireDataAvailable();
     auto buffer = conn.received();
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->data()), static_cast<size_t>(buffer->length())), "second");
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(buffer->data()), static_cast<size_t>(buffer->length())),
+        "second");
 }
 
 struct SendCase {
@@ -212,7 +224,9 @@ TEST_F(ConnectionTest, SendDataDoublesEvery255) {
     };
     for (const auto& c : cases) {
         socket->writes.clear();
-        EXPECT_EQ(conn.sendData(c.data.data(), static_cast<int>(c.data.size())), static_cast<int>(c.wire.size())) << c.name;
+        EXPECT_EQ(conn.sendData(c.data.data(), static_cast<int>(c.data.size())),
+                  static_cast<int>(c.wire.size()))
+            << c.name;
         EXPECT_EQ(socket->written(), c.wire) << c.name;
     }
     socket->writes.clear();
@@ -242,7 +256,8 @@ TEST_F(ConnectionTest, LongDataIsSentInPiecesWithNothingCut) {
             if (b == 255) wire.push_back(255);
         }
         socket->writes.clear();
-        EXPECT_EQ(conn.sendData(data.data(), static_cast<int>(length)), static_cast<int>(wire.size())) << length;
+        EXPECT_EQ(conn.sendData(data.data(), static_cast<int>(length)), static_cast<int>(wire.size()))
+            << length;
         EXPECT_EQ(socket->written(), wire) << length;
         for (const auto& w : socket->writes) {
             EXPECT_LE(w.size(), 4096u);
@@ -602,7 +617,8 @@ TEST_F(ConnectionTest, DestroyingTheConnectionDestroysItsSocket) {
     {
         FakeAsyncSocketFactory otherSockets;
         FakeTimerFactory otherTimers;
-        auto other = std::make_unique<TConnection>(TConnectionPorts{texts, status, messages, arrival}, nullptr, otherSockets, otherTimers);
+        auto other = std::make_unique<TConnection>(TConnectionPorts{texts, status, messages, arrival},
+                                                   nullptr, otherSockets, otherTimers);
         alive = otherSockets.created.at(0)->alive;
         EXPECT_TRUE(*alive);
     }

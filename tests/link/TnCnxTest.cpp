@@ -36,8 +36,12 @@ protected:
             blocks.emplace_back(data, data + count);
         };
         cnx.OnDisplay = [this](TTnCnx*, const std::string& t) { displays.push_back(t); };
-        cnx.OnTermType = [this](TTnCnx*) { events.push_back("termtype@" + std::to_string(socket->written().size())); };
-        cnx.OnSendLoc = [this](TTnCnx*) { events.push_back("sendloc@" + std::to_string(socket->written().size())); };
+        cnx.OnTermType = [this](TTnCnx*) {
+            events.push_back("termtype@" + std::to_string(socket->written().size()));
+        };
+        cnx.OnSendLoc = [this](TTnCnx*) {
+            events.push_back("sendloc@" + std::to_string(socket->written().size()));
+        };
         cnx.OnLocalEcho = [this](TTnCnx*) { events.push_back("localecho"); };
         cnx.OnEndOfRecord = [this](TTnCnx*) { events.push_back("eor"); };
         socket->setState(AsyncSocket::State::Connected);
@@ -111,17 +115,25 @@ TEST_P(TnCnxSplitTest, SameResultWholeAndSplitAtEveryPosition) {
 INSTANTIATE_TEST_SUITE_P(
     Streams, TnCnxSplitTest,
     ::testing::Values(
-        SplitCase{"IacIacIsOneDataByte", text("a") + Bytes{IAC, IAC} + text("b"), text("a") + Bytes{255} + text("b"), {}},
-        SplitCase{"WillUnknownOption", text("x") + Bytes{IAC, WILL, 31} + text("y"), text("xy"), {IAC, DONT, 31}},
+        SplitCase{"IacIacIsOneDataByte",
+                  text("a") + Bytes{IAC, IAC} + text("b"),
+                  text("a") + Bytes{255} + text("b"),
+                  {}},
+        SplitCase{
+            "WillUnknownOption", text("x") + Bytes{IAC, WILL, 31} + text("y"), text("xy"), {IAC, DONT, 31}},
         SplitCase{"DoTerminalType", Bytes{IAC, DO, 24}, {}, {IAC, WILL, 24}},
-        SplitCase{"TerminalTypeSubNegotiation",
-                  text("p") + Bytes{IAC, SB, 24, 1, IAC, SE} + text("q"), text("pq"),
-                  Bytes{IAC, SB, 24, 0} + text("DIVUZE") + Bytes{IAC, SE}},
-        SplitCase{"LeadInBytesWithoutIacAreData", Bytes{0xFC, 0xF0, 0xFE, 0xFB, 0x14}, Bytes{0xFC, 0xF0, 0xFE, 0xFB, 0x14}, {}},
+        SplitCase{"TerminalTypeSubNegotiation", text("p") + Bytes{IAC, SB, 24, 1, IAC, SE} + text("q"),
+                  text("pq"), Bytes{IAC, SB, 24, 0} + text("DIVUZE") + Bytes{IAC, SE}},
+        SplitCase{"LeadInBytesWithoutIacAreData",
+                  Bytes{0xFC, 0xF0, 0xFE, 0xFB, 0x14},
+                  Bytes{0xFC, 0xF0, 0xFE, 0xFB, 0x14},
+                  {}},
         SplitCase{"OtherCommandsIgnored", Bytes{IAC, 241, 'a', IAC, 243, IAC, 249, 'b'}, text("ab"), {}},
-        SplitCase{"MixedNegotiationAndData",
-                  Bytes{IAC, DO, 1, 'h', IAC, WILL, 1, 'i', IAC, DO, 31, IAC, IAC} + Bytes{IAC, SB, 24, 1, IAC, SE},
-                  Bytes{'h', 'i', 255}, Bytes{IAC, DO, 1, IAC, WONT, 31, IAC, SB, 24, 0} + text("DIVUZE") + Bytes{IAC, SE}}),
+        SplitCase{
+            "MixedNegotiationAndData",
+            Bytes{IAC, DO, 1, 'h', IAC, WILL, 1, 'i', IAC, DO, 31, IAC, IAC} + Bytes{IAC, SB, 24, 1, IAC, SE},
+            Bytes{'h', 'i', 255},
+            Bytes{IAC, DO, 1, IAC, WONT, 31, IAC, SB, 24, 0} + text("DIVUZE") + Bytes{IAC, SE}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 // What the client answers to each command and option.
@@ -133,13 +145,28 @@ struct NegotiationCase {
 
 TEST_F(TnCnxTest, AnswersOptionRequestsAsListed) {
     const NegotiationCase cases[] = {
-        {WILL, 0, {IAC, DO, 0}},   {WONT, 0, {}},           {DO, 0, {}},           {DONT, 0, {}},
-        {WILL, 3, {IAC, DO, 3}},   {WONT, 3, {}},           {DO, 3, {}},
-        {DO, 24, {IAC, WILL, 24}}, {WILL, 24, {}},          {DONT, 24, {}},        {WONT, 24, {}},
-        {DO, 25, {IAC, WILL, 25}}, {WILL, 25, {}},          {DONT, 25, {}},
-        {WILL, 31, {IAC, DONT, 31}}, {WONT, 31, {IAC, WONT, 31}}, {DO, 31, {IAC, WONT, 31}},
-        {DONT, 31, {IAC, WONT, 31}}, {WILL, 200, {IAC, DONT, 200}}, {DO, 255, {IAC, WONT, 255}},
-        {WILL, 23, {}},            {DONT, 23, {}},
+        {WILL, 0, {IAC, DO, 0}},
+        {WONT, 0, {}},
+        {DO, 0, {}},
+        {DONT, 0, {}},
+        {WILL, 3, {IAC, DO, 3}},
+        {WONT, 3, {}},
+        {DO, 3, {}},
+        {DO, 24, {IAC, WILL, 24}},
+        {WILL, 24, {}},
+        {DONT, 24, {}},
+        {WONT, 24, {}},
+        {DO, 25, {IAC, WILL, 25}},
+        {WILL, 25, {}},
+        {DONT, 25, {}},
+        {WILL, 31, {IAC, DONT, 31}},
+        {WONT, 31, {IAC, WONT, 31}},
+        {DO, 31, {IAC, WONT, 31}},
+        {DONT, 31, {IAC, WONT, 31}},
+        {WILL, 200, {IAC, DONT, 200}},
+        {DO, 255, {IAC, WONT, 255}},
+        {WILL, 23, {}},
+        {DONT, 23, {}},
     };
     for (const auto& c : cases) {
         socket->writes.clear();
@@ -307,14 +334,16 @@ TEST_F(TnCnxTest, SessionEventsArePassedOnAndTheSocketIsClosedBeforeTheClosedEve
     std::vector<std::string> seen;
     cnx.OnSessionConnected = [&](TTnCnx*, uint16_t e) { seen.push_back("connected " + std::to_string(e)); };
     cnx.OnSessionClosed = [&](TTnCnx* s, uint16_t e) {
-        seen.push_back("closed " + std::to_string(e) + (s->GetState() == AsyncSocket::State::Closed ? " (socket closed)" : ""));
+        seen.push_back("closed " + std::to_string(e) +
+                       (s->GetState() == AsyncSocket::State::Closed ? " (socket closed)" : ""));
     };
     socket->fireConnected(WsaError::ConnectionRefused);
     socket->fireConnected(0);
     EXPECT_TRUE(cnx.IsConnected());
     socket->fireClosed(WsaError::ConnectionReset);
     EXPECT_FALSE(cnx.IsConnected());
-    EXPECT_EQ(seen, (std::vector<std::string>{"connected 10061", "connected 0", "closed 10054 (socket closed)"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"connected 10061", "connected 0", "closed 10054 (socket closed)"}));
 }
 
 TEST_F(TnCnxTest, SendWritesBytesUnchanged) {
@@ -361,6 +390,9 @@ TEST_F(TnCnxTest, TheDataBlockItselfGoesToABlockHandler) {
     block(text("four"));
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_NE(kept[0].get(), kept[1].get()) << "a kept block is the handler's";
-    EXPECT_EQ(blocks, (std::vector<Bytes>{text("one"), text("two"), text("AB") + Bytes{255} + text("C"), text("four")}));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept[0].get())), "AB\xFF" "C");
+    EXPECT_EQ(blocks, (std::vector<Bytes>{text("one"), text("two"), text("AB") + Bytes{255} + text("C"),
+                                          text("four")}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept[0].get())),
+              "AB\xFF"
+              "C");
 }

@@ -31,9 +31,7 @@ protected:
     std::string run(const std::string& name) {
         return run(std::unique_ptr<TCmdBuffer>(macros.executeMacro(name)));
     }
-    std::string run(int number) {
-        return run(std::unique_ptr<TCmdBuffer>(macros.executeMacro(number)));
-    }
+    std::string run(int number) { return run(std::unique_ptr<TCmdBuffer>(macros.executeMacro(number))); }
 
     FakeStatusDisplay statusBar;
     TGlobals globals{&statusBar};
@@ -45,7 +43,11 @@ protected:
 TEST_F(MacrosTest, NamesMatchWithoutCaseAndTheFirstOfTwinsWins) {
     // Addressed by number the twin has a position of its own; by name it
     // could never be found, so it takes none.
-    struct Case { bool byNumber; int count; const char* second; };
+    struct Case {
+        bool byNumber;
+        int count;
+        const char* second;
+    };
     for (const Case c : {Case{true, 2, "second"}, Case{false, 1, "<none>"}}) {
         macros.flushMacros();
         macros.setAddressedByNumber(c.byNumber);
@@ -96,11 +98,16 @@ public:
 TEST_F(MacrosTest, AccentedLettersMatchWithoutCaseInTheAnsiCodePage) {
     Latin1CodePage codePage;
     define("caf\xE9", "coffee");
-    define("Espa\xF1" "a", "spain");
+    define(
+        "Espa\xF1"
+        "a",
+        "spain");
     EXPECT_EQ(run("CAF\xC9"), "<none>");  // without the code page: ASCII letters only
     globals.codePage = &codePage;
     EXPECT_EQ(run("CAF\xC9"), "coffee");
-    EXPECT_EQ(run("ESPA\xD1" "A"), "spain");
+    EXPECT_EQ(run("ESPA\xD1"
+                  "A"),
+              "spain");
     EXPECT_EQ(run("caf"), "<none>");
     EXPECT_EQ(run("CAFE"), "<none>");
 }
@@ -109,7 +116,10 @@ TEST_F(MacrosTest, NumbersFollowDefinitionOrder) {
     define("a", "A");
     define("b", "B");
     define("c", "C");
-    struct Case { int number; const char* bytes; };
+    struct Case {
+        int number;
+        const char* bytes;
+    };
     const Case cases[] = {{0, "A"}, {1, "B"}, {2, "C"}, {3, "<none>"}, {-1, "<none>"}, {255, "<none>"}};
     for (const auto& c : cases) EXPECT_EQ(run(c.number), c.bytes) << c.number;
     macros.flushMacros();
@@ -150,7 +160,7 @@ TEST_F(MacrosTest, StateMachine) {
     EXPECT_EQ(macros.state(), TMacros::EXECUTING);
     EXPECT_EQ(macros.executeMacro("one"), nullptr);  // no nested replay
     EXPECT_EQ(macros.executeMacro(0), nullptr);
-    macros.defineMacro("three");                      // ignored while executing
+    macros.defineMacro("three");  // ignored while executing
     EXPECT_EQ(macros.count(), 1);
     macros.resetMacroState();
     EXPECT_EQ(macros.state(), TMacros::IDLE);
@@ -160,7 +170,10 @@ TEST_F(MacrosTest, StateMachine) {
 }
 
 TEST_F(MacrosTest, GrowthInStepsOfAHundredKeepsRoomForTheNul) {
-    struct Case { int bytes; int capacity; };
+    struct Case {
+        int bytes;
+        int capacity;
+    };
     const Case cases[] = {{0, 100}, {99, 100}, {100, 200}, {199, 200}, {200, 300}, {250, 300}};
     for (const auto& c : cases) {
         TMacro macro(globals.loggerPtr());

@@ -129,8 +129,8 @@ TEST(Allocation, BlocksQueuedWhileBusyAreBounded) {
     h.shell.whileOpening = [&h] {
         h.shell.whileOpening = nullptr;
         h.feed(std::string(TCustomProtocol::MaxQueuedBytes - 1, '\0'));  // kept
-        h.feed("xy");                                                     // over the limit: lost
-        h.feed("z");                                                      // kept
+        h.feed("xy");                                                    // over the limit: lost
+        h.feed("z");                                                     // kept
     };
     h.feed(B{0xFC, 0x4B} + "prog" + B{0});
     EXPECT_EQ(h.text(0), "z");

@@ -27,7 +27,9 @@ struct AuxHarness {
         ini.writeString("SCANNER", "port", "/dev/ttyUSB0");
         return TAuxFiles{dir.path().string(), dir.file("Auxport.log")};
     }
-    std::string spool(const std::string& name) { return readFileBytes((dir.path() / "print" / name).string()); }
+    std::string spool(const std::string& name) {
+        return readFileBytes((dir.path() / "print" / name).string());
+    }
 
     TempDir dir;
     FakePrintService printer;
@@ -82,8 +84,8 @@ TEST(AuxCommands, RepliesTakeTheSessionsLeadIn) {
     AuxHarness a;
     a.h.feed(B{0x1E, 1} + B{0x1B, 0x45, 0, 0, 0, 1, 1} + "x" + B{0x1B, 0x48, 0, 0, 0x14} +
              std::string(0x14, 'd') + B{0x1B, 0x46});
-    EXPECT_EQ(hex(a.h.sent()), "F0 14 1B 00 00 1E 30 14 " + hex(B{0x1B} + "PRT" + B{0} + "LABEL" + B{0} +
-                                                                 "SCANNER" + B{0, 0x14}));
+    EXPECT_EQ(hex(a.h.sent()), "F0 14 1B 00 00 1E 30 14 " +
+                                   hex(B{0x1B} + "PRT" + B{0} + "LABEL" + B{0} + "SCANNER" + B{0, 0x14}));
 }
 
 TEST(AuxCommands, SendAuxNames) {

@@ -60,17 +60,23 @@ TEST(ModeCommands, ReturnLocaleAlwaysStartsWithEsc) {
     Harness h;
     h.globals.oemCodePage = 850;
     h.feed(B{L, 0x5C});
-    EXPECT_EQ(h.sent(), std::string("\x1B" "EN_US 850\x14"));
+    EXPECT_EQ(h.sent(), std::string("\x1B"
+                                    "EN_US 850\x14"));
 }
 
 TEST(ModeCommands, SetLocale) {
-    struct Case { const char* name; bool available; const char* locale; size_t loads; };
+    struct Case {
+        const char* name;
+        bool available;
+        const char* locale;
+        size_t loads;
+    };
     const Case cases[] = {
         {"en_us", true, "EN_US", 0},   // the locale in use: nothing happens
         {"de_de", true, "DE_DE", 1},   // loaded in upper case
         {"fr_fr", false, "EN_US", 1},  // no language file: the old locale stays
         {"C", true, "EN_US", 0},
-        {"X", true, "EN_US", 0},       // other one-letter names do nothing
+        {"X", true, "EN_US", 0},  // other one-letter names do nothing
         // Names that are not plain would become part of a file path: refused.
         {"../../X", true, "EN_US", 0},
         {"lang/DE_DE", true, "EN_US", 0},
@@ -118,7 +124,11 @@ TEST(EnvironmentCommands, ExeprogPassesShellTextAsAnArgumentOnly) {
 }
 
 TEST(EnvironmentCommands, ExeprogFailuresMapToMessagesAndReplies) {
-    struct Case { int result; int message; const char* reply; };
+    struct Case {
+        int result;
+        int message;
+        const char* reply;
+    };
     const Case cases[] = {
         {0, 2000, "F0 14"},  {8, 2000, "F0 14"},  {2, 2001, "F0 14"},  {3, 2002, "F0 14"},
         {11, 2003, "F3 14"}, {5, 2004, "F0 14"},  {27, 2005, "F0 14"}, {28, 2006, "F0 14"},
@@ -173,8 +183,8 @@ TEST(EnvironmentCommands, CapsLock) {
     h.globals.capsLockOn = true;
     h.globals.keyboardCapsLock = true;
     h.feed(B{L, 0x55, L, 0x56});
-    EXPECT_EQ(h.window.posted, (std::vector<WindowMessages::Message>{WindowMessages::WM_CAPSON,
-                                                                     WindowMessages::WM_CAPSOFF}));
+    EXPECT_EQ(h.window.posted,
+              (std::vector<WindowMessages::Message>{WindowMessages::WM_CAPSON, WindowMessages::WM_CAPSOFF}));
     EXPECT_EQ(h.window.panels[2], "CAPS");
     Harness lmrDefault;  // the configuration's LMR default also asks for caps
     lmrDefault.feed(B{L, 0x55});
@@ -183,12 +193,17 @@ TEST(EnvironmentCommands, CapsLock) {
 
 TEST(EngineOperations, DumbKeyin) {
     Harness h;
-    struct Case { uint32_t key; TShiftState shift; uint32_t after; bool breakSent; };
+    struct Case {
+        uint32_t key;
+        TShiftState shift;
+        uint32_t after;
+        bool breakSent;
+    };
     const Case cases[] = {
         {3, {false, false, true}, 0, true},     // Ctrl+Break
-        {36, {}, 122, false},                    // Home is handed back as F11
-        {36, {false, true, false}, 36, false},   // with Alt: unchanged
-        {36, {false, false, true}, 36, false},   // with Ctrl: unchanged
+        {36, {}, 122, false},                   // Home is handed back as F11
+        {36, {false, true, false}, 36, false},  // with Alt: unchanged
+        {36, {false, false, true}, 36, false},  // with Ctrl: unchanged
         {65, {}, 65, false},
     };
     for (const auto& c : cases) {

@@ -163,8 +163,8 @@ TEST(VT100Engine, WrapScrollAndIgnoredBytes) {
 TEST(Headless, EnginesWorkWithoutWindowOrConnection) {
     TGlobals globals;  // no main window: no translation table, no panels
     TDIVuze engine(TDIVuzePorts{}, globals, harnessAuxFiles());
-    const std::string stream = B{0xFC, 0x5F, 1, 0xFC, 0x55, 0xFC, 0x56, 0xFC, 0x4B} + "prog" +
-                               B{0, 0x1E, 8} + "de_de" + B{0, 0xFC, 0x21, 3, 3} + "text" +
+    const std::string stream = B{0xFC, 0x5F, 1, 0xFC, 0x55, 0xFC, 0x56, 0xFC, 0x4B} + "prog" + B{0, 0x1E, 8} +
+                               "de_de" + B{0, 0xFC, 0x21, 3, 3} + "text" +
                                B{0xFC, 0x22, 0xFC, 0x2C, 10, 2, 14, 20, 0x1E, 5};
     engine.dataAvailable(reinterpret_cast<const uint8_t*>(stream.data()), static_cast<int>(stream.size()));
     engine.configure();

@@ -86,39 +86,48 @@ const std::vector<Case>& cases() {
          }()},
         {"TextWrapsAndScrolls", B{L, 0x21, 23, 70} + std::string(200, 'w') + "end"},
         {"TextToTheLastColumn", B{L, 0x21, 5, 75} + "abcdef" + B{L, 0x21, 6, 73} + "ABCDEFGH"},
-        {"ControlsInsideText", B{L, 0x21, 2, 1} + "ab\x01" "cd\x1b" "ef" + B{13, 10} + "gh" + B{8, 0, 0x14, 7} + "ij"},
-        {"TagsEveryFewCells",
-         B{L, 0x21, 2, 1} + "abc" + B{L, 0x35, 0x1E} + "defg" + B{L, 0x35, 0x4F, L, 0x35, 0x0A} + "hi" +
-             B{L, 0x35, 0x33} + "same colours" + B{L, 0x35, 0xFF} + "re-asserted" + B{L, 0x35, 0} + "zero"},
-        {"TagOfTheColourInEffect", B{L, 0x21, 2, 1} + "abcdef" + B{L, 0x21, 2, 3, L, 0x35, 0x0A, L, 0x35, 0x1E} +
+        {"ControlsInsideText", B{L, 0x21, 2, 1} +
+                                   "ab\x01"
+                                   "cd\x1b"
+                                   "ef" +
+                                   B{13, 10} + "gh" + B{8, 0, 0x14, 7} + "ij"},
+        {"TagsEveryFewCells", B{L, 0x21, 2, 1} + "abc" + B{L, 0x35, 0x1E} + "defg" +
+                                  B{L, 0x35, 0x4F, L, 0x35, 0x0A} + "hi" + B{L, 0x35, 0x33} + "same colours" +
+                                  B{L, 0x35, 0xFF} + "re-asserted" + B{L, 0x35, 0} + "zero"},
+        {"TagOfTheColourInEffect", B{L, 0x21, 2, 1} + "abcdef" +
+                                       B{L, 0x21, 2, 3, L, 0x35, 0x0A, L, 0x35, 0x1E} +
                                        B{L, 0x21, 2, 5, L, 0x35, 0x1E}},
         {"TagsAtTheRowEnd", B{L, 0x21, 2, 79, L, 0x35, 0x1E, L, 0x35, 0x2F, L, 0x35, 0x3E} + "next row"},
         {"TagsAtTheFoot", B{L, 0x21, 24, 78, L, 0x35, 0x1E, L, 0x35, 0x2F, L, 0x35, 0x3E} + "scrolled"},
-        {"TextStepsOnTags", busyPage() + B{L, 0x21, 3, 12} + std::string(30, 's') + B{L, 0x21, 10, 75} +
-                                std::string(100, 't')},
-        {"TagsOnTags", busyPage() + B{L, 0x21, 5, 10, L, 0x35, 0x2A, L, 0x35, 0x4E, L, 0x35, 0xFF, L, 0x35, 0x77}},
-        {"HalfIntensity", B{L, 0x21, 2, 1, L, 0x35, 0x1E, L, 0x34, 1} + "half" + B{L, 0x21, 2, 1, L, 0x35, 0x1E} +
-                              B{L, 0x35, 0x0C, L, 0x34, 0} + "full" + B{L, 0x21, 2, 6, L, 0x35, 0xFF}},
+        {"TextStepsOnTags",
+         busyPage() + B{L, 0x21, 3, 12} + std::string(30, 's') + B{L, 0x21, 10, 75} + std::string(100, 't')},
+        {"TagsOnTags",
+         busyPage() + B{L, 0x21, 5, 10, L, 0x35, 0x2A, L, 0x35, 0x4E, L, 0x35, 0xFF, L, 0x35, 0x77}},
+        {"HalfIntensity", B{L, 0x21, 2, 1, L, 0x35, 0x1E, L, 0x34, 1} + "half" +
+                              B{L, 0x21, 2, 1, L, 0x35, 0x1E} + B{L, 0x35, 0x0C, L, 0x34, 0} + "full" +
+                              B{L, 0x21, 2, 6, L, 0x35, 0xFF}},
         {"ColourStrings", busyPage() + B{L, 0x21, 4, 3, L, 0x33, 0x1E, 0x4F} + "coloured" + B{0} +
                               B{L, 0x21, 4, 75, L, 0x33, 0x2E, 0xFF} + "past the row end" + B{0} +
                               B{L, 0x33, 0x55, 0x0A, 0}},
-        {"Repeats", B{L, 0x21, 3, 70, L, 0x31, '=', 20, L, 0x31, 0xCD, 15, L, 0x21, 24, 60, L, 0x31, '-', 40}},
+        {"Repeats",
+         B{L, 0x21, 3, 70, L, 0x31, '=', 20, L, 0x31, 0xCD, 15, L, 0x21, 24, 60, L, 0x31, '-', 40}},
         {"PageClears", busyPage() + B{L, 0x24, 0, 0x44, L, 0x24, 255, 0xFF} + "top" + B{L, 0x24, 1, 0x1E} +
                            B{L, 0x34, 1, L, 0x24, 0, 0x00, L, 0x34, 0, L, 0x24, 7, 0x4F}},
-        {"StatusLine",
-         busyPage() + B{L, 0x38, L, 0x39, 5, L, 0x3A} + "status text" + B{0} + B{L, 0x39, 70, L, 0x3A} +
-             "longer than the rest of the line" + B{0} + B{L, 0x39, 2, L, 0x42, 0x1E, L, 0x3A} + "after a tag" +
-             B{0} + B{L, 0x39, 1, L, 0x3B, 0x4F, 0x33} + "coloured" + B{0} + B{L, 0x39, 3, L, 0x3A} +
-             "over the tags" + B{0}},
-        {"StatusLineToItsLastColumn",
-         B{L, 0x39, 1, L, 0x3A} + std::string(100, 'u') + B{0} + B{L, 0x39, 75, L, 0x3A} + "12345" + B{0} +
-             B{L, 0x39, 80, L, 0x3A} + "x" + B{0} + B{L, 0x3A} + "yz" + B{0} + B{L, 0x39, 78, L, 0x3A} + "ab" + B{0}},
-        {"StatusLineOfAPageNotShown",
-         B{L, 0x20, 2, 0, L, 0x39, 4, L, 0x3A} + "page two" + B{0} + B{L, 0x42, 0x1E, L, 0x3A} + "tagged" + B{0}},
+        {"StatusLine", busyPage() + B{L, 0x38, L, 0x39, 5, L, 0x3A} + "status text" + B{0} +
+                           B{L, 0x39, 70, L, 0x3A} + "longer than the rest of the line" + B{0} +
+                           B{L, 0x39, 2, L, 0x42, 0x1E, L, 0x3A} + "after a tag" + B{0} +
+                           B{L, 0x39, 1, L, 0x3B, 0x4F, 0x33} + "coloured" + B{0} + B{L, 0x39, 3, L, 0x3A} +
+                           "over the tags" + B{0}},
+        {"StatusLineToItsLastColumn", B{L, 0x39, 1, L, 0x3A} + std::string(100, 'u') + B{0} +
+                                          B{L, 0x39, 75, L, 0x3A} + "12345" + B{0} + B{L, 0x39, 80, L, 0x3A} +
+                                          "x" + B{0} + B{L, 0x3A} + "yz" + B{0} + B{L, 0x39, 78, L, 0x3A} +
+                                          "ab" + B{0}},
+        {"StatusLineOfAPageNotShown", B{L, 0x20, 2, 0, L, 0x39, 4, L, 0x3A} + "page two" + B{0} +
+                                          B{L, 0x42, 0x1E, L, 0x3A} + "tagged" + B{0}},
         {"PageNotShown", B{L, 0x20, 1, 0, L, 0x21, 5, 5} + "hidden" + B{L, 0x35, 0x1E} + "text" +
                              B{L, 0x24, 255, 0x2E} + "more" + B{L, 0x20, 1, 1} + "shown"},
-        {"ItcMode", B{0x1E, 1, E, 0x21, 3, 3} + "itc \xFC text" + B{E, 0x35, 0x1E} + "tagged" +
-                        B{E, 0x3A} + "usl" + B{0} + B{0x1E, 0} + "lmr \x1B text"},
+        {"ItcMode", B{0x1E, 1, E, 0x21, 3, 3} + "itc \xFC text" + B{E, 0x35, 0x1E} + "tagged" + B{E, 0x3A} +
+                        "usl" + B{0} + B{0x1E, 0} + "lmr \x1B text"},
         {"Macros", B{L, 0x3E} + "m" + B{0} + "in a macro " + B{L, 0x35, 0x1E} + "tagged" + B{L, 0x3F} +
                        B{L, 0x21, 8, 1, L, 0x3C} + "m" + B{0} + B{L, 0x3C} + "m" + B{0}},
         {"TranslatedText", B{L, 0x21, 2, 1} + "abcabc" + B{L, 0x33, 0x1E, 0x0A} + "cab" + B{0}, "abc"},
@@ -137,7 +146,8 @@ TEST_P(FastPaths, SameAsCellByCell) {
         // Level 7 is the first with cell by cell text; 10 traces every cell.
         for (int level : {7, 10}) {
             const Road cells = run(c.stream, level, block, c.translateTo);
-            const std::string where = "level " + std::to_string(level) + ", blocks of " + std::to_string(block);
+            const std::string where = "level " + std::to_string(level) + ", blocks of " +
+                                      std::to_string(block);
             EXPECT_GT(cells.traced, spans.traced) << where;
             EXPECT_EQ(spans.screen, cells.screen) << where;
             EXPECT_EQ(spans.replies, cells.replies) << where;
@@ -149,6 +159,8 @@ TEST_P(FastPaths, SameAsCellByCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FastPaths, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

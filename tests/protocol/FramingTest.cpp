@@ -12,7 +12,7 @@ TEST(Framing, LeadInAtTheEndOfABlockWaitsForTheRest) {
     h.feed(B{'a', 0xFC});
     EXPECT_EQ(h.engine.commandBuffer().remaining(), 1);
     h.feed(B{0x22});
-    EXPECT_EQ(hex(h.sent()), "FC 00 01 02 14");  // the command ran once
+    EXPECT_EQ(hex(h.sent()), "FC 00 01 02 14");       // the command ran once
     EXPECT_EQ(h.engine.commandBuffer().length(), 0);  // emptied once nothing is left
 }
 
@@ -30,10 +30,10 @@ TEST(Framing, TextPassesTheTranslationTable) {
 
 TEST(Framing, MacroDefinitionRecordsTextAndCompleteCommandsOnly) {
     Harness h;
-    h.feed(B{0xFC, 0x3E} + "m" + B{0});        // definenamedmacro
-    h.feed(B{'a', 0xFC, 0x21, 2});              // text, then a command cut short
-    h.feed(B{3, 0x1E, 0x01});                   // ... completed; an extended command
-    h.feed(B{0x1B, 0x35, 0x1A, 0x1B, 0x3F});    // a tag, then endmacro (ITC now)
+    h.feed(B{0xFC, 0x3E} + "m" + B{0});       // definenamedmacro
+    h.feed(B{'a', 0xFC, 0x21, 2});            // text, then a command cut short
+    h.feed(B{3, 0x1E, 0x01});                 // ... completed; an extended command
+    h.feed(B{0x1B, 0x35, 0x1A, 0x1B, 0x3F});  // a tag, then endmacro (ITC now)
     ASSERT_EQ(h.engine.macros().count(), 1);
     const TMacro* m = h.engine.macros().macroAt(0);
     const std::string recorded(reinterpret_cast<const char*>(m->data()), static_cast<size_t>(m->length()));

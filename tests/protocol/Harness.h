@@ -104,7 +104,8 @@ public:
     std::string row(int r, int page = -1) {
         TEScreen& s = screen();
         if (page < 0) page = s.getCurrentPage();
-        return std::string(reinterpret_cast<const char*>(s.rowChars(page, r)), static_cast<size_t>(s.getColumns()));
+        return std::string(reinterpret_cast<const char*>(s.rowChars(page, r)),
+                           static_cast<size_t>(s.getColumns()));
     }
     // The row without its trailing blanks.
     std::string text(int r, int page = -1) {

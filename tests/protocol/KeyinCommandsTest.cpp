@@ -81,8 +81,12 @@ TEST(KeyinCommands, TypedFieldReachesTheHostInBothModes) {
         std::string reply;
     };
     const Case cases[] = {
-        {B{}, "\xFC" "0ab   \x14"},
-        {B{0x1E, 1}, "\x1B" "0ab   \x14"},
+        {B{},
+         "\xFC"
+         "0ab   \x14"},
+        {B{0x1E, 1},
+         "\x1B"
+         "0ab   \x14"},
     };
     for (const auto& c : cases) {
         KeyinHarness h;
@@ -106,7 +110,9 @@ TEST(KeyinCommands, ExtendedKeyinReadsTheMaximumLengthForOneField) {
     EXPECT_EQ(h.box.maxLength, 12);
     EXPECT_EQ(h.box.width, 4 * h.globals.cellWidth);
     h.type("abcdefgh\r");
-    EXPECT_EQ(h.sent(), "\xFC" "0abcdefgh    \x14");
+    EXPECT_EQ(h.sent(),
+              "\xFC"
+              "0abcdefgh    \x14");
     // The next plain smartkeyin has no maximum length byte.
     h.feed(B{L, 0x41, 1, 1, 4, 0, 0, 0, 0} + "" + B{0} + "z");
     EXPECT_EQ(h.keyin().fieldLength(), 4);
@@ -169,7 +175,12 @@ TEST(KeyinCommands, FieldToFieldTimes) {
     h.type("\r");
     h.sent();
     h.feed(B{L, 0x54});
-    EXPECT_EQ(h.sent(), "\xF0" "00001000" "00001000" "00001000" "\x14");
+    EXPECT_EQ(h.sent(),
+              "\xF0"
+              "00001000"
+              "00001000"
+              "00001000"
+              "\x14");
     h.feed(B{L, 0x53});
     EXPECT_FALSE(h.keyin().f2fEnabled());
 }
@@ -186,7 +197,8 @@ TEST(KeyinCommands, ResetKeyinAbandonsTheField) {
 }
 
 TEST(KeyinCommands, SplitSmartkeyinStartsOneField) {
-    const std::string stream = std::string(B{L, 0x5B, 3, 4, 5, 9, 0x00, 0x00, 0x20, 7} + "XXXXX" + B{0}) + "q";
+    const std::string stream = std::string(B{L, 0x5B, 3, 4, 5, 9, 0x00, 0x00, 0x20, 7} + "XXXXX" + B{0}) +
+                               "q";
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
         KeyinHarness h;
         h.feed(stream.substr(0, cut));

@@ -15,8 +15,7 @@ namespace {
 // The most the command buffer may hold between blocks: an incomplete
 // command up to the cap, the finished bytes before it until they are
 // compacted away, and one more block.
-constexpr int32_t kMaxHeld =
-    TDIVuze::MaxIncompleteCommand + TCustomProtocol::CompactThreshold + 2048;
+constexpr int32_t kMaxHeld = TDIVuze::MaxIncompleteCommand + TCustomProtocol::CompactThreshold + 2048;
 
 // Random bytes leaning towards what makes the interpreter work: lead-ins,
 // command codes, small parameters, NULs and 0x14.
@@ -26,13 +25,22 @@ std::string hostileStream(std::mt19937& rng, size_t length) {
     std::uniform_int_distribution<int> kind(0, 9), byte(0, 255), code(0x20, 0x5F), small(0, 30);
     while (s.size() < length) {
         switch (kind(rng)) {
-            case 0: s += static_cast<char>(0xFC); s += static_cast<char>(code(rng)); break;
-            case 1: s += '\x1B'; s += static_cast<char>(code(rng)); break;
-            case 2: s += '\x1E'; s += static_cast<char>(small(rng) % 10); break;
-            case 3: s += static_cast<char>(small(rng)); break;
-            case 4: s += '\0'; break;
-            case 5: s += '\x14'; break;
-            default: s += static_cast<char>(byte(rng)); break;
+        case 0:
+            s += static_cast<char>(0xFC);
+            s += static_cast<char>(code(rng));
+            break;
+        case 1:
+            s += '\x1B';
+            s += static_cast<char>(code(rng));
+            break;
+        case 2:
+            s += '\x1E';
+            s += static_cast<char>(small(rng) % 10);
+            break;
+        case 3: s += static_cast<char>(small(rng)); break;
+        case 4: s += '\0'; break;
+        case 5: s += '\x14'; break;
+        default: s += static_cast<char>(byte(rng)); break;
         }
     }
     return s;

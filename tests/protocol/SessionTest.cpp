@@ -54,7 +54,8 @@ TEST(Session, ANewSessionAskedForWhileACommandRunsStartsWhenItReturns) {
     const Case cases[] = {
         {"from the host stream", "", B{L, 0x4B} + "prog" + B{0, 'A', L, 0x22}, ""},
         {"from a macro replay",
-         B{L, 0x3E} + "m" + B{0, L, 0x4B} + "prog" + B{0} + "m1" + B{L, 0x22, L, 0x3F, L, 0x25, L, 0x21, 1, 1},
+         B{L, 0x3E} + "m" + B{0, L, 0x4B} + "prog" + B{0} + "m1" +
+             B{L, 0x22, L, 0x3F, L, 0x25, L, 0x21, 1, 1},
          B{L, 0x3C} + "m" + B{0, 'A', L, 0x22}, "F0 14 "},
     };
     for (const Case& c : cases) {

@@ -95,8 +95,8 @@ TEST(TraceReplayLayout, EachDumpStartsOnALineOfItsOwn) {
 }
 
 TEST(TraceReplayLayout, TracesOfEarlierVersionsWithTheDumpOnTheHeaderLine) {
-    const std::string glued =
-        std::regex_replace(sessionTrace(5), std::regex("((Received block of|Received|Sent) [0-9]+ bytes)\r\n"), "$1");
+    const std::string glued = std::regex_replace(
+        sessionTrace(5), std::regex("((Received block of|Received|Sent) [0-9]+ bytes)\r\n"), "$1");
     ASSERT_NE(glued.find("bytesFC"), std::string::npos);
     EXPECT_EQ(replayedBlocks(glued), sessionBlocks());
 }
@@ -177,8 +177,9 @@ std::string wholeBufferTrace(const std::vector<std::string>& session, Harness& o
     std::string trace;
     for (const std::string& block : session) {
         const TCmdBuffer& held = original.engine.commandBuffer();
-        const std::string dump =
-            std::string(reinterpret_cast<const char*>(held.data()), static_cast<size_t>(held.length())) + block;
+        const std::string dump = std::string(reinterpret_cast<const char*>(held.data()),
+                                             static_cast<size_t>(held.length())) +
+                                 block;
         trace += "\r\nReceived " + std::to_string(dump.size()) + " bytes\r\n";
         for (size_t at = 0; at < dump.size(); at += 15) {
             // The character column as the logger writes it: "." for controls.

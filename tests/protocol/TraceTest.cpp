@@ -31,7 +31,10 @@ std::string traceOf(const std::string& stream, int level) {
 
 TEST(Trace, CommandNamesAndResults) {
     const int L = 0xFC;
-    struct Case { B stream; const char* lines; };
+    struct Case {
+        B stream;
+        const char* lines;
+    };
     const Case cases[] = {
         {B{L, 0x20, 1, 1}, "TDIVuze::setcurpage |page set to 1"},
         {B{L, 0x21, 5, 10}, "TDIVuze::setcurspos |cursor position set to 4,9"},
@@ -78,16 +81,19 @@ TEST(Trace, CommandNamesAndResults) {
         {B{L, 0x58, 0}, "TDIVuze::getauxstatus"},
         {B{L, 0x46}, "TDIVuze::sendauxnames - sending aux port names to host"},
         {B{L, 0x45, 1, 1, 1, 1, 0}, "TDIVuze::configauxport"},
-        {B{L, 0x45, 1, 0, 0, 1, 1, 'x'}, "TDIVuze::configauxport|Entering TAux::config|Entering TAux::openAux"},
+        {B{L, 0x45, 1, 0, 0, 1, 1, 'x'},
+         "TDIVuze::configauxport|Entering TAux::config|Entering TAux::openAux"},
         {B{L, 0x47, 1, 0, 1}, "TDIVuze::readauxport|Entering TAux::readAux"},
         {B{L, 0x48, 1, 0, 1, 'd'},
-         "TDIVuze::writeauxport|Entering TAux::writeAux with port = 1 & len = 1|TAux::OpInProgress - Write Block Done"},
+         "TDIVuze::writeauxport|Entering TAux::writeAux with port = 1 & len = 1|TAux::OpInProgress - Write "
+         "Block Done"},
         {B{L, 0x49, 1}, "TDIVuze::auxkeyin|Entering TAux::keyorAuxin"},
         {B{L, 0x4A, 1}, "TDIVuze::resetaux|Entering TAux::reset"},
         {B{L, 0x5C}, "TDIVuze::returnLocale"},
         {B{L, 0x5D, 'a', 0}, "TDIVuze::nameValue"},
         {B{L, 0x4B, 'p', ' ', 'a', 0}, "TDIVuze::exeprog-executing program p a"},
-        {B{L, 0x5B, 1, 1, 1, 1, 0, 0, 0, 0, 0}, "TDIVuze::extendedKeyin|TDIVuze::smartkeyin - starting smart keyin"},
+        {B{L, 0x5B, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+         "TDIVuze::extendedKeyin|TDIVuze::smartkeyin - starting smart keyin"},
         {B{0x1E, 0}, "TDIVuze::oldprotocol-protocol set to LMR"},
         {B{0x1E, 1}, "TDIVuze::newprotocol-protocol set to ITC"},
         {B{0x1E, 2}, "TDIVuze::defprotocol-protocol set to default"},

@@ -7,21 +7,22 @@
 #include <regex>
 #include <string>
 
+#include "PdfText.h"
 #include "auxports/Aux.h"
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/TempDir.h"
-#include "platform/qt/QtPrintService.h"
 #include "fakes/FakeStatusDisplay.h"
 #include "fakes/FakeTexts.h"
-#include "PdfText.h"
+#include "platform/qt/QtPrintService.h"
 
 namespace {
 
 // Pages of a PDF file as QPrinter writes it (one page object each).
 int pageCount(const std::string& pdf) {
     const std::regex page("/Type\\s*/Page[^s]");
-    return static_cast<int>(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+    return static_cast<int>(
+        std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
 }
 
 }  // namespace
@@ -43,7 +44,8 @@ TEST(PdfPrint, AReportThroughTheDriverHasItsPages) {
     aux.setPrintService(&printService);
 
     ASSERT_EQ(aux.config(0, 0, 0, 0, 1, reinterpret_cast<const uint8_t*>("x")), 0xF0);
-    const std::string report = "1REPORT DATE 12/12/26\r PAGE ONE\r1SECOND PAGE\r REPORT DATE 13/12/26\r THIRD\r1";
+    const std::string report =
+        "1REPORT DATE 12/12/26\r PAGE ONE\r1SECOND PAGE\r REPORT DATE 13/12/26\r THIRD\r1";
     aux.writeAux(0, static_cast<int>(report.size()));
     for (char c : report) aux.OpInProgress(static_cast<uint8_t>(c));
     std::vector<uint8_t> reply;

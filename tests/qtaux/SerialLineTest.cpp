@@ -20,10 +20,10 @@
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/TempDir.h"
-#include "platform/qt/QtSerialPort.h"
-#include "protocol/Recorders.h"
 #include "fakes/FakeStatusDisplay.h"
 #include "fakes/FakeTexts.h"
+#include "platform/qt/QtSerialPort.h"
+#include "protocol/Recorders.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ protected:
         ini.writeString("SCANNER", "port", pty.terminalName);
         ini.writeString("SCANNER", "baud rate", "9600");
         globals.connection = &link;
-        aux = std::make_unique<TAux>(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
+        aux = std::make_unique<TAux>(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")},
+                                     &language);
         aux->setSerialPort(&serial);
         aux->typeKey = [this](uint8_t c) { typed.push_back(static_cast<char>(c)); };
     }
@@ -95,7 +96,10 @@ TEST_F(SerialLine, ReadAuxPortRepliesWithTheDevicesBytes) {
     pty.send("ABC");
     pty.send(std::string("\x14\xF1Z", 3));
     ASSERT_TRUE(waitFor([&] { return !link.sent.empty(); }));
-    EXPECT_EQ(sent(), std::string("\xFC\x00\x00\x06" "ABC\xFB" "0\xFB\x21Z\x14", 13));
+    EXPECT_EQ(sent(), std::string("\xFC\x00\x00\x06"
+                                  "ABC\xFB"
+                                  "0\xFB\x21Z\x14",
+                                  13));
     EXPECT_FALSE(serial.isOpen());
 }
 

@@ -43,7 +43,8 @@ struct ChildProcess {
 
 TEST(RealTelnetPeer, BusyboxTelnetdNegotiatesAndCarriesDataBothWays) {
     if (!busyboxHasTelnetd())
-        GTEST_SKIP() << "busybox with the telnetd applet is not installed (scripts/deps installs busybox-static)";
+        GTEST_SKIP()
+            << "busybox with the telnetd applet is not installed (scripts/deps installs busybox-static)";
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -51,10 +52,11 @@ TEST(RealTelnetPeer, BusyboxTelnetdNegotiatesAndCarriesDataBothWays) {
     {
         QFile script(login);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n"
-                     "echo KORVID-READY\n"
-                     "read line\n"
-                     "echo \"GOT:$line\"\n");
+        script.write(
+            "#!/bin/sh\n"
+            "echo KORVID-READY\n"
+            "read line\n"
+            "echo \"GOT:$line\"\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                               QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
@@ -64,7 +66,8 @@ TEST(RealTelnetPeer, BusyboxTelnetdNegotiatesAndCarriesDataBothWays) {
     const std::string port = std::to_string(unusedPort());
     ChildProcess telnetd;
     telnetd.process.setProcessChannelMode(QProcess::MergedChannels);
-    telnetd.process.start("busybox", {"telnetd", "-F", "-p", QString::fromStdString(port), "-b", "127.0.0.1", "-l", login});
+    telnetd.process.start(
+        "busybox", {"telnetd", "-F", "-p", QString::fromStdString(port), "-b", "127.0.0.1", "-l", login});
     ASSERT_TRUE(telnetd.process.waitForStarted(10000)) << telnetd.process.errorString().toStdString();
 
     FakeTexts texts{FakeTexts::Missing::ShowsId};
@@ -76,7 +79,8 @@ TEST(RealTelnetPeer, BusyboxTelnetdNegotiatesAndCarriesDataBothWays) {
     TConnection conn(TConnectionPorts{texts, status, messages, arrival}, nullptr, sockets, timers);
     QByteArray data;
     arrival.onDataArrived = [&] {
-        if (auto buffer = conn.received()) data.append(reinterpret_cast<const char*>(buffer->data()), buffer->length());
+        if (auto buffer = conn.received())
+            data.append(reinterpret_cast<const char*>(buffer->data()), buffer->length());
     };
     int echoRequests = 0;
     conn.telnet().OnLocalEcho = [&](TTnCnx*) { ++echoRequests; };
@@ -108,8 +112,9 @@ TEST(RealTelnetPeer, BusyboxTelnetdNegotiatesAndCarriesDataBothWays) {
     ASSERT_TRUE(waitFor([&] { return data.contains("GOT:hello-42"); })) << data.toStdString();
 
     // The login program ends, the server ends the session.
-    ASSERT_TRUE(waitFor([&] { return !status.errors.empty() && status.lastError().rfind("[10006]", 0) == 0; }))
-        << data.toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return !status.errors.empty() && status.lastError().rfind("[10006]", 0) == 0;
+    })) << data.toStdString();
     EXPECT_FALSE(conn.isConnected());
 }
 

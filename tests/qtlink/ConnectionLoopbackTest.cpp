@@ -26,7 +26,8 @@ constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250,
 
 QByteArray announcement() {
     QByteArray b = bytes({IAC, DO, 0, IAC, WILL, 0, IAC, DO, 3, IAC, WILL, 3});
-    for (int option : {24, 33, 35, 255, 6, 20, 23, 25, 31, 32, 6, 5, 4, 2, 1}) b += bytes({IAC, WONT, option, IAC, DONT, option});
+    for (int option : {24, 33, 35, 255, 6, 20, 23, 25, 31, 32, 6, 5, 4, 2, 1})
+        b += bytes({IAC, WONT, option, IAC, DONT, option});
     return b;
 }
 
@@ -55,7 +56,8 @@ protected:
     FakeDataArrival arrival;
     QtAsyncSocketFactory sockets;
     QtTimerFactory timers;
-    std::unique_ptr<TConnection> conn = std::make_unique<TConnection>(TConnectionPorts{texts, status, messages, arrival}, nullptr, sockets, timers);
+    std::unique_ptr<TConnection> conn = std::make_unique<TConnection>(
+        TConnectionPorts{texts, status, messages, arrival}, nullptr, sockets, timers);
     ScriptedHost host;
     QByteArray data;
     std::vector<int> blockSizes;
@@ -72,7 +74,8 @@ TEST_F(ConnectionLoopbackTest, AnnouncesTermTypeDivuzeDoubles255AndSendsBothBrea
     // The host asks for the terminal type.
     host.received[0].clear();
     host.send(0, bytes({IAC, DO, 24, IAC, SB, 24, 1, IAC, SE}));
-    const QByteArray answer = bytes({IAC, WILL, 24, IAC, SB, 24, 0}) + QByteArray("DIVUZE") + bytes({IAC, SE});
+    const QByteArray answer = bytes({IAC, WILL, 24, IAC, SB, 24, 0}) + QByteArray("DIVUZE") +
+                              bytes({IAC, SE});
     ASSERT_TRUE(host.waitForBytes(0, answer.size()));
     EXPECT_EQ(host.received[0], answer);
 
@@ -169,7 +172,8 @@ TEST_F(ConnectionLoopbackTest, AHostThatEndsItsSideStillGetsTheAnswerToItsLastQu
     ASSERT_EQ(::shutdown(static_cast<int>(line.socketDescriptor()), SHUT_WR), 0);
     ASSERT_TRUE(waitForError("[10006]"));
     ASSERT_TRUE(waitFor([&] { return line.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(host.received[0], bytes({IAC, WILL, 24, IAC, SB, 24, 0}) + QByteArray("DIVUZE") + bytes({IAC, SE}));
+    EXPECT_EQ(host.received[0],
+              bytes({IAC, WILL, 24, IAC, SB, 24, 0}) + QByteArray("DIVUZE") + bytes({IAC, SE}));
 }
 #endif
 

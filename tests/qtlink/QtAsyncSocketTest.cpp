@@ -22,7 +22,8 @@ std::string receiveAll(AsyncSocket& s) {
     std::string text;
     uint8_t buffer[64];
     int n;
-    while ((n = s.receive(buffer, sizeof buffer)) > 0) text.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+    while ((n = s.receive(buffer, sizeof buffer)) > 0)
+        text.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
     return text;
 }
 
@@ -117,8 +118,10 @@ TEST_F(SocketPairTest, APeerThatDoesNotReadCannotMakeTheSendQueueGrowWithoutBoun
     bool refused = false;
     for (int i = 0; i < 1000 && !refused; ++i) {
         const int n = sendChunk();
-        if (n < 0) refused = true;
-        else queued += static_cast<size_t>(n);
+        if (n < 0)
+            refused = true;
+        else
+            queued += static_cast<size_t>(n);
     }
     ASSERT_TRUE(refused) << queued << " bytes queued and still taking more";
     EXPECT_EQ(client.lastError(), WsaError::NoBuffers);

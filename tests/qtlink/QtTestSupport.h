@@ -64,7 +64,8 @@ public:
                 const size_t index = connections.size();
                 connections.push_back(s);
                 received.emplace_back();
-                QObject::connect(s, &QTcpSocket::readyRead, [this, s, index] { received[index] += s->readAll(); });
+                QObject::connect(s, &QTcpSocket::readyRead,
+                                 [this, s, index] { received[index] += s->readAll(); });
             }
         });
     }

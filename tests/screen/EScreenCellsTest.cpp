@@ -195,8 +195,7 @@ TEST_F(ScreenTest, RepeatVertGoesDownAndStopsOnTheLastRow) {
     screen->repeatVert(0xB3, 10);
     for (int r = 20; r <= 24; ++r) EXPECT_EQ(screen->graphicAt(0, r, 7), 0xB3) << r;
     EXPECT_EQ(screen->getCursorRow(), 24);
-    EXPECT_EQ(surface.invalidated.back(),
-              (FakeWindowSurface::Rect{7 * 8, 20 * 16, 8 * 8, 25 * 16}));
+    EXPECT_EQ(surface.invalidated.back(), (FakeWindowSurface::Rect{7 * 8, 20 * 16, 8 * 8, 25 * 16}));
     screen->moveCursor(2, 0);
     screen->repeatVert('|', 2);
     EXPECT_EQ(screen->charAt(0, 1, 2), '|');

@@ -57,8 +57,9 @@ TEST_P(ReadBackLengths, EveryByteEscapedAtEveryGeometry) {
     const auto [rows, columns, leadIn] = GetParam();
     globals.replyLeadIn = leadIn;
     screen->setSize(rows, columns);
-    const std::vector<uint8_t> needy =
-        leadIn == kLmr ? std::vector<uint8_t>{0x14, 0xF0, 0xF5, 0xFB, 0xFC, 0xFF} : std::vector<uint8_t>{0x14};
+    const std::vector<uint8_t> needy = leadIn == kLmr
+                                           ? std::vector<uint8_t>{0x14, 0xF0, 0xF5, 0xFB, 0xFC, 0xFF}
+                                           : std::vector<uint8_t>{0x14};
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             const uint8_t b = needy[(r + c) % needy.size()];
@@ -124,8 +125,7 @@ TEST_F(ScreenTest, PageImageRoundTripKeepsGraphicsAndHalfOfTheTarget) {
     screen->setpage(3, 0);
     screen->loadPageImage(1, image.data(), image.size());
     EXPECT_EQ(screen->getCurrentPage(), 3);
-    EXPECT_EQ(dump(1),
-              "page 1 25x80\n00|image\ntags\n10: 10=4E\ngraphics\n05: 5=C4\nhalf\n05: 5\n");
+    EXPECT_EQ(dump(1), "page 1 25x80\n00|image\ntags\n10: 10=4E\ngraphics\n05: 5=C4\nhalf\n05: 5\n");
 }
 
 TEST_F(ScreenTest, ShortPageImageStopsWhereItEnds) {
@@ -203,12 +203,12 @@ TEST_F(ScreenTest, CopyToClipboardTakesEveryRowAndColumnAtLargerGeometries) {
 }
 
 TEST_F(ScreenTest, CopiedLineGraphicsAreBoxDrawingCharacters) {
-    screen->frameArea(0, 0, 2, 3, 0);     // a light frame
-    screen->setgraphic(0xB1, 1, 6);       // medium shade
-    screen->setgraphic(0xDB, 1, 7);       // full block
+    screen->frameArea(0, 0, 2, 3, 0);  // a light frame
+    screen->setgraphic(0xB1, 1, 6);    // medium shade
+    screen->setgraphic(0xDB, 1, 7);    // full block
     screen->setchar(1, 1, 'o');
-    screen->setchar(1, 2, 0x07);          // a control byte shows nothing
-    screen->setchar(1, 9, 0xE9);          // e acute, without a code page as Latin-1
+    screen->setchar(1, 2, 0x07);  // a control byte shows nothing
+    screen->setchar(1, 9, 0xE9);  // e acute, without a code page as Latin-1
     const std::string expected =
         "\u250C\u2500\u2500\u2510\n"
         "\u2502o \u2502  \u2592\u2588 \u00E9\n"

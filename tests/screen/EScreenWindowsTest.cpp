@@ -11,8 +11,7 @@ protected:
     void fillBusyPage() {
         for (int r = 0; r < 25; ++r) {
             screen->halfintensity(r % 3 == 0);
-            for (int c = 0; c < 80; ++c)
-                screen->setchar(r, c, static_cast<uint8_t>('!' + (r * 7 + c) % 90));
+            for (int c = 0; c < 80; ++c) screen->setchar(r, c, static_cast<uint8_t>('!' + (r * 7 + c) % 90));
             screen->setcolortag(static_cast<uint8_t>(0x10 + (r % 7) * 0x10 + 0x0E), r, (r * 5) % 80);
             screen->setgraphic(static_cast<uint8_t>(0xB3 + r % 20), r, (r * 11 + 3) % 80);
         }
@@ -81,12 +80,12 @@ struct NestCase {
 TEST_F(WindowTest, NestedWindowsWithShadowsCloseBackToEachEarlierPage) {
     fillBusyPage();
     const std::vector<NestCase> windows = {
-        {1, 0, 20, 60, 7},   // shadow at column 0: nothing to its left
-        {2, 1, 10, 30, 6},   // shadow at column 1: one column to its left
-        {5, 2, 23, 79, 5},   // down to the last screen row, to the last column
-        {0, 0, 23, 79, 4},   // the whole screen proper
-        {6, 70, 6, 79, 1},   // one row high
-        {10, 40, 12, 41, 7}, // narrower than its frame
+        {1, 0, 20, 60, 7},    // shadow at column 0: nothing to its left
+        {2, 1, 10, 30, 6},    // shadow at column 1: one column to its left
+        {5, 2, 23, 79, 5},    // down to the last screen row, to the last column
+        {0, 0, 23, 79, 4},    // the whole screen proper
+        {6, 70, 6, 79, 1},    // one row high
+        {10, 40, 12, 41, 7},  // narrower than its frame
     };
     std::vector<std::string> pages{dump()};
     for (const auto& w : windows) {
@@ -168,7 +167,9 @@ TEST_F(WindowTest, ARefusedOpenIsMatchedByTheNextClose) {
     const std::string page = dump();
     screen->openWin(2, 2, 10, 30, 0x1E, 5);
     const std::string withWindow = dump();
-    const struct { int top, left, bottom, right; } refused[] = {
+    const struct {
+        int top, left, bottom, right;
+    } refused[] = {
         {2, 254, 10, 260},  // a column of 255, 1-based
         {10, 2, 2, 30},     // upside down
         {2, 30, 10, 2},     // right to left

@@ -30,14 +30,15 @@ TEST_P(EscapeTable, EscapesAndComesBack) {
     EXPECT_EQ(position, c.sent.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, EscapeTable,
-    ::testing::Values(EscapeCase{kLmr, 0x14, {0xFB, '0'}}, EscapeCase{kLmr, 0xF0, {0xFB, 0x20}},
-                      EscapeCase{kLmr, 0xFB, {0xFB, 0x2B}}, EscapeCase{kLmr, 0xFF, {0xFB, 0x2F}},
-                      EscapeCase{kLmr, 0xEF, {0xEF}}, EscapeCase{kLmr, 0x1E, {0x1E}},
-                      EscapeCase{kLmr, 'A', {'A'}}, EscapeCase{kItc, 0x14, {0x1E, '0'}},
-                      EscapeCase{kItc, 0xF0, {0xF0}}, EscapeCase{kItc, 0xFF, {0xFF}},
-                      EscapeCase{kItc, 0xFB, {0xFB}}, EscapeCase{kItc, 0x00, {0x00}}));
+INSTANTIATE_TEST_SUITE_P(Modes, EscapeTable,
+                         ::testing::Values(EscapeCase{kLmr, 0x14, {0xFB, '0'}},
+                                           EscapeCase{kLmr, 0xF0, {0xFB, 0x20}},
+                                           EscapeCase{kLmr, 0xFB, {0xFB, 0x2B}},
+                                           EscapeCase{kLmr, 0xFF, {0xFB, 0x2F}},
+                                           EscapeCase{kLmr, 0xEF, {0xEF}}, EscapeCase{kLmr, 0x1E, {0x1E}},
+                                           EscapeCase{kLmr, 'A', {'A'}}, EscapeCase{kItc, 0x14, {0x1E, '0'}},
+                                           EscapeCase{kItc, 0xF0, {0xF0}}, EscapeCase{kItc, 0xFF, {0xFF}},
+                                           EscapeCase{kItc, 0xFB, {0xFB}}, EscapeCase{kItc, 0x00, {0x00}}));
 
 TEST(HostByteEscape, EscapeByteFollowsTheMode) {
     EXPECT_EQ(hostEscapeByte(0xFC), 0xFB);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int W = 8, H = 16;
 constexpr uint32_t FG = 0x00FFFF, BG = 0x800000;  // drawn directly in 0x1E
-constexpr uint32_t LineColour = 0x00FF00;            // the screen's default 0x0A
+constexpr uint32_t LineColour = 0x00FF00;         // the screen's default 0x0A
 
 // Arms of a code: up, down, left, right; 0 none, 1 single, 2 double.
 struct Arms {
@@ -80,9 +80,10 @@ TEST_F(PainterGlyphTest, HorizontalNeighboursJoinWithoutGaps) {
             const int cy = H / 2;
             // From the centre of the left cell to the centre of the right one.
             for (int dy : offsets(armsA.r))
-                for (int x = W / 2 + inset(armsA.r, armsA.u, armsA.d); x <= W + W / 2 - inset(armsB.l, armsB.u, armsB.d); ++x)
-                    ASSERT_EQ(c.pixel(x, cy + dy), LineColour)
-                        << std::hex << a << " then " << b << std::dec << " gap at x=" << x << " y=" << cy + dy;
+                for (int x = W / 2 + inset(armsA.r, armsA.u, armsA.d);
+                     x <= W + W / 2 - inset(armsB.l, armsB.u, armsB.d); ++x)
+                    ASSERT_EQ(c.pixel(x, cy + dy), LineColour) << std::hex << a << " then " << b << std::dec
+                                                               << " gap at x=" << x << " y=" << cy + dy;
             ++pairs;
         }
     }
@@ -97,9 +98,10 @@ TEST_F(PainterGlyphTest, VerticalNeighboursJoinWithoutGaps) {
             FakeCanvas c = paintPair(*screen, a, b, false);
             const int cx = W / 2;
             for (int dx : offsets(armsA.d))
-                for (int y = H / 2 + inset(armsA.d, armsA.l, armsA.r); y <= H + H / 2 - inset(armsB.u, armsB.l, armsB.r); ++y)
-                    ASSERT_EQ(c.pixel(cx + dx, y), LineColour)
-                        << std::hex << a << " over " << b << std::dec << " gap at x=" << cx + dx << " y=" << y;
+                for (int y = H / 2 + inset(armsA.d, armsA.l, armsA.r);
+                     y <= H + H / 2 - inset(armsB.u, armsB.l, armsB.r); ++y)
+                    ASSERT_EQ(c.pixel(cx + dx, y), LineColour) << std::hex << a << " over " << b << std::dec
+                                                               << " gap at x=" << cx + dx << " y=" << y;
             ++pairs;
         }
     }

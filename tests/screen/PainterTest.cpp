@@ -100,14 +100,12 @@ TEST(PainterColoursTest, HalfIntensityColourRules) {
         bool half;
         uint8_t painted;
     } cases[] = {
-        {0x9E, true, 0x1E},   // bright background drops to the dark half
-        {0x99, true, 0x19},
-        {0x91, true, 0x91},   // unless it would equal the foreground
-        {0x0C, true, 0x0C},   // red on black
-        {0x4C, true, 0x0C},   // the background goes
-        {0x08, true, 0x87},   // light grey on dark grey
-        {0x00, true, 0x87},
-        {0x00, false, 0x0A},  // tag 0 is the default colour
+        {0x9E, true, 0x1E},                        // bright background drops to the dark half
+        {0x99, true, 0x19},  {0x91, true, 0x91},   // unless it would equal the foreground
+        {0x0C, true, 0x0C},                        // red on black
+        {0x4C, true, 0x0C},                        // the background goes
+        {0x08, true, 0x87},                        // light grey on dark grey
+        {0x00, true, 0x87},  {0x00, false, 0x0A},  // tag 0 is the default colour
         {0x9E, false, 0x9E},
     };
     const Palette& P = TPainter::basePalette;

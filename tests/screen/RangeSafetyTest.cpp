@@ -8,8 +8,8 @@
 
 namespace {
 
-const std::vector<int> kWild = {INT_MIN, -100000, -2, -1, 0, 1, 23, 24, 25, 79, 80, 81,
-                                131, 132, 255, 256, 100000, INT_MAX};
+const std::vector<int> kWild = {INT_MIN, -100000, -2, -1,  0,   1,   23,  24,     25,
+                                79,      80,      81, 131, 132, 255, 256, 100000, INT_MAX};
 
 class RangeSafety : public ScreenTest {};
 
@@ -113,34 +113,40 @@ TEST_F(RangeSafety, RandomOperationSoup) {
         const int c = random() % 2 ? pick() : small(132);
         const auto b = static_cast<uint8_t>(random());
         switch (random() % 16) {
-            case 0: screen->setchar(r, c, b); break;
-            case 1: screen->setgraphic(b, r, c); break;
-            case 2: screen->setcolortag(b, r, c); break;
-            case 3: screen->setchar(b); break;
-            case 4: screen->openWin(small(45), small(132), small(45), small(132), b, b & 7); break;
-            case 5: screen->closeWin(b & 1); break;
-            case 6: screen->scrollAreaUp(r, c, small(45), small(132), small(5)); break;
-            case 7: screen->scrollAreaDown(r, c, small(45), small(132), small(5)); break;
-            case 8: screen->moveCursor(c, r); break;
-            case 9: screen->setpage(small(4), b & 1); break;
-            case 10: screen->repeatVert(b, small(50)); break;
-            case 11: screen->Box(small(45), small(132), small(45), small(132), b, 255, b & 1); break;
-            case 12: screen->setprotection(b & 1); screen->clearforwardpage(); break;
-            case 13: {
-                static const int sizes[][2] = {{25, 80}, {30, 90}, {40, 100}, {45, 132}};
-                if (random() % 50 == 0) screen->setSize(sizes[b % 4][0], sizes[b % 4][1]);
-                break;
-            }
-            case 14: screen->halfintensity(b & 1); screen->setUSLchar(b); break;
-            case 15: {
-                std::vector<uint8_t> image(static_cast<std::size_t>(small(9000) + 2));
-                for (auto& x : image) x = static_cast<uint8_t>(random());
-                screen->loadPageImage(small(4), image.data(), image.size());
-                break;
-            }
+        case 0: screen->setchar(r, c, b); break;
+        case 1: screen->setgraphic(b, r, c); break;
+        case 2: screen->setcolortag(b, r, c); break;
+        case 3: screen->setchar(b); break;
+        case 4: screen->openWin(small(45), small(132), small(45), small(132), b, b & 7); break;
+        case 5: screen->closeWin(b & 1); break;
+        case 6: screen->scrollAreaUp(r, c, small(45), small(132), small(5)); break;
+        case 7: screen->scrollAreaDown(r, c, small(45), small(132), small(5)); break;
+        case 8: screen->moveCursor(c, r); break;
+        case 9: screen->setpage(small(4), b & 1); break;
+        case 10: screen->repeatVert(b, small(50)); break;
+        case 11: screen->Box(small(45), small(132), small(45), small(132), b, 255, b & 1); break;
+        case 12:
+            screen->setprotection(b & 1);
+            screen->clearforwardpage();
+            break;
+        case 13: {
+            static const int sizes[][2] = {{25, 80}, {30, 90}, {40, 100}, {45, 132}};
+            if (random() % 50 == 0) screen->setSize(sizes[b % 4][0], sizes[b % 4][1]);
+            break;
         }
-        ASSERT_TRUE(screen->validCell(screen->getCurrentPage(), screen->getCursorRow(),
-                                      screen->getCursorColumn()))
+        case 14:
+            screen->halfintensity(b & 1);
+            screen->setUSLchar(b);
+            break;
+        case 15: {
+            std::vector<uint8_t> image(static_cast<std::size_t>(small(9000) + 2));
+            for (auto& x : image) x = static_cast<uint8_t>(random());
+            screen->loadPageImage(small(4), image.data(), image.size());
+            break;
+        }
+        }
+        ASSERT_TRUE(
+            screen->validCell(screen->getCurrentPage(), screen->getCursorRow(), screen->getCursorColumn()))
             << "step " << step;
     }
 }

@@ -52,20 +52,60 @@ TEST_F(Repaint, EveryChangedCellIsRepainted) {
         {"setchar", [&](int r, int c, uint8_t b) { s.setchar(r, c, b); }},
         {"setgraphic", [&](int r, int c, uint8_t b) { s.setgraphic(0xB0 + b % 48, r, c); }},
         {"setcolortag", [&](int r, int c, uint8_t b) { s.setcolortag(b, r, c); }},
-        {"setcolortag at the cursor", [&](int r, int c, uint8_t b) { s.moveCursor(c, r); s.setcolortag(b); }},
-        {"writestring", [&](int r, int c, uint8_t) { s.moveCursor(c, r); s.writestring("text"); }},
-        {"putChar", [&](int r, int c, uint8_t b) { s.moveCursor(c, r); s.putChar(b); }},
-        {"backSpace", [&](int r, int c, uint8_t) { s.moveCursor(c, r); s.backSpace(); }},
-        {"lineFeed", [&](int r, int c, uint8_t) { s.moveCursor(c, r); s.lineFeed(); }},
-        {"repeatHoriz", [&](int r, int c, uint8_t b) { s.moveCursor(c, r); s.repeatHoriz(b, below(12)); }},
-        {"repeatVert", [&](int r, int c, uint8_t b) { s.moveCursor(c, r); s.repeatVert(b, below(12)); }},
+        {"setcolortag at the cursor",
+         [&](int r, int c, uint8_t b) {
+             s.moveCursor(c, r);
+             s.setcolortag(b);
+         }},
+        {"writestring",
+         [&](int r, int c, uint8_t) {
+             s.moveCursor(c, r);
+             s.writestring("text");
+         }},
+        {"putChar",
+         [&](int r, int c, uint8_t b) {
+             s.moveCursor(c, r);
+             s.putChar(b);
+         }},
+        {"backSpace",
+         [&](int r, int c, uint8_t) {
+             s.moveCursor(c, r);
+             s.backSpace();
+         }},
+        {"lineFeed",
+         [&](int r, int c, uint8_t) {
+             s.moveCursor(c, r);
+             s.lineFeed();
+         }},
+        {"repeatHoriz",
+         [&](int r, int c, uint8_t b) {
+             s.moveCursor(c, r);
+             s.repeatHoriz(b, below(12));
+         }},
+        {"repeatVert",
+         [&](int r, int c, uint8_t b) {
+             s.moveCursor(c, r);
+             s.repeatVert(b, below(12));
+         }},
         {"clearline", [&](int r, int, uint8_t) { s.clearline(r); }},
         {"cleararea", [&](int r, int c, uint8_t) { s.cleararea(r, c, r + below(5), c + below(20)); }},
         {"clearcharunprotected",
-         [&](int r, int c, uint8_t b) { s.setprotection(b & 1); s.clearcharunprotected(r, c); }},
-        {"clearforwardline", [&](int r, int c, uint8_t) { s.moveCursor(c, r); s.clearforwardline(); }},
-        {"clearforwardpage", [&](int r, int c, uint8_t) { s.moveCursor(c, r); s.clearforwardpage(); }},
-        {"scrollAreaUp", [&](int r, int c, uint8_t) { s.scrollAreaUp(r, c, r + below(8), c + below(30), below(3)); }},
+         [&](int r, int c, uint8_t b) {
+             s.setprotection(b & 1);
+             s.clearcharunprotected(r, c);
+         }},
+        {"clearforwardline",
+         [&](int r, int c, uint8_t) {
+             s.moveCursor(c, r);
+             s.clearforwardline();
+         }},
+        {"clearforwardpage",
+         [&](int r, int c, uint8_t) {
+             s.moveCursor(c, r);
+             s.clearforwardpage();
+         }},
+        {"scrollAreaUp",
+         [&](int r, int c, uint8_t) { s.scrollAreaUp(r, c, r + below(8), c + below(30), below(3)); }},
         {"scrollAreaDown",
          [&](int r, int c, uint8_t) { s.scrollAreaDown(r, c, r + below(8), c + below(30), below(3)); }},
         {"addLine", [&](int r, int, uint8_t) { s.addLine(r); }},
@@ -75,12 +115,24 @@ TEST_F(Repaint, EveryChangedCellIsRepainted) {
              s.Box(r, c, std::min(24, r + below(5)), std::min(79, c + below(20)), b, random(), b & 1);
          }},
         {"frameArea",
-         [&](int r, int c, uint8_t) { s.frameArea(r, c, std::min(24, r + below(5)), std::min(79, c + below(20)), below(3)); }},
+         [&](int r, int c, uint8_t) {
+             s.frameArea(r, c, std::min(24, r + below(5)), std::min(79, c + below(20)), below(3));
+         }},
         {"openWin",
-         [&](int r, int c, uint8_t b) { s.openWin(r, c, std::min(24, r + below(5)), std::min(79, c + below(20)), b, below(8)); }},
+         [&](int r, int c, uint8_t b) {
+             s.openWin(r, c, std::min(24, r + below(5)), std::min(79, c + below(20)), b, below(8));
+         }},
         {"closeWin", [&](int, int, uint8_t) { s.closeWin(0); }},
-        {"setUSLchar", [&](int, int c, uint8_t b) { s.setUSLcurs(c); s.setUSLchar(b); }},
-        {"setUSLcolortag", [&](int, int c, uint8_t b) { s.setUSLcurs(c); s.setUSLcolortag(b); }},
+        {"setUSLchar",
+         [&](int, int c, uint8_t b) {
+             s.setUSLcurs(c);
+             s.setUSLchar(b);
+         }},
+        {"setUSLcolortag",
+         [&](int, int c, uint8_t b) {
+             s.setUSLcurs(c);
+             s.setUSLcolortag(b);
+         }},
         {"clearUSL", [&](int, int, uint8_t) { s.clearUSL(); }},
         {"setpage, not shown", [&](int, int, uint8_t) { s.setpage(below(4), 0); }},
         {"clearPageColor", [&](int, int, uint8_t b) { s.clearPageColor(below(5) == 4 ? 255 : below(4), b); }},
@@ -90,9 +142,9 @@ TEST_F(Repaint, EveryChangedCellIsRepainted) {
             for (int n = 0; n < 150; ++n) {
                 const int r = below(25), c = below(80);
                 switch (below(3)) {
-                    case 0: screen->setcolortag(static_cast<uint8_t>(random()), r, c); break;
-                    case 1: screen->setgraphic(static_cast<uint8_t>(0xB0 + below(48)), r, c); break;
-                    default: screen->setchar(r, c, static_cast<uint8_t>('a' + below(26))); break;
+                case 0: screen->setcolortag(static_cast<uint8_t>(random()), r, c); break;
+                case 1: screen->setgraphic(static_cast<uint8_t>(0xB0 + below(48)), r, c); break;
+                default: screen->setchar(r, c, static_cast<uint8_t>('a' + below(26))); break;
                 }
             }
         const auto& [name, op] = ops[static_cast<std::size_t>(below(static_cast<int>(ops.size())))];

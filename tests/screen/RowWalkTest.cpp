@@ -27,9 +27,9 @@ protected:
             const int c = random() % screen->getColumns();
             screen->halfintensity(random() % 5 == 0);
             switch (random() % 8) {
-                case 0: screen->setcolortag(static_cast<uint8_t>(random()), r, c); break;
-                case 1: screen->setgraphic(static_cast<uint8_t>(0xB0 + random() % 48), r, c); break;
-                default: screen->setchar(r, c, static_cast<uint8_t>('a' + random() % 26)); break;
+            case 0: screen->setcolortag(static_cast<uint8_t>(random()), r, c); break;
+            case 1: screen->setgraphic(static_cast<uint8_t>(0xB0 + random() % 48), r, c); break;
+            default: screen->setchar(r, c, static_cast<uint8_t>('a' + random() % 26)); break;
             }
         }
         screen->halfintensity(0);

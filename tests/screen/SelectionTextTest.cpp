@@ -53,8 +53,8 @@ TEST_F(SelectionTest, AWordIsTheRunOfShownCharactersAroundACell) {
         int first, last;
     };
     const Case cases[] = {
-        {0, 0, true, 0, 1},    {0, 1, true, 0, 1},   {0, 2, false, 0, 0}, {0, 4, true, 3, 4},
-        {2, 14, true, 12, 14}, {2, 16, true, 16, 20}, {1, 7, false, 0, 0}, // line graphics are no word
+        {0, 0, true, 0, 1},    {0, 1, true, 0, 1},    {0, 2, false, 0, 0}, {0, 4, true, 3, 4},
+        {2, 14, true, 12, 14}, {2, 16, true, 16, 20}, {1, 7, false, 0, 0},  // line graphics are no word
         {-1, 0, false, 0, 0},  {0, 80, false, 0, 0},
     };
     for (const Case& c : cases) {

@@ -38,8 +38,8 @@ protected:
         std::string out;
         for (int page = 0; page < TEScreen::kPages; ++page) out += dumpPage(s, page);
         out += "cursor " + std::to_string(s.getCursorRow()) + "," + std::to_string(s.getCursorColumn()) +
-               " usl " + std::to_string(s.getUSLCursor()) + " page " + std::to_string(s.getCurrentPage()) + "/" +
-               std::to_string(s.getDisplayedPage());
+               " usl " + std::to_string(s.getUSLCursor()) + " page " + std::to_string(s.getCurrentPage()) +
+               "/" + std::to_string(s.getDisplayedPage());
         return out;
     }
 

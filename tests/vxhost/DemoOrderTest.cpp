@@ -17,8 +17,8 @@ bool contains(const Bytes& haystack, const Bytes& needle) { return haystack.find
 
 Bytes openField(int field) {
     const auto& f = DemoSession::orderFields()[size_t(field)];
-    return VxWriter().smartkeyin(f.row, DemoSession::kOrderColumn, int(std::string(f.mask).size()), f.attributes,
-                                 0, f.mask);
+    return VxWriter().smartkeyin(f.row, DemoSession::kOrderColumn, int(std::string(f.mask).size()),
+                                 f.attributes, 0, f.mask);
 }
 
 // A demo on its main menu with nothing outstanding, then the form opened.
@@ -42,7 +42,9 @@ TEST_F(DemoOrderTest, FormOpensItsFirstFieldWithF5Enabled) {
     EXPECT_TRUE(contains(form, vx.setcurpage(2, true)));
     EXPECT_TRUE(contains(form, vx.fkeymask(0x40000000)));
     EXPECT_TRUE(contains(form, openField(0)));
-    EXPECT_TRUE(contains(form, Bytes("\xFC\x41\x05\x15\x08\x00\x00\x05\x00" "AAAAAAAA\0", 18)));
+    EXPECT_TRUE(contains(form, Bytes("\xFC\x41\x05\x15\x08\x00\x00\x05\x00"
+                                     "AAAAAAAA\0",
+                                     18)));
     EXPECT_EQ(demo.orderField(), 0);
     EXPECT_NE(demo.statusText().find("order entry"), std::string::npos);
 }
@@ -83,7 +85,8 @@ TEST_F(DemoOrderTest, FinishedOrderIsCheckedAndAccepted) {
     EXPECT_TRUE(contains(out, openField(4)));
     demo.receive(keyinReply("012/31/2026"));
     out = demo.receive(keyinReply("3"));
-    EXPECT_TRUE(contains(out, "Accepted: ACME orders 3 x ABC1234 at 12.50 = 37.50, delivery 12/31/2026")) << out;
+    EXPECT_TRUE(contains(out, "Accepted: ACME orders 3 x ABC1234 at 12.50 = 37.50, delivery 12/31/2026"))
+        << out;
     EXPECT_EQ(demo.orderField(), -1);
     out = demo.receive("x");  // any key: the menu again
     EXPECT_TRUE(contains(out, VxWriter().setcurpage(0, true)));

@@ -7,27 +7,22 @@ using namespace vxhost;
 
 namespace {
 
-bool contains(const Bytes& haystack, const Bytes& needle) {
-    return haystack.find(needle) != Bytes::npos;
-}
+bool contains(const Bytes& haystack, const Bytes& needle) { return haystack.find(needle) != Bytes::npos; }
 
 // What the terminal would answer to readscreenline of row: the row as the
 // demo drew it (its checked texts on blanks), escaped, between lead-in and 0x14.
-Bytes lineReply(const DemoSession& demo, int row, VxMode mode = VxMode::LMR,
-                const std::string& spoil = {}) {
+Bytes lineReply(const DemoSession& demo, int row, VxMode mode = VxMode::LMR, const std::string& spoil = {}) {
     Bytes line(80, ' ');
     for (const auto& check : demo.checks()) {
-        if (check.row == row)
-            line.replace(size_t(check.column - 1), check.text.size(), check.text);
+        if (check.row == row) line.replace(size_t(check.column - 1), check.text.size(), check.text);
     }
-    if (!spoil.empty())
-        line.replace(30, spoil.size(), spoil);
+    if (!spoil.empty()) line.replace(30, spoil.size(), spoil);
     return Bytes(1, char(leadIn(mode))) + escapeReply(line, mode) + char(REPLY_END);
 }
 
 Bytes cursorReply() {
-    return Bytes{char(LMR_LEAD_IN), 0, char(DemoSession::kPromptRow),
-                 char(DemoSession::kPromptColumn), char(REPLY_END)};
+    return Bytes{char(LMR_LEAD_IN), 0, char(DemoSession::kPromptRow), char(DemoSession::kPromptColumn),
+                 char(REPLY_END)};
 }
 
 // Answers every readscreenline in out, in order, then the cursor report.
@@ -71,7 +66,9 @@ TEST(DemoSession, RecordsTheMenuAsAMacroWhenTheTerminalDoesNotHoldIt) {
     // Framed box with a shadow and colour tags inside the recording.
     const Bytes layout = out.substr(0, end);
     EXPECT_TRUE(contains(layout, vx.displaybox(4, 18, 17, 62, 0x70, 0x17, 7)));
-    EXPECT_TRUE(contains(layout, Bytes("\xFC\x33\x74\x70" "1\0", 6)));
+    EXPECT_TRUE(contains(layout, Bytes("\xFC\x33\x74\x70"
+                                       "1\0",
+                                       6)));
     // After it: the cursor at the prompt, the status line, the read-back.
     const Bytes after = out.substr(end);
     EXPECT_TRUE(contains(after, vx.setcurspos(DemoSession::kPromptRow, DemoSession::kPromptColumn)));
@@ -108,8 +105,7 @@ TEST(DemoSession, ChecksItsScreenReadBackAndReportsOnTheStatusLine) {
     // Asked for again, the read-back ends with a report of what it covered:
     // the title, the menu's title and items, the prompt and the two help rows.
     const Bytes again = ok.receive("3");
-    EXPECT_NE(ok.statusText().find("| reading the screen back"), std::string::npos)
-        << ok.statusText();
+    EXPECT_NE(ok.statusText().find("| reading the screen back"), std::string::npos) << ok.statusText();
     answerReadBack(ok, again);
     EXPECT_NE(ok.statusText().find("check OK  | screen read back: 13 rows, cursor, as drawn"),
               std::string::npos)
@@ -119,8 +115,7 @@ TEST(DemoSession, ChecksItsScreenReadBackAndReportsOnTheStatusLine) {
     bad.start("DIVUZE");
     answerReadBack(bad, bad.receive(kNak), 8);
     EXPECT_EQ(bad.checkResult(), "check FAILED");
-    EXPECT_NE(bad.statusText().find("check FAILED  | row 8 col "), std::string::npos)
-        << bad.statusText();
+    EXPECT_NE(bad.statusText().find("check FAILED  | row 8 col "), std::string::npos) << bad.statusText();
 }
 
 TEST(DemoSession, KeysShowTheSecondPageAndOpenAndCloseTheHelpWindow) {
@@ -173,8 +168,7 @@ TEST(DemoSession, TheHelpWindowShowsEveryTextItWrites) {
         const int row = uint8_t(help[at + 2]), column = uint8_t(help[at + 3]);
         const size_t end = help.find('\xFC', at + 4);
         const std::string text = help.substr(at + 4, end == Bytes::npos ? Bytes::npos : end - at - 4);
-        if (text.empty())
-            continue;
+        if (text.empty()) continue;
         ++texts;
         // The host counts rows and columns from 1.
         EXPECT_EQ(h.row(row - 1).substr(size_t(column - 1), text.size()), text) << "row " << row;
@@ -236,7 +230,7 @@ TEST(DemoSession, PrintsAReportOnAuxPortZero) {
     const Bytes data = out.substr(write + 5, length);
     EXPECT_EQ(data.rfind("1REPORT DATE 10:30:00", 0), 0u);
     EXPECT_TRUE(contains(data, Bytes("\r1REPORT DATE 10:30:00", 22)));  // page 2
-    EXPECT_TRUE(contains(data, Bytes("\x08-\x3C", 3)));                  // a compressed run
+    EXPECT_TRUE(contains(data, Bytes("\x08-\x3C", 3)));                 // a compressed run
     EXPECT_EQ(data.back(), '1');
     EXPECT_EQ(out.substr(write + 5 + length, 7), Bytes("\xFC\x45\x00\xFF\xFF\x01\xFF", 7));
     EXPECT_EQ(demo.receive("7"), "");  // one report at a time

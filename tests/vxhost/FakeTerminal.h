@@ -39,8 +39,7 @@ public:
                 if (b == telnet::SE) {
                     inSub_ = false;
                     if (sub_.size() >= 2 && uint8_t(sub_[0]) == 24 && sub_[1] == 1)
-                        output += Bytes{char(255), char(250), 24, 0} + "DIVUZE" +
-                                  Bytes{char(255), char(240)};
+                        output += Bytes{char(255), char(250), 24, 0} + "DIVUZE" + Bytes{char(255), char(240)};
                     sub_.clear();
                 } else {
                     sub_.push_back(ch);
@@ -87,8 +86,7 @@ private:
         case 25:
             if (verb == DO) answer(WILL, option);
             return;
-        default:
-            answer(verb == WILL ? DONT : WONT, option);
+        default: answer(verb == WILL ? DONT : WONT, option);
         }
     }
     uint8_t pending_ = 0;

@@ -45,8 +45,7 @@ private:
         for (int c = 0; c < plan_.connections; ++c) {
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, port_);
-            if (!socket.waitForConnected(kPatienceMs))
-                return;
+            if (!socket.waitForConnected(kPatienceMs)) return;
             data_.emplace_back();
             FakeTerminal terminal;
             const Bytes hello = FakeTerminal::announcement();
@@ -54,8 +53,7 @@ private:
             socket.waitForBytesWritten(kPatienceMs);
             bool answered = false;
             while (socket.state() == QAbstractSocket::ConnectedState) {
-                if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kPatienceMs))
-                    break;
+                if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kPatienceMs)) break;
                 const QByteArray got = socket.readAll();
                 data_.back() += terminal.receive(Bytes(got.constData(), size_t(got.size())));
                 Bytes out = terminal.output;
@@ -138,8 +136,7 @@ TEST_F(ScriptRunnerTest, FailsWhenTheTerminalClosesTheLineFirst) {
     const ScriptResult result = run("send \"hello\"\nexpect \"ok\"\n");
     terminal.join();
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.message.find("t.vx:2: expect failed: the terminal closed the line"),
-              std::string::npos)
+    EXPECT_NE(result.message.find("t.vx:2: expect failed: the terminal closed the line"), std::string::npos)
         << result.message;
 }
 

@@ -124,10 +124,12 @@ TEST(ScriptParse, ReadsEveryStepWithItsLineAndLimits) {
 }
 
 TEST(ScriptParse, RepeatsGroupsOfTokensAndNestsThem) {
-    const Script script = parseScript(
-        "expect 2*[ \"a\" 0x14 ] \"-\" 2*[ \"x\" 2*[ \"y\" ] ] 0*[ \"z\" ]\n", "g.vx");
+    const Script script = parseScript("expect 2*[ \"a\" 0x14 ] \"-\" 2*[ \"x\" 2*[ \"y\" ] ] 0*[ \"z\" ]\n",
+                                      "g.vx");
     ASSERT_EQ(script.steps.size(), 1u);
-    EXPECT_EQ(script.steps[0].bytes, "a\x14" "a\x14-xyyxyy");
+    EXPECT_EQ(script.steps[0].bytes,
+              "a\x14"
+              "a\x14-xyyxyy");
 }
 
 TEST(ScriptParse, NamesTheFileAndLineOfAMistake) {

@@ -8,23 +8,19 @@ using vxhost::testing::FakeTerminal;
 
 namespace {
 
-Bytes cmd(uint8_t verb, uint8_t option) {
-    return {char(telnet::IAC), char(verb), char(option)};
-}
+Bytes cmd(uint8_t verb, uint8_t option) { return {char(telnet::IAC), char(verb), char(option)}; }
 
 // Passes bytes both ways until neither side has anything to say; returns the
 // number of exchanges, or -1 when they never settle.
 int converse(TelnetServer& host, FakeTerminal& terminal, Bytes toHost, Bytes* hostData = nullptr) {
     for (int round = 0; round < 50; ++round) {
         const Bytes data = host.receive(toHost);
-        if (hostData)
-            *hostData += data;
+        if (hostData) *hostData += data;
         const Bytes toTerminal = host.takeOutput();
         terminal.output.clear();
         terminal.receive(toTerminal);
         toHost = terminal.output;
-        if (toHost.empty() && toTerminal.empty())
-            return round;
+        if (toHost.empty() && toTerminal.empty()) return round;
     }
     return -1;
 }
@@ -70,10 +66,10 @@ TEST(TelnetServer, AnswersEachRequestOnceAndNeverAcknowledgesTheStateItIsIn) {
         {"WILL window size is refused", cmd(telnet::WILL, 31), cmd(telnet::DONT, 31)},
         {"WONT of an option that is off gets nothing", cmd(telnet::WONT, 31), {}},
         {"DONT of an option that is off gets nothing", cmd(telnet::DONT, 24), {}},
-        {"a repeated DO binary gets one answer",
-         cmd(telnet::DO, 0) + cmd(telnet::DO, 0), cmd(telnet::WILL, 0)},
-        {"DONT after DO binary turns it off",
-         cmd(telnet::DO, 0) + cmd(telnet::DONT, 0), cmd(telnet::WILL, 0) + cmd(telnet::WONT, 0)},
+        {"a repeated DO binary gets one answer", cmd(telnet::DO, 0) + cmd(telnet::DO, 0),
+         cmd(telnet::WILL, 0)},
+        {"DONT after DO binary turns it off", cmd(telnet::DO, 0) + cmd(telnet::DONT, 0),
+         cmd(telnet::WILL, 0) + cmd(telnet::WONT, 0)},
         {"option 255 is an option like any other", cmd(telnet::DO, 255), cmd(telnet::WONT, 255)},
     };
     for (const auto& c : cases) {
@@ -126,7 +122,10 @@ TEST(TelnetServer, ReportsARefusedTerminalType) {
 }
 
 TEST(TelnetServer, EscapeDoublesEvery255) {
-    EXPECT_EQ(TelnetServer::escape(Bytes("a\xFF\xFF" "b")), Bytes("a\xFF\xFF\xFF\xFF" "b"));
+    EXPECT_EQ(TelnetServer::escape(Bytes("a\xFF\xFF"
+                                         "b")),
+              Bytes("a\xFF\xFF\xFF\xFF"
+                    "b"));
     EXPECT_EQ(TelnetServer::escape(""), "");
 }
 

@@ -28,16 +28,17 @@ TEST(VxWriter, EncodesCommandsWithTheModesLeadInAndOneBasedParameters) {
         {"uslcolorstring", lmr.uslcolorstring(0x30, 0x30, "x"), Bytes("\xFC\x3B\x30\x30x\x00", 6)},
         {"exemacro by name", lmr.exemacro(std::string("M")), Bytes("\xFC\x3CM\x00", 4)},
         {"exemacro by number", lmr.exemacro(2), Bytes("\xFC\x3C\x02", 3)},
-        {"definenamedmacro", lmr.definenamedmacro("AB"), Bytes("\xFC\x3E" "AB\x00", 5)},
+        {"definenamedmacro", lmr.definenamedmacro("AB"),
+         Bytes("\xFC\x3E"
+               "AB\x00",
+               5)},
         {"endmacro", lmr.endmacro(), Bytes("\xFC\x3F", 2)},
-        {"graphicstring ends with 0x14", lmr.graphicstring("\xB0\xDB"),
-         Bytes("\xFC\x59\xB0\xDB\x14", 5)},
+        {"graphicstring ends with 0x14", lmr.graphicstring("\xB0\xDB"), Bytes("\xFC\x59\xB0\xDB\x14", 5)},
         {"newprotocol", VxWriter::newprotocol(), Bytes("\x1E\x01", 2)},
         {"oldprotocol", VxWriter::oldprotocol(), Bytes("\x1E\x00", 2)},
         {"rtnprotocol", VxWriter::rtnprotocol(), Bytes("\x1E\x04", 2)},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.got, c.want) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
 TEST(VxReplyEscape, UndoesAndAppliesTheHostByteEscapeOfEachMode) {
@@ -47,10 +48,16 @@ TEST(VxReplyEscape, UndoesAndAppliesTheHostByteEscapeOfEachMode) {
         Bytes wire;
     };
     const Case cases[] = {
-        {VxMode::LMR, Bytes("\x14", 1), Bytes("\xFB" "0", 2)},
+        {VxMode::LMR, Bytes("\x14", 1),
+         Bytes("\xFB"
+               "0",
+               2)},
         {VxMode::LMR, Bytes("\xF0\xFF\xFB", 3), Bytes("\xFB\x20\xFB\x2F\xFB\x2B", 6)},
         {VxMode::LMR, Bytes("plain \x1E", 7), Bytes("plain \x1E", 7)},
-        {VxMode::ITC, Bytes("\x14", 1), Bytes("\x1E" "0", 2)},
+        {VxMode::ITC, Bytes("\x14", 1),
+         Bytes("\x1E"
+               "0",
+               2)},
         {VxMode::ITC, Bytes("\xF5\xFC", 2), Bytes("\xF5\xFC", 2)},
     };
     for (const auto& c : cases) {
@@ -59,7 +66,13 @@ TEST(VxReplyEscape, UndoesAndAppliesTheHostByteEscapeOfEachMode) {
     }
     // In ITC mode an escape byte before anything but "0" stands for itself
     // and the byte after it is consumed.
-    EXPECT_EQ(unescapeReply(Bytes("\x1E" "Ab", 3), VxMode::ITC), Bytes("\x1E" "b", 2));
+    EXPECT_EQ(unescapeReply(Bytes("\x1E"
+                                  "Ab",
+                                  3),
+                            VxMode::ITC),
+              Bytes("\x1E"
+                    "b",
+                    2));
 }
 
 TEST(VxCommandNames, FindsLeadInAndExtendedCommandsWithoutRegardToCase) {

@@ -125,7 +125,8 @@ TEST_F(VxShotTest, ThePictureHoldsEveryCellAtTheFontOfTheIni) {
 
 TEST_F(VxShotTest, TheTagsColourTheCells) {
     // Background 1 for the page; a bar of background 4 from row 3, column 11.
-    const std::string stream = vx_.pageclear(0, 0x10) + vx_.setcurspos(3, 11) + vx_.colorstring(0x4E, 0x10, "BAR");
+    const std::string stream = vx_.pageclear(0, 0x10) + vx_.setcurspos(3, 11) +
+                               vx_.colorstring(0x4E, 0x10, "BAR");
     const QImage image = shoot(stream);
     ASSERT_FALSE(image.isNull()) << output_;
     EXPECT_EQ(cellColour(image, 10, 40), rgb(TEScreen::basePalette[1]));

@@ -227,13 +227,14 @@ bool keysRequest(const std::string& text, std::vector<uint8_t>& request, std::st
         return false;
     }
     // Korvid ignores a name it does not know; say so here instead.
-    static const char* const kNames[] = {"CR",   "F1",   "F2",   "F3",   "F4",   "F5",   "F6",  "F7",  "F8",
-                                         "F9",   "F10",  "F11",  "F12",  "SF1",  "SF2",  "SF3", "SF4", "SF5",
-                                         "SF6",  "SF7",  "SF8",  "SF9",  "SF10", "SF11", "SF12", "P",  "HOME",
-                                         "END",  "RA",   "LA",   "UA",   "DA",   "PU",   "PD"};
+    static const char* const kNames[] = {"CR",  "F1",  "F2",  "F3",  "F4",   "F5",   "F6",   "F7",  "F8",
+                                         "F9",  "F10", "F11", "F12", "SF1",  "SF2",  "SF3",  "SF4", "SF5",
+                                         "SF6", "SF7", "SF8", "SF9", "SF10", "SF11", "SF12", "P",   "HOME",
+                                         "END", "RA",  "LA",  "UA",  "DA",   "PU",   "PD"};
     if (caret != std::string::npos &&
-        std::none_of(std::begin(kNames), std::end(kNames),
-                     [&](const char* name) { return text.compare(caret + 1, std::string::npos, name) == 0; })) {
+        std::none_of(std::begin(kNames), std::end(kNames), [&](const char* name) {
+            return text.compare(caret + 1, std::string::npos, name) == 0;
+        })) {
         error = "no key is named ^" + text.substr(caret + 1) + " (the name ends the text)";
         return false;
     }
@@ -369,13 +370,15 @@ int run(const std::vector<std::string>& args, Transport& transport, std::ostream
             !parseInt(a[2], 0, 254, column) || !parseInt(a[3], 0, MaxText, count))
             return usage("text takes PAGE (0-3) ROW COL COUNT (0-79)");
     } else if (command == "screen") {
-        if (argc > 1 || (argc == 1 && !parseInt(a[0], 0, 3, page))) return usage("screen takes a PAGE of 0 to 3");
+        if (argc > 1 || (argc == 1 && !parseInt(a[0], 0, 3, page)))
+            return usage("screen takes a PAGE of 0 to 3");
         if (argc == 1) o.page = static_cast<int>(page);
     } else if (command == "keys") {
         if (argc != 1) return usage("keys takes one TEXT");
         if (!keysRequest(a[0], request, error)) return usage("keys: " + error);
     } else if (command == "value") {
-        if (argc != 1 || a[0].empty() || !fitsText(a[0])) return usage("value takes one NAME of 1 to 79 characters");
+        if (argc != 1 || a[0].empty() || !fitsText(a[0]))
+            return usage("value takes one NAME of 1 to 79 characters");
         request = textRequest(GetNamedValue, a[0]);
     } else if (command == "window") {
         static const std::pair<const char*, Command> kinds[] = {

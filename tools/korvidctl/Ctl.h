@@ -14,10 +14,10 @@ namespace ctl {
 // Exit codes a script can rely on.
 enum Exit : int {
     Done = 0,
-    NoLink = 1,      // nothing listens, the link closed, or no reply in time
-    Usage = 2,       // wrong command line
-    NotFound = 3,    // value: the host recorded no such name
-    TimedOut = 4,    // wait-text: the text did not appear in time
+    NoLink = 1,    // nothing listens, the link closed, or no reply in time
+    Usage = 2,     // wrong command line
+    NotFound = 3,  // value: the host recorded no such name
+    TimedOut = 4,  // wait-text: the text did not appear in time
 };
 
 class Transport {

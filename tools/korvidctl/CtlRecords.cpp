@@ -91,10 +91,10 @@ std::string escaped(std::string_view text) {
 
 std::string eventLine(const Event& event) {
     switch (event.type) {
-        case 0: return "keyin";
-        case 1: return "value " + escaped(event.name) + "=" + escaped(event.value);
-        case 2: return "response " + escaped(event.value);
-        default: return "event " + std::to_string(event.type);
+    case 0: return "keyin";
+    case 1: return "value " + escaped(event.name) + "=" + escaped(event.value);
+    case 2: return "response " + escaped(event.value);
+    default: return "event " + std::to_string(event.type);
     }
 }
 

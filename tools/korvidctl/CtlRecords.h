@@ -32,7 +32,13 @@ enum Command : uint8_t {
 constexpr int DisplayedPage = 255;
 
 // Reply types.
-enum ReplyType : int { StatusReply = 0, TextReply = 1, NamedValueReply = 2, HostReply = 3, GraphicsReply = 4 };
+enum ReplyType : int {
+    StatusReply = 0,
+    TextReply = 1,
+    NamedValueReply = 2,
+    HostReply = 3,
+    GraphicsReply = 4
+};
 
 std::vector<uint8_t> requestOf(Command command);
 // The string request; with graphics it asks for the line-drawing codes of

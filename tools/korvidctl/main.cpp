@@ -30,7 +30,8 @@ public:
     }
 
     bool send(const std::vector<uint8_t>& bytes, std::string& error) override {
-        const qint64 n = socket_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        const qint64 n = socket_.write(reinterpret_cast<const char*>(bytes.data()),
+                                       static_cast<qint64>(bytes.size()));
         if (n != static_cast<qint64>(bytes.size())) {
             error = socket_.errorString().toStdString();
             return false;
@@ -64,7 +65,8 @@ public:
     void close() override {
         if (socket_.state() == QAbstractSocket::ConnectedState) {
             socket_.disconnectFromHost();
-            if (socket_.state() != QAbstractSocket::UnconnectedState) socket_.waitForDisconnected(ctl::ReplyTimeoutMs);
+            if (socket_.state() != QAbstractSocket::UnconnectedState)
+                socket_.waitForDisconnected(ctl::ReplyTimeoutMs);
         }
     }
 

@@ -120,7 +120,8 @@ Bytes DemoSession::fieldReply(const Bytes& raw) {
     char code[8];
     std::snprintf(code, sizeof code, terminator >= 0x20 && terminator < 0x7F ? "'%c'" : "%d", terminator);
     const bool quiet = (f.attributes & kQuiet) != 0;
-    std::string shown = quiet ? "(" + std::to_string(trimmed(data).size()) + " characters)" : "\"" + data + "\"";
+    std::string shown = quiet ? "(" + std::to_string(trimmed(data).size()) + " characters)"
+                              : "\"" + data + "\"";
 
     Bytes out;
     switch (terminator) {
@@ -138,8 +139,8 @@ Bytes DemoSession::fieldReply(const Bytes& raw) {
     case kF5Terminator:
         view_ = View::Menu;
         orderEcho_.clear();
-        return vx_.setcurpage(0, true) + vx_.setcurspos(kPromptRow, kPromptColumn) +
-               vx_.togglecursor(true) + setMessage("order form left with F5");
+        return vx_.setcurpage(0, true) + vx_.setcurspos(kPromptRow, kPromptColumn) + vx_.togglecursor(true) +
+               setMessage("order form left with F5");
     default:  // a timeout or a key this form does not use: the same field again
         orderEcho_ = std::string(f.label) + ": ended with terminator " + code + ", again";
         out += colorText(kEchoRow, 4, kEcho, kScreen, padded(orderEcho_, kWide - 2), false);
@@ -175,14 +176,16 @@ Bytes DemoSession::finishOrder() {
     int field = 0;
     const std::string problem = checkOrder(field);
     if (!problem.empty()) {
-        Bytes out = colorText(kResultRow, 4, kError, kScreen, padded("Not accepted: " + problem, kWide - 2), false);
+        Bytes out = colorText(kResultRow, 4, kError, kScreen, padded("Not accepted: " + problem, kWide - 2),
+                              false);
         return out + setMessage("order refused: " + problem) + startField(field);
     }
     const long quantity = std::strtol(trimmed(orderValues_[2]).c_str(), nullptr, 10);
     const long cents = priceCents(orderValues_[3]);
-    const std::string summary = "Accepted: " + trimmed(orderValues_[0]) + " orders " + std::to_string(quantity) +
-                                " x " + trimmed(orderValues_[1]) + " at " + money(cents) + " = " +
-                                money(quantity * cents) + ", delivery " + orderValues_[4];
+    const std::string summary = "Accepted: " + trimmed(orderValues_[0]) + " orders " +
+                                std::to_string(quantity) + " x " + trimmed(orderValues_[1]) + " at " +
+                                money(cents) + " = " + money(quantity * cents) + ", delivery " +
+                                orderValues_[4];
     view_ = View::OrderDone;
     Bytes out = colorText(kResultRow, 4, kGood, kScreen, padded(summary, kWide - 2), false);
     out += text(kHelpRow, 3, padded("Press any key for the main menu.", kWide), false);

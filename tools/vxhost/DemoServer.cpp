@@ -24,8 +24,7 @@ public:
     DemoConnection(QTcpSocket* socket, std::ostream& log, bool verbose)
         : socket_(socket), log_(log), verbose_(verbose) {
         socket_->setParent(this);
-        peer_ = socket_->peerAddress().toString().toStdString() + ":" +
-                std::to_string(socket_->peerPort());
+        peer_ = socket_->peerAddress().toString().toStdString() + ":" + std::to_string(socket_->peerPort());
         log_ << "vxhost: terminal connected from " << peer_ << std::endl;
         connect(socket_, &QTcpSocket::readyRead, this, [this] { readData(); });
         connect(socket_, &QTcpSocket::disconnected, this, [this] {
@@ -33,9 +32,7 @@ public:
             deleteLater();
         });
         tick_.setInterval(1000);
-        connect(&tick_, &QTimer::timeout, this, [this] {
-            send(session_.tick(clock()));
-        });
+        connect(&tick_, &QTimer::timeout, this, [this] { send(session_.tick(clock())); });
         typeWait_.setSingleShot(true);
         connect(&typeWait_, &QTimer::timeout, this, [this] { startDemo(); });
 
@@ -53,24 +50,19 @@ private:
         const QByteArray got = socket_->readAll();
         const Bytes data = telnet_.receive(Bytes(got.constData(), size_t(got.size())));
         for (const auto& event : telnet_.takeEvents()) {
-            if (verbose_)
-                log_ << "vxhost: " << peer_ << " telnet: " << event << std::endl;
+            if (verbose_) log_ << "vxhost: " << peer_ << " telnet: " << event << std::endl;
         }
         writeRaw(telnet_.takeOutput());
-        if (!session_.started() && telnet_.hasTerminalType())
-            startDemo();
-        if (session_.started())
-            send(session_.receive(data));
+        if (!session_.started() && telnet_.hasTerminalType()) startDemo();
+        if (session_.started()) send(session_.receive(data));
     }
 
     void startDemo() {
-        if (session_.started())
-            return;
+        if (session_.started()) return;
         typeWait_.stop();
         const std::string type = telnet_.hasTerminalType() ? telnet_.terminalType() : "";
         log_ << "vxhost: " << peer_ << " terminal type "
-             << (type.empty() ? std::string("not told") : "\"" + printable(type) + "\"")
-             << std::endl;
+             << (type.empty() ? std::string("not told") : "\"" + printable(type) + "\"") << std::endl;
         session_.tick(clock());
         send(session_.start(type));
         tick_.start();
@@ -85,8 +77,7 @@ private:
             log_ << "vxhost: " << peer_ << " screen " << lastCheck_ << std::endl;
         }
         if (session_.wantsClose() && socket_->state() == QAbstractSocket::ConnectedState) {
-            log_ << "vxhost: dropping the line to " << peer_ << " as the operator asked"
-                 << std::endl;
+            log_ << "vxhost: dropping the line to " << peer_ << " as the operator asked" << std::endl;
             tick_.stop();
             socket_->disconnectFromHost();
         }
@@ -116,8 +107,7 @@ DemoServer::DemoServer(QTcpServer& server, std::ostream& log, bool verbose, QObj
 }
 
 void DemoServer::accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection())
-        new DemoConnection(socket, log_, verbose_);
+    while (QTcpSocket* socket = server_.nextPendingConnection()) new DemoConnection(socket, log_, verbose_);
 }
 
 }  // namespace vxhost

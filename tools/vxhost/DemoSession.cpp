@@ -8,22 +8,21 @@ namespace vxhost {
 namespace {
 
 // Colour tags: background in the high nibble, foreground in the low one.
-constexpr uint8_t kScreen = 0x17;     // light grey on dark blue
-constexpr uint8_t kTitle = 0x3F;      // white on dark cyan
-constexpr uint8_t kMenu = 0x70;       // black on light grey
-constexpr uint8_t kMenuTitle = 0x71;  // dark blue on light grey
-constexpr uint8_t kHotKey = 0x74;     // dark red on light grey
-constexpr uint8_t kHelp = 0x1F;       // white on dark blue
-constexpr uint8_t kHelpKey = 0x1E;    // yellow on dark blue
-constexpr uint8_t kStatus = 0x30;     // black on dark cyan
-constexpr uint8_t kPage2 = 0x07;      // light grey on black
-constexpr uint8_t kPage2Title = 0x5F; // white on dark magenta
+constexpr uint8_t kScreen = 0x17;      // light grey on dark blue
+constexpr uint8_t kTitle = 0x3F;       // white on dark cyan
+constexpr uint8_t kMenu = 0x70;        // black on light grey
+constexpr uint8_t kMenuTitle = 0x71;   // dark blue on light grey
+constexpr uint8_t kHotKey = 0x74;      // dark red on light grey
+constexpr uint8_t kHelp = 0x1F;        // white on dark blue
+constexpr uint8_t kHelpKey = 0x1E;     // yellow on dark blue
+constexpr uint8_t kStatus = 0x30;      // black on dark cyan
+constexpr uint8_t kPage2 = 0x07;       // light grey on black
+constexpr uint8_t kPage2Title = 0x5F;  // white on dark magenta
 
 constexpr int kStatusWidth = 78;  // text between the two tags of the 80-column status line
 
 std::string padded(std::string s, size_t width) {
-    if (s.size() > width)
-        s.resize(width);
+    if (s.size() > width) s.resize(width);
     s.append(width - s.size(), ' ');
     return s;
 }
@@ -39,14 +38,10 @@ struct MenuItem {
     const char* text;
 };
 constexpr MenuItem kMenuItems[] = {
-    {'1', "Second page: colours, graphics"},
-    {'2', "Help window over the menu"},
-    {'3', "Read the screen back, check it"},
-    {'4', "Redraw the menu from its macro"},
-    {'5', "Trip through ITC mode and back"},
-    {'6', "Order entry: fields kept locally"},
-    {'7', "Print a report on aux port 0"},
-    {'Q', "Drop the line"},
+    {'1', "Second page: colours, graphics"}, {'2', "Help window over the menu"},
+    {'3', "Read the screen back, check it"}, {'4', "Redraw the menu from its macro"},
+    {'5', "Trip through ITC mode and back"}, {'6', "Order entry: fields kept locally"},
+    {'7', "Print a report on aux port 0"},   {'Q', "Drop the line"},
 };
 
 const char* const kHelpLines[] = {
@@ -75,16 +70,14 @@ static_assert(kHelpTop >= 1, "the help window's lines fit the screen");
 DemoSession::DemoSession() = default;
 
 Bytes DemoSession::text(int row, int column, const std::string& s, bool check) {
-    if (check && recordChecks_)
-        checks_.push_back({row, column, s});
+    if (check && recordChecks_) checks_.push_back({row, column, s});
     return vx_.setcurspos(row, column) + s;
 }
 
-Bytes DemoSession::colorText(int row, int column, uint8_t tag, uint8_t closing,
-                             const std::string& s, bool check) {
+Bytes DemoSession::colorText(int row, int column, uint8_t tag, uint8_t closing, const std::string& s,
+                             bool check) {
     // The tag takes the first cell; the text starts in the next one.
-    if (check && recordChecks_)
-        checks_.push_back({row, column + 1, s});
+    if (check && recordChecks_) checks_.push_back({row, column + 1, s});
     return vx_.setcurspos(row, column) + vx_.colorstring(tag, closing, s);
 }
 
@@ -142,8 +135,7 @@ Bytes DemoSession::secondPage() {
         // Drawn on page 1 out of sight, then shown whole.
         out += vx_.setcurpage(1, false) + vx_.pageclear(1, kPage2);
         out += colorText(1, 1, kPage2Title, kPage2Title,
-                         padded("  Page 2: colour tags (background, foreground) and line graphics",
-                                77),
+                         padded("  Page 2: colour tags (background, foreground) and line graphics", 77),
                          false);
         for (int background = 0; background < 16; ++background) {
             out += vx_.setcurspos(3 + background, 3);
@@ -158,9 +150,8 @@ Bytes DemoSession::secondPage() {
         out += text(7, 57, "box lines of set 2", false);
         out += vx_.setcurspos(11, 54) + vx_.repeathoriz(0xC4, 25);
         out += text(13, 54, "Shades:", false);
-        out += vx_.setcurspos(13, 62) +
-               vx_.graphicstring(Bytes(4, char(0xB0)) + Bytes(4, char(0xB1)) +
-                                 Bytes(4, char(0xB2)) + Bytes(4, char(0xDB)));
+        out += vx_.setcurspos(13, 62) + vx_.graphicstring(Bytes(4, char(0xB0)) + Bytes(4, char(0xB1)) +
+                                                          Bytes(4, char(0xB2)) + Bytes(4, char(0xDB)));
         out += text(15, 54, "Half blocks:", false);
         // One cell apart: side by side the halves join into other shapes.
         for (int half = 0; half < 4; ++half)
@@ -180,23 +171,20 @@ Bytes DemoSession::helpWindow() {
     // the closing hint on the last row.
     out += colorText(kHelpTop + 1, 35, kHelpKey, kHelp, " H E L P ", false);
     int row = kHelpTop + 3;
-    for (const char* line : kHelpLines)
-        out += text(row++, 11, line, false);
+    for (const char* line : kHelpLines) out += text(row++, 11, line, false);
     out += text(kHelpBottom - 1, 20, "Press any key to close this window.", false);
     out += vx_.setcurspos(kHelpBottom - 1, 56);
     return out;
 }
 
 Bytes DemoSession::readBack() {
-    if (checksPending_ > 0)
-        return {};
+    if (checksPending_ > 0) return {};
     checkFailures_.clear();
     rowsChecked_ = 0;
     Bytes out;
     int lastRow = -1;
     for (const auto& check : checks_) {
-        if (check.row == lastRow)
-            continue;
+        if (check.row == lastRow) continue;
         lastRow = check.row;
         ++rowsChecked_;
         out += vx_.readscreenline(check.row);
@@ -210,8 +198,7 @@ Bytes DemoSession::readBack() {
 }
 
 Bytes DemoSession::itcTrip() {
-    if (itcPending_ > 0)
-        return {};
+    if (itcPending_ > 0) return {};
     itcFailures_.clear();
     Bytes out = VxWriter::newprotocol() + VxWriter::rtnprotocol();
     expected_.push_back({false, EXTENDED, VxMode::ITC, Purpose::ItcMode, 1});
@@ -252,8 +239,7 @@ Bytes DemoSession::reportData() const {
 }
 
 Bytes DemoSession::printReport() {
-    if (printPending_ > 0)
-        return {};
+    if (printPending_ > 0) return {};
     const Bytes data = reportData();
     Bytes out = vx_.command(0x45, Bytes{0, 0, 0, 1, 4} + "DEMO");  // configauxport: open port 0
     expected_.push_back({true, 0, VxMode::LMR, Purpose::PrintOpen});
@@ -271,8 +257,7 @@ Bytes DemoSession::printReport() {
 Bytes DemoSession::statusLine() {
     // 78 characters: " 15:42:07 DIVUZE  check OK  | menu replayed from macro MAINMENU (2)"
     std::string text = " " + clock_ + " " + terminalType_ + "  " + checkResult_;
-    if (!message_.empty())
-        text += "  | " + message_;
+    if (!message_.empty()) text += "  | " + message_;
     status_ = padded(text, kStatusWidth);
     return vx_.uslclear() + vx_.uslcurspos(1) + vx_.uslcolorstring(kStatus, kStatus, status_);
 }
@@ -284,8 +269,7 @@ Bytes DemoSession::setMessage(const std::string& text) {
 
 Bytes DemoSession::tick(const std::string& clock) {
     clock_ = clock;
-    if (!started_)
-        return {};
+    if (!started_) return {};
     Bytes out;
     while (!expected_.empty() && --expected_.front().ticksLeft <= 0) {
         const Expected gone = expected_.front();
@@ -308,11 +292,8 @@ Bytes DemoSession::expire(const Expected& expected) {
             message_ = "no reply to exemacro: plain menu";
             return out + afterMenu();
         }
-    case Purpose::HelpWindow:
-        message_ = "no reply to winopen";
-        return {};
-    case Purpose::Field:
-        return {};
+    case Purpose::HelpWindow: message_ = "no reply to winopen"; return {};
+    case Purpose::Field: return {};
     case Purpose::PrintOpen:
     case Purpose::PrintWrite:
     case Purpose::PrintClose:
@@ -322,15 +303,13 @@ Bytes DemoSession::expire(const Expected& expected) {
     case Purpose::CheckLine:
     case Purpose::CheckCursor:
         checkFailures_.push_back("no reply");
-        if (--checksPending_ == 0)
-            finishCheck();
+        if (--checksPending_ == 0) finishCheck();
         return {};
     case Purpose::ItcMode:
     case Purpose::ItcLine:
     case Purpose::LmrMode:
         itcFailures_.push_back("no reply");
-        if (--itcPending_ == 0)
-            message_ = "ITC trip FAILED: no reply";
+        if (--itcPending_ == 0) message_ = "ITC trip FAILED: no reply";
         return {};
     }
     return {};
@@ -363,8 +342,7 @@ Bytes DemoSession::receive(const Bytes& data) {
                 continue;
             }
         }
-        if (started_)
-            out += key(b);
+        if (started_) out += key(b);
     }
     return out;
 }
@@ -394,9 +372,8 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
     }
     case Purpose::HelpWindow:
         return setMessage(!raw.empty() && uint8_t(raw[0]) == ACK_DONE ? "help window opened"
-                                                                       : "help window refused");
-    case Purpose::Field:
-        return fieldReply(raw);
+                                                                      : "help window refused");
+    case Purpose::Field: return fieldReply(raw);
     case Purpose::PrintOpen:
         --printPending_;
         if (raw.empty() || uint8_t(raw[0]) != ACK_DONE)
@@ -405,12 +382,11 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
     case Purpose::PrintWrite: {
         --printPending_;
         const Bytes values = unescapeReply(raw, expected.mode);
-        if (values.size() < 3)
-            return setMessage("aux write: short reply");
+        if (values.size() < 3) return setMessage("aux write: short reply");
         const int count = (uint8_t(values[1]) << 8) | uint8_t(values[2]);
-        return setMessage(uint8_t(values[0]) == 0xF5 ? "aux write cancelled by the operator"
-                                                     : "report of " + std::to_string(count) +
-                                                           " bytes written to aux port 0");
+        return setMessage(uint8_t(values[0]) == 0xF5
+                              ? "aux write cancelled by the operator"
+                              : "report of " + std::to_string(count) + " bytes written to aux port 0");
     }
     case Purpose::PrintClose:
         --printPending_;
@@ -420,27 +396,23 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
     case Purpose::CheckLine: {
         const Bytes line = unescapeReply(raw, expected.mode);
         for (const auto& check : checks_) {
-            if (check.row != expected.row)
-                continue;
+            if (check.row != expected.row) continue;
             const size_t at = size_t(check.column - 1);
             const Bytes got = line.size() >= at ? line.substr(at, check.text.size()) : Bytes();
             if (got != check.text)
                 checkFailures_.push_back("row " + std::to_string(check.row) + " col " +
-                                         std::to_string(check.column) + " reads \"" +
-                                         printable(got) + "\"");
+                                         std::to_string(check.column) + " reads \"" + printable(got) + "\"");
         }
-        if (--checksPending_ == 0)
-            finishCheck();
+        if (--checksPending_ == 0) finishCheck();
         return checksPending_ == 0 ? statusLine() : Bytes();
     }
     case Purpose::CheckCursor: {
-        const Bytes cursor = raw.empty() ? Bytes() : raw.substr(0, 1) +
-                                                         unescapeReply(raw.substr(1), expected.mode);
+        const Bytes cursor = raw.empty() ? Bytes()
+                                         : raw.substr(0, 1) + unescapeReply(raw.substr(1), expected.mode);
         const Bytes wanted = {0, char(kPromptRow), char(kPromptColumn)};
         if (view_ == View::Menu && cursor != wanted)
             checkFailures_.push_back("cursor reads \"" + printable(cursor) + "\"");
-        if (--checksPending_ == 0)
-            finishCheck();
+        if (--checksPending_ == 0) finishCheck();
         return checksPending_ == 0 ? statusLine() : Bytes();
     }
     case Purpose::ItcMode:
@@ -455,15 +427,13 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
         const Bytes line = unescapeReply(raw, VxMode::ITC);
         const std::string wanted = "ITC mode: this line came with ESC commands.";
         if (line.substr(5, wanted.size()) != wanted)
-            itcFailures_.push_back("ITC line reads \"" + printable(line.substr(5, wanted.size())) +
-                                   "\"");
+            itcFailures_.push_back("ITC line reads \"" + printable(line.substr(5, wanted.size())) + "\"");
         break;
     }
     }
     if (--itcPending_ == 0) {
-        return setMessage(itcFailures_.empty()
-                              ? "ITC trip OK, back in LMR mode"
-                              : "ITC trip FAILED: " + itcFailures_.front());
+        return setMessage(itcFailures_.empty() ? "ITC trip OK, back in LMR mode"
+                                               : "ITC trip FAILED: " + itcFailures_.front());
     }
     return {};
 }
@@ -474,8 +444,7 @@ void DemoSession::finishCheck() {
         // The result was OK before too: when the operator asked, say that
         // this read-back is over and what it covered.
         if (reportReadBack_)
-            message_ = "screen read back: " + std::to_string(rowsChecked_) +
-                       " rows, cursor, as drawn";
+            message_ = "screen read back: " + std::to_string(rowsChecked_) + " rows, cursor, as drawn";
     } else {
         checkResult_ = "check FAILED";
         message_ = checkFailures_.front();
@@ -498,34 +467,22 @@ Bytes DemoSession::key(uint8_t ch) {
         return {};
     case View::OrderDone:
         view_ = View::Menu;
-        return vx_.setcurpage(0, true) + vx_.setcurspos(kPromptRow, kPromptColumn) +
-               vx_.togglecursor(true) + setMessage("back on the main menu");
-    case View::Menu:
-        break;
+        return vx_.setcurpage(0, true) + vx_.setcurspos(kPromptRow, kPromptColumn) + vx_.togglecursor(true) +
+               setMessage("back on the main menu");
+    case View::Menu: break;
     }
     switch (ch) {
-    case '1':
-        return secondPage();
-    case '2':
-        return helpWindow();
-    case '3':
-        reportReadBack_ = true;
-        return readBack() + setMessage("reading the screen back");
-    case '4':
-        return drawMenu();
-    case '5':
-        return itcTrip();
-    case '6':
-        return orderForm();
-    case '7':
-        return printReport();
+    case '1': return secondPage();
+    case '2': return helpWindow();
+    case '3': reportReadBack_ = true; return readBack() + setMessage("reading the screen back");
+    case '4': return drawMenu();
+    case '5': return itcTrip();
+    case '6': return orderForm();
+    case '7': return printReport();
     case 'q':
-    case 'Q':
-        wantsClose_ = true;
-        return setMessage("dropping the line. Goodbye.");
+    case 'Q': wantsClose_ = true; return setMessage("dropping the line. Goodbye.");
     case '\r':
-    case '\n':
-        return {};
+    case '\n': return {};
     default: {
         const std::string shown = ch >= 0x20 && ch < 0x7F ? std::string(1, char(ch)) : "?";
         return setMessage("key '" + shown + "' (0x" + hex2(ch) + ") is not in the menu");

@@ -61,7 +61,7 @@ public:
     // The order-entry form: its fields, in the order they are filled in.
     struct OrderField {
         const char* label;
-        int row;          // 1-based
+        int row;  // 1-based
         const char* mask;
         uint32_t attributes;
     };
@@ -76,13 +76,22 @@ public:
 private:
     enum class View { Menu, SecondPage, Help, Order, OrderDone };
     enum class Purpose {
-        MenuMacro, HelpWindow, CheckLine, CheckCursor, ItcMode, ItcLine, LmrMode, Field,
-        PrintOpen, PrintWrite, PrintClose
+        MenuMacro,
+        HelpWindow,
+        CheckLine,
+        CheckCursor,
+        ItcMode,
+        ItcLine,
+        LmrMode,
+        Field,
+        PrintOpen,
+        PrintWrite,
+        PrintClose
     };
     struct Expected {
-        bool ack;       // 0xF0/0xF1 0x14; otherwise lead-in, data, 0x14
-        uint8_t lead;   // first byte of a data reply
-        VxMode mode;    // for undoing the host byte escape
+        bool ack;      // 0xF0/0xF1 0x14; otherwise lead-in, data, 0x14
+        uint8_t lead;  // first byte of a data reply
+        VxMode mode;   // for undoing the host byte escape
         Purpose purpose;
         int row = 0;
         // Seconds before the reply is given up: long, as a terminal on a busy
@@ -117,8 +126,7 @@ private:
     void finishCheck();
 
     Bytes text(int row, int column, const std::string& s, bool check);
-    Bytes colorText(int row, int column, uint8_t tag, uint8_t closing, const std::string& s,
-                    bool check);
+    Bytes colorText(int row, int column, uint8_t tag, uint8_t closing, const std::string& s, bool check);
 
     VxWriter vx_;
     bool started_ = false;

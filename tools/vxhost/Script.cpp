@@ -9,26 +9,21 @@ namespace vxhost {
 namespace {
 
 std::string lower(std::string s) {
-    for (char& ch : s)
-        ch = char(std::tolower(uint8_t(ch)));
+    for (char& ch : s) ch = char(std::tolower(uint8_t(ch)));
     return s;
 }
 
 bool allDigits(const std::string& s) {
-    if (s.empty())
-        return false;
+    if (s.empty()) return false;
     for (char ch : s)
-        if (!std::isdigit(uint8_t(ch)))
-            return false;
+        if (!std::isdigit(uint8_t(ch))) return false;
     return true;
 }
 
 int hexValue(char ch) {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
+    if (ch >= '0' && ch <= '9') return ch - '0';
     ch = char(std::tolower(uint8_t(ch)));
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
     return -1;
 }
 
@@ -38,20 +33,17 @@ long numberValue(const std::string& token) {
         long value = 0;
         for (size_t i = 2; i < token.size(); ++i) {
             const int digit = hexValue(token[i]);
-            if (digit < 0 || value > 0xFFFF)
-                return -1;
+            if (digit < 0 || value > 0xFFFF) return -1;
             value = value * 16 + digit;
         }
         return value;
     }
-    if (!allDigits(token) || token.size() > 6)
-        return -1;
+    if (!allDigits(token) || token.size() > 6) return -1;
     return std::stol(token);
 }
 
 Bytes quoted(const std::string& token) {
-    if (token.size() < 2 || token.back() != '"')
-        throw std::invalid_argument("unterminated string " + token);
+    if (token.size() < 2 || token.back() != '"') throw std::invalid_argument("unterminated string " + token);
     Bytes out;
     for (size_t i = 1; i + 1 < token.size(); ++i) {
         char ch = token[i];
@@ -59,8 +51,7 @@ Bytes quoted(const std::string& token) {
             out.push_back(ch);
             continue;
         }
-        if (i + 2 >= token.size())
-            throw std::invalid_argument("backslash at the end of " + token);
+        if (i + 2 >= token.size()) throw std::invalid_argument("backslash at the end of " + token);
         ch = token[++i];
         switch (ch) {
         case '\\': out.push_back('\\'); break;
@@ -73,14 +64,12 @@ Bytes quoted(const std::string& token) {
         case 'x': {
             const int hi = i + 1 < token.size() - 1 ? hexValue(token[i + 1]) : -1;
             const int lo = i + 2 < token.size() - 1 ? hexValue(token[i + 2]) : -1;
-            if (hi < 0 || lo < 0)
-                throw std::invalid_argument("\\x needs two hex digits in " + token);
+            if (hi < 0 || lo < 0) throw std::invalid_argument("\\x needs two hex digits in " + token);
             out.push_back(char(hi * 16 + lo));
             i += 2;
             break;
         }
-        default:
-            throw std::invalid_argument(std::string("unknown escape \\") + ch + " in " + token);
+        default: throw std::invalid_argument(std::string("unknown escape \\") + ch + " in " + token);
         }
     }
     return out;
@@ -118,16 +107,13 @@ std::vector<std::string> splitTokens(const std::string& line) {
             ++i;
             continue;
         }
-        if (ch == '#')
-            break;
+        if (ch == '#') break;
         std::string token;
         bool inQuotes = false;
         while (i < line.size()) {
             const char c = line[i];
-            if (!inQuotes && std::isspace(uint8_t(c)))
-                break;
-            if (!inQuotes && c == '#')
-                break;
+            if (!inQuotes && std::isspace(uint8_t(c))) break;
+            if (!inQuotes && c == '#') break;
             token.push_back(c);
             ++i;
             if (c == '\\' && inQuotes && i < line.size()) {
@@ -136,8 +122,7 @@ std::vector<std::string> splitTokens(const std::string& line) {
                 inQuotes = !inQuotes;
             }
         }
-        if (inQuotes)
-            throw std::invalid_argument("unterminated string " + token);
+        if (inQuotes) throw std::invalid_argument("unterminated string " + token);
         tokens.push_back(token);
     }
     return tokens;
@@ -146,31 +131,24 @@ std::vector<std::string> splitTokens(const std::string& line) {
 Bytes tokenBytes(const std::string& token, VxMode& mode, bool sending) {
     // N*TOKEN: N copies of the token.
     const size_t star = token.find('*');
-    if (star != std::string::npos && star > 0 && token[0] != '"' &&
-        allDigits(token.substr(0, star))) {
+    if (star != std::string::npos && star > 0 && token[0] != '"' && allDigits(token.substr(0, star))) {
         const long count = numberValue(token.substr(0, star));
-        if (count < 0 || count > 65535)
-            throw std::invalid_argument("bad count in " + token);
+        if (count < 0 || count > 65535) throw std::invalid_argument("bad count in " + token);
         const Bytes one = tokenBytes(token.substr(star + 1), mode, sending);
         Bytes out;
-        for (long n = 0; n < count; ++n)
-            out += one;
+        for (long n = 0; n < count; ++n) out += one;
         return out;
     }
-    if (token.empty())
-        throw std::invalid_argument("empty token");
-    if (token[0] == '"')
-        return quoted(token);
+    if (token.empty()) throw std::invalid_argument("empty token");
+    if (token[0] == '"') return quoted(token);
     const long number = numberValue(token);
     if (number >= 0) {
-        if (number > 255)
-            throw std::invalid_argument("byte value above 255: " + token);
+        if (number > 255) throw std::invalid_argument("byte value above 255: " + token);
         return Bytes(1, char(number));
     }
     const std::string upper = [&] {
         std::string s = token;
-        for (char& ch : s)
-            ch = char(std::toupper(uint8_t(ch)));
+        for (char& ch : s) ch = char(std::toupper(uint8_t(ch)));
         return s;
     }();
     struct Named {
@@ -179,26 +157,21 @@ Bytes tokenBytes(const std::string& token, VxMode& mode, bool sending) {
         size_t length;
     };
     static const Named named[] = {
-        {"NUL", "\x00", 1},   {"CR", "\r", 1},      {"LF", "\n", 1},      {"ESC", "\x1B", 1},
-        {"TERM", "\x14", 1},  {"ACK", "\xF0\x14", 2}, {"NAK", "\xF1\x14", 2}, {"IAC", "\xFF", 1},
-        {"DO", "\xFD", 1},    {"DONT", "\xFE", 1},  {"WILL", "\xFB", 1},  {"WONT", "\xFC", 1},
-        {"SB", "\xFA", 1},    {"SE", "\xF0", 1},    {"BRK", "\xF3", 1},
+        {"NUL", "\x00", 1},  {"CR", "\r", 1},        {"LF", "\n", 1},        {"ESC", "\x1B", 1},
+        {"TERM", "\x14", 1}, {"ACK", "\xF0\x14", 2}, {"NAK", "\xF1\x14", 2}, {"IAC", "\xFF", 1},
+        {"DO", "\xFD", 1},   {"DONT", "\xFE", 1},    {"WILL", "\xFB", 1},    {"WONT", "\xFC", 1},
+        {"SB", "\xFA", 1},   {"SE", "\xF0", 1},      {"BRK", "\xF3", 1},
     };
     for (const auto& entry : named) {
-        if (upper == entry.name)
-            return Bytes(entry.bytes, entry.length);
+        if (upper == entry.name) return Bytes(entry.bytes, entry.length);
     }
-    if (upper == "LEAD")
-        return Bytes(1, char(leadIn(mode)));
+    if (upper == "LEAD") return Bytes(1, char(leadIn(mode)));
     // Command names are matched without regard to case.
     const std::optional<VxCommandName> command = findCommandName(token);
-    if (!command)
-        throw std::invalid_argument("unknown token " + token);
+    if (!command) throw std::invalid_argument("unknown token " + token);
     if (command->extended) {
-        if (sending && command->code == 0)
-            mode = VxMode::LMR;
-        if (sending && command->code == 1)
-            mode = VxMode::ITC;
+        if (sending && command->code == 0) mode = VxMode::LMR;
+        if (sending && command->code == 1) mode = VxMode::ITC;
         return Bytes{char(EXTENDED), char(command->code)};
     }
     return Bytes{char(leadIn(mode)), char(command->code)};
@@ -214,8 +187,7 @@ Script parseScript(const std::string& text, const std::string& name) {
     int lineNumber = 0;
     while (std::getline(in, line)) {
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto fail = [&](const std::string& what) {
             throw ScriptError(name + ":" + std::to_string(lineNumber) + ": " + what);
         };
@@ -225,8 +197,7 @@ Script parseScript(const std::string& text, const std::string& name) {
         } catch (const std::invalid_argument& e) {
             fail(e.what());
         }
-        if (tokens.empty())
-            continue;
+        if (tokens.empty()) continue;
         const std::string keyword = lower(tokens[0]);
         std::vector<std::string> args(tokens.begin() + 1, tokens.end());
 
@@ -245,8 +216,7 @@ Script parseScript(const std::string& text, const std::string& name) {
             }
         };
         const auto takeBytes = [&](bool sending) {
-            if (args.empty())
-                fail(keyword + " needs bytes");
+            if (args.empty()) fail(keyword + " needs bytes");
             // N*[ ... ] repeats a group of tokens; groups may nest.
             std::vector<std::pair<long, Bytes>> groups{{1, Bytes()}};
             for (const auto& token : args) {
@@ -254,18 +224,15 @@ Script parseScript(const std::string& text, const std::string& name) {
                 if (token.size() > 2 && token.back() == '[' && star == token.size() - 2 &&
                     allDigits(token.substr(0, star))) {
                     const long count = numberValue(token.substr(0, star));
-                    if (count < 0 || count > 65535)
-                        fail("bad count in " + token);
+                    if (count < 0 || count > 65535) fail("bad count in " + token);
                     groups.emplace_back(count, Bytes());
                     continue;
                 }
                 if (token == "]") {
-                    if (groups.size() < 2)
-                        fail("] without N*[");
+                    if (groups.size() < 2) fail("] without N*[");
                     const auto [count, group] = groups.back();
                     groups.pop_back();
-                    for (long n = 0; n < count; ++n)
-                        groups.back().second += group;
+                    for (long n = 0; n < count; ++n) groups.back().second += group;
                     continue;
                 }
                 try {
@@ -274,19 +241,16 @@ Script parseScript(const std::string& text, const std::string& name) {
                     fail(e.what());
                 }
             }
-            if (groups.size() != 1)
-                fail("N*[ without ]");
+            if (groups.size() != 1) fail("N*[ without ]");
             step.bytes = groups.front().second;
         };
         const auto noArgs = [&] {
-            if (!args.empty())
-                fail(keyword + " takes no arguments here: " + args[0]);
+            if (!args.empty()) fail(keyword + " takes no arguments here: " + args[0]);
         };
 
         using K = ScriptStep::Kind;
         if (keyword == "timeout") {
-            if (args.size() != 1)
-                fail("timeout needs one value in seconds");
+            if (args.size() != 1) fail("timeout needs one value in seconds");
             try {
                 timeout = seconds(args[0]);
             } catch (const std::invalid_argument& e) {
@@ -305,8 +269,7 @@ Script parseScript(const std::string& text, const std::string& name) {
         } else if (keyword == "termtype") {
             step.kind = K::TermType;
             takeWithin();
-            if (args.size() > 1)
-                fail("termtype takes at most one name");
+            if (args.size() > 1) fail("termtype takes at most one name");
             if (!args.empty()) {
                 try {
                     step.text = args[0][0] == '"' ? tokenBytes(args[0], mode, false) : args[0];
@@ -334,8 +297,7 @@ Script parseScript(const std::string& text, const std::string& name) {
             takeBytes(false);
         } else if (keyword == "wait") {
             step.kind = K::Wait;
-            if (args.size() != 1)
-                fail("wait needs one duration");
+            if (args.size() != 1) fail("wait needs one duration");
             try {
                 step.seconds = seconds(args[0]);
             } catch (const std::invalid_argument& e) {
@@ -364,8 +326,7 @@ Script parseScript(const std::string& text, const std::string& name) {
 
 Script loadScript(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw ScriptError(path + ": cannot read the script");
+    if (!file) throw ScriptError(path + ": cannot read the script");
     std::ostringstream text;
     text << file.rdbuf();
     return parseScript(text.str(), path);

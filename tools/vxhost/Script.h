@@ -24,8 +24,8 @@
 // ACK (0xF0 0x14) NAK (0xF1 0x14) IAC DO DONT WILL WONT SB SE BRK; a VX+
 // command name (setcurspos, readscreenline, ...) for its lead-in and code,
 // or for 0x1E and the sub-code of an extended command (newprotocol, ...);
-// N*TOKEN for N copies; and N*[ TOKENS... ] for N copies of a group. Sending newprotocol or oldprotocol switches the
-// mode for every later token, as it switches the terminal.
+// N*TOKEN for N copies; and N*[ TOKENS... ] for N copies of a group. Sending newprotocol or oldprotocol
+// switches the mode for every later token, as it switches the terminal.
 #pragma once
 
 #include <stdexcept>
@@ -37,13 +37,25 @@
 namespace vxhost {
 
 struct ScriptStep {
-    enum class Kind { Accept, TermType, Send, SendRaw, Expect, ExpectRaw, Find, FindRaw, Wait,
-                      Close, ExpectClose, Print };
+    enum class Kind {
+        Accept,
+        TermType,
+        Send,
+        SendRaw,
+        Expect,
+        ExpectRaw,
+        Find,
+        FindRaw,
+        Wait,
+        Close,
+        ExpectClose,
+        Print
+    };
     Kind kind;
     int line = 0;
-    Bytes bytes;          // send, sendraw, expect, expectraw, find, findraw
-    std::string text;     // termtype name (empty: any), print text
-    double seconds = 0;   // the limit of a waiting step, or the length of a wait
+    Bytes bytes;         // send, sendraw, expect, expectraw, find, findraw
+    std::string text;    // termtype name (empty: any), print text
+    double seconds = 0;  // the limit of a waiting step, or the length of a wait
 };
 
 struct Script {

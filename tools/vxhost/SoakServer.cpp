@@ -78,11 +78,11 @@ void SoakServer::accept() {
 }
 
 std::string SoakServer::summary() const {
-    return "soak: connections " + std::to_string(connections_) + ", screens " + std::to_string(stats_.screens) +
-           ", garbage " + std::to_string(stats_.garbage) + ", cut " + std::to_string(stats_.cuts) +
-           ", checks passed " + std::to_string(stats_.checksPassed) + " failed " +
-           std::to_string(stats_.checksFailed) + ", lines dropped " + std::to_string(stats_.drops) + ", bytes " +
-           std::to_string(stats_.bytesSent);
+    return "soak: connections " + std::to_string(connections_) + ", screens " +
+           std::to_string(stats_.screens) + ", garbage " + std::to_string(stats_.garbage) + ", cut " +
+           std::to_string(stats_.cuts) + ", checks passed " + std::to_string(stats_.checksPassed) +
+           " failed " + std::to_string(stats_.checksFailed) + ", lines dropped " +
+           std::to_string(stats_.drops) + ", bytes " + std::to_string(stats_.bytesSent);
 }
 
 }  // namespace vxhost

@@ -19,11 +19,21 @@ constexpr int kRows = 25, kColumns = 80;
 bool allowedInGarbage(uint8_t code) {
     if (code >= 0x20 && code <= 0x3C) return true;
     switch (code) {
-        case 0x3F: case 0x40: case 0x42: case 0x44: case 0x4C: case 0x4E: case 0x4F:
-        case 0x52: case 0x53: case 0x54: case 0x58: case 0x59: case 0x5C: case 0x5D:
-            return true;
-        default:
-            return false;
+    case 0x3F:
+    case 0x40:
+    case 0x42:
+    case 0x44:
+    case 0x4C:
+    case 0x4E:
+    case 0x4F:
+    case 0x52:
+    case 0x53:
+    case 0x54:
+    case 0x58:
+    case 0x59:
+    case 0x5C:
+    case 0x5D: return true;
+    default: return false;
     }
 }
 
@@ -53,20 +63,26 @@ Bytes SoakSession::randomScreen() {
         const int bottom = uniform(top, kRows - 1), right = uniform(left, kColumns);
         const uint8_t tag = uint8_t(uniform(0x1A, 0x3F));
         switch (uniform(0, 13)) {
-            case 0: out += vx_.setcurspos(uniform(1, kRows - 1), uniform(1, kColumns)) + text(uniform(1, 60)); break;
-            case 1: out += vx_.setcurspos(top, left) + vx_.colorstring(tag, tag, text(uniform(1, 40))); break;
-            case 2: out += vx_.displaybox(top, left, bottom, right, tag, tag, uint8_t(uniform(0, 7))); break;
-            case 3: out += vx_.winopen(top, left, bottom, right, tag, uint8_t(uniform(0, 7))); break;
-            case 4: out += vx_.winclose(uniform(0, 1) == 1); break;
-            case 5: out += vx_.setcurspos(top, left) + vx_.repeathoriz(uint8_t(uniform('!', '~')), uniform(0, 80)); break;
-            case 6: out += vx_.setcurspos(top, left) + vx_.repeatvert(uint8_t(uniform('!', '~')), uniform(0, 25)); break;
-            case 7: out += vx_.cleararea(top, left, bottom, right); break;
-            case 8: out += vx_.setcurpage(uniform(0, 3), uniform(0, 3) == 0); break;
-            case 9: out += vx_.uslclear() + vx_.uslstring(text(uniform(0, 80))); break;
-            case 10: out += vx_.framearea(top, left, bottom, right, uint8_t(uniform(0, 7))); break;
-            case 11: out += vx_.exemacro("SOAK" + std::to_string(uniform(0, 9))); break;
-            case 12: out += vx_.pageclear(uniform(0, 3), tag); break;
-            default: out += vx_.setcurspos(top, left) + vx_.colortag(tag) + text(uniform(1, 20)); break;
+        case 0:
+            out += vx_.setcurspos(uniform(1, kRows - 1), uniform(1, kColumns)) + text(uniform(1, 60));
+            break;
+        case 1: out += vx_.setcurspos(top, left) + vx_.colorstring(tag, tag, text(uniform(1, 40))); break;
+        case 2: out += vx_.displaybox(top, left, bottom, right, tag, tag, uint8_t(uniform(0, 7))); break;
+        case 3: out += vx_.winopen(top, left, bottom, right, tag, uint8_t(uniform(0, 7))); break;
+        case 4: out += vx_.winclose(uniform(0, 1) == 1); break;
+        case 5:
+            out += vx_.setcurspos(top, left) + vx_.repeathoriz(uint8_t(uniform('!', '~')), uniform(0, 80));
+            break;
+        case 6:
+            out += vx_.setcurspos(top, left) + vx_.repeatvert(uint8_t(uniform('!', '~')), uniform(0, 25));
+            break;
+        case 7: out += vx_.cleararea(top, left, bottom, right); break;
+        case 8: out += vx_.setcurpage(uniform(0, 3), uniform(0, 3) == 0); break;
+        case 9: out += vx_.uslclear() + vx_.uslstring(text(uniform(0, 80))); break;
+        case 10: out += vx_.framearea(top, left, bottom, right, uint8_t(uniform(0, 7))); break;
+        case 11: out += vx_.exemacro("SOAK" + std::to_string(uniform(0, 9))); break;
+        case 12: out += vx_.pageclear(uniform(0, 3), tag); break;
+        default: out += vx_.setcurspos(top, left) + vx_.colortag(tag) + text(uniform(1, 20)); break;
         }
     }
     if (macro) out += vx_.endmacro();

@@ -59,9 +59,9 @@ private:
     std::mt19937 rng_;
     SoakStats& stats_;
     VxWriter vx_;
-    Bytes cutRest_;     // the second part of a cut command, sent on the next tick
-    Bytes expected_;    // the reply a check waits for
-    Bytes received_;    // terminal data since the check was sent
+    Bytes cutRest_;   // the second part of a cut command, sent on the next tick
+    Bytes expected_;  // the reply a check waits for
+    Bytes received_;  // terminal data since the check was sent
     int waited_ = 0;
     long serial_ = 0;
     bool dropRequested_ = false;

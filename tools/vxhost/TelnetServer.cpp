@@ -31,8 +31,7 @@ void TelnetServer::requestTerminalType() {
 }
 
 void TelnetServer::sendTerminalTypeRequest() {
-    if (sendRequested_)
-        return;
+    if (sendRequested_) return;
     sendRequested_ = true;
     const char request[] = {char(IAC), char(SB), char(TTYPE), char(TTYPE_SEND), char(IAC), char(SE)};
     out_.append(request, sizeof request);
@@ -85,8 +84,7 @@ Bytes TelnetServer::receive(const Bytes& raw) {
             } else {
                 // IAC IAC inside a sub-negotiation is one 255; anything else
                 // after IAC is kept as it came.
-                if (b != IAC)
-                    sub_.push_back(char(IAC));
+                if (b != IAC) sub_.push_back(char(IAC));
                 sub_.push_back(ch);
                 state_ = State::Sub;
             }
@@ -100,15 +98,12 @@ void TelnetServer::command(uint8_t verb, uint8_t option) {
     event("received " + verbName(verb) + " " + std::to_string(option));
     switch (verb) {
     case WILL:
-        if (clientWill_[option])
-            return;  // already agreed: never acknowledge twice
+        if (clientWill_[option]) return;  // already agreed: never acknowledge twice
         if (option == BINARY || option == SGA || option == TTYPE) {
             clientWill_[option] = true;
-            if (!(option == TTYPE && doSent_))
-                answer(DO, option);
+            if (!(option == TTYPE && doSent_)) answer(DO, option);
             doSent_ = doSent_ || option == TTYPE;
-            if (option == TTYPE && wantTerminalType_)
-                sendTerminalTypeRequest();
+            if (option == TTYPE && wantTerminalType_) sendTerminalTypeRequest();
         } else {
             answer(DONT, option);
         }
@@ -122,8 +117,7 @@ void TelnetServer::command(uint8_t verb, uint8_t option) {
         }
         break;
     case DO:
-        if (serverWill_[option])
-            return;
+        if (serverWill_[option]) return;
         if (option == BINARY || option == SGA) {
             serverWill_[option] = true;
             answer(WILL, option);
@@ -137,8 +131,7 @@ void TelnetServer::command(uint8_t verb, uint8_t option) {
             answer(WONT, option);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -170,8 +163,7 @@ Bytes TelnetServer::escape(const Bytes& data) {
     out.reserve(data.size());
     for (char ch : data) {
         out.push_back(ch);
-        if (uint8_t(ch) == IAC)
-            out.push_back(ch);
+        if (uint8_t(ch) == IAC) out.push_back(ch);
     }
     return out;
 }
@@ -182,9 +174,7 @@ std::vector<std::string> TelnetServer::takeEvents() {
     return events;
 }
 
-void TelnetServer::event(const std::string& text) {
-    events_.push_back(text);
-}
+void TelnetServer::event(const std::string& text) { events_.push_back(text); }
 
 std::string printable(const Bytes& bytes) {
     std::string out;

@@ -16,8 +16,8 @@ namespace vxhost {
 using Bytes = std::string;
 
 namespace telnet {
-constexpr uint8_t SE = 240, NOP = 241, BRK = 243, SB = 250, WILL = 251, WONT = 252, DO = 253,
-                  DONT = 254, IAC = 255;
+constexpr uint8_t SE = 240, NOP = 241, BRK = 243, SB = 250, WILL = 251, WONT = 252, DO = 253, DONT = 254,
+                  IAC = 255;
 constexpr uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24;
 constexpr uint8_t TTYPE_IS = 0, TTYPE_SEND = 1;
 }  // namespace telnet

@@ -4,13 +4,9 @@
 
 namespace vxhost {
 
-uint8_t leadIn(VxMode mode) {
-    return mode == VxMode::LMR ? LMR_LEAD_IN : ITC_LEAD_IN;
-}
+uint8_t leadIn(VxMode mode) { return mode == VxMode::LMR ? LMR_LEAD_IN : ITC_LEAD_IN; }
 
-uint8_t escapeByte(VxMode mode) {
-    return mode == VxMode::LMR ? 0xFB : 0x1E;
-}
+uint8_t escapeByte(VxMode mode) { return mode == VxMode::LMR ? 0xFB : 0x1E; }
 
 Bytes unescapeReply(const Bytes& data, VxMode mode) {
     const char esc = char(escapeByte(mode));
@@ -62,7 +58,7 @@ Bytes VxWriter::area(int top, int left, int bottom, int right) {
 }
 
 Bytes VxWriter::smartkeyin(int row, int column, int length, uint32_t attributes, int seconds,
-                          const std::string& mask) const {
+                           const std::string& mask) const {
     Bytes params = {byte(row),
                     byte(column),
                     byte(length),
@@ -76,20 +72,17 @@ Bytes VxWriter::smartkeyin(int row, int column, int length, uint32_t attributes,
 }
 
 Bytes VxWriter::fkeymask(uint32_t mask) const {
-    return command(0x44, {byte(int(mask >> 24)), byte(int(mask >> 16)), byte(int(mask >> 8)), byte(int(mask))});
+    return command(0x44,
+                   {byte(int(mask >> 24)), byte(int(mask >> 16)), byte(int(mask >> 8)), byte(int(mask))});
 }
 
 Bytes VxWriter::setcurpage(int page, bool visible) const {
     return command(0x20, {byte(page), byte(visible ? 1 : 0)});
 }
-Bytes VxWriter::setcurspos(int row, int column) const {
-    return command(0x21, {byte(row), byte(column)});
-}
+Bytes VxWriter::setcurspos(int row, int column) const { return command(0x21, {byte(row), byte(column)}); }
 Bytes VxWriter::retncurspos() const { return command(0x22); }
 Bytes VxWriter::togglecursor(bool on) const { return command(0x23, {byte(on ? 1 : 0)}); }
-Bytes VxWriter::pageclear(int page, uint8_t tag) const {
-    return command(0x24, {byte(page), char(tag)});
-}
+Bytes VxWriter::pageclear(int page, uint8_t tag) const { return command(0x24, {byte(page), char(tag)}); }
 Bytes VxWriter::clearallpages() const { return command(0x25); }
 Bytes VxWriter::cleararea(int top, int left, int bottom, int right) const {
     return command(0x26, area(top, left, bottom, right));
@@ -98,8 +91,7 @@ Bytes VxWriter::displaybox(int top, int left, int bottom, int right, uint8_t tag
                            uint8_t style) const {
     return command(0x2B, area(top, left, bottom, right) + Bytes{char(tag), char(endTag), char(style)});
 }
-Bytes VxWriter::winopen(int top, int left, int bottom, int right, uint8_t tag,
-                        uint8_t style) const {
+Bytes VxWriter::winopen(int top, int left, int bottom, int right, uint8_t tag, uint8_t style) const {
     return command(0x2C, area(top, left, bottom, right) + Bytes{char(tag), char(style)});
 }
 Bytes VxWriter::winclose(bool all) const { return command(0x2D, {byte(all ? 1 : 0)}); }
@@ -107,12 +99,8 @@ Bytes VxWriter::framearea(int top, int left, int bottom, int right, uint8_t styl
     // The style is followed by four bytes the terminal does not use and a 0.
     return command(0x2E, area(top, left, bottom, right) + Bytes{char(style), 0, 0, 0, 0, 0});
 }
-Bytes VxWriter::repeathoriz(uint8_t ch, int count) const {
-    return command(0x31, {char(ch), byte(count)});
-}
-Bytes VxWriter::repeatvert(uint8_t ch, int count) const {
-    return command(0x32, {char(ch), byte(count)});
-}
+Bytes VxWriter::repeathoriz(uint8_t ch, int count) const { return command(0x31, {char(ch), byte(count)}); }
+Bytes VxWriter::repeatvert(uint8_t ch, int count) const { return command(0x32, {char(ch), byte(count)}); }
 Bytes VxWriter::colorstring(uint8_t tag, uint8_t closingTag, const std::string& text) const {
     return command(0x33, Bytes{char(tag), char(closingTag)} + text + Bytes(1, '\0'));
 }
@@ -121,15 +109,11 @@ Bytes VxWriter::readscreenline(int row) const { return command(0x36, {byte(row)}
 Bytes VxWriter::readscreenpage(int page) const { return command(0x37, {byte(page)}); }
 Bytes VxWriter::uslclear() const { return command(0x38); }
 Bytes VxWriter::uslcurspos(int column) const { return command(0x39, {byte(column)}); }
-Bytes VxWriter::uslstring(const std::string& text) const {
-    return command(0x3A, text + Bytes(1, '\0'));
-}
+Bytes VxWriter::uslstring(const std::string& text) const { return command(0x3A, text + Bytes(1, '\0')); }
 Bytes VxWriter::uslcolorstring(uint8_t tag, uint8_t closingTag, const std::string& text) const {
     return command(0x3B, Bytes{char(tag), char(closingTag)} + text + Bytes(1, '\0'));
 }
-Bytes VxWriter::exemacro(const std::string& name) const {
-    return command(0x3C, name + Bytes(1, '\0'));
-}
+Bytes VxWriter::exemacro(const std::string& name) const { return command(0x3C, name + Bytes(1, '\0')); }
 Bytes VxWriter::exemacro(int number) const { return command(0x3C, {byte(number)}); }
 Bytes VxWriter::definemacro() const { return command(0x3D); }
 Bytes VxWriter::definenamedmacro(const std::string& name) const {
@@ -229,14 +213,12 @@ std::optional<VxCommandName> findCommandName(const std::string& name) {
     const auto same = [](const std::string& a, const char* b) {
         size_t i = 0;
         for (; i < a.size() && b[i]; ++i) {
-            if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i])))
-                return false;
+            if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
         }
         return i == a.size() && !b[i];
     };
     for (const auto& entry : commandNames) {
-        if (same(name, entry.name))
-            return VxCommandName{entry.code, entry.extended};
+        if (same(name, entry.name)) return VxCommandName{entry.code, entry.extended};
     }
     return std::nullopt;
 }

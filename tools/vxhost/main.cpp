@@ -35,8 +35,7 @@ const char* const kUsage =
     "Without --script the demo application runs for every terminal until stopped.\n";
 
 int usage(const std::string& problem) {
-    if (!problem.empty())
-        std::cerr << "vxhost: " << problem << "\n";
+    if (!problem.empty()) std::cerr << "vxhost: " << problem << "\n";
     std::cerr << kUsage;
     return 2;
 }
@@ -53,10 +52,8 @@ int main(int argc, char* argv[]) {
         const std::string arg = argv[i];
         const auto value = [&](const std::string& name) -> std::string {
             const std::string prefix = name + "=";
-            if (arg.rfind(prefix, 0) == 0)
-                return arg.substr(prefix.size());
-            if (i + 1 >= argc)
-                throw std::invalid_argument(name + " needs a value");
+            if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
+            if (i + 1 >= argc) throw std::invalid_argument(name + " needs a value");
             return argv[++i];
         };
         try {
@@ -67,8 +64,7 @@ int main(int argc, char* argv[]) {
                 const std::string text = value("--port");
                 char* end = nullptr;
                 port = std::strtol(text.c_str(), &end, 10);
-                if (text.empty() || *end || port < 0 || port > 65535)
-                    return usage("bad port " + text);
+                if (text.empty() || *end || port < 0 || port > 65535) return usage("bad port " + text);
             } else if (arg == "--port-file" || arg.rfind("--port-file=", 0) == 0) {
                 portFile = value("--port-file");
             } else if (arg == "--script" || arg.rfind("--script=", 0) == 0) {
@@ -77,8 +73,7 @@ int main(int argc, char* argv[]) {
                 const std::string text = value("--soak");
                 char* end = nullptr;
                 soakSeconds = std::strtol(text.c_str(), &end, 10);
-                if (text.empty() || *end || soakSeconds < 0)
-                    return usage("bad soak time " + text);
+                if (text.empty() || *end || soakSeconds < 0) return usage("bad soak time " + text);
             } else if (arg == "--verbose" || arg == "-v") {
                 verbose = true;
             } else {
@@ -130,7 +125,8 @@ int main(int argc, char* argv[]) {
 
     if (soakSeconds >= 0) {
         vxhost::SoakServer soak(server, std::cout, uint32_t(chosen) * 2654435761u);
-        if (soakSeconds > 0) QTimer::singleShot(std::chrono::seconds(soakSeconds), &app, &QCoreApplication::quit);
+        if (soakSeconds > 0)
+            QTimer::singleShot(std::chrono::seconds(soakSeconds), &app, &QCoreApplication::quit);
         app.exec();
         std::cout << "vxhost: " << soak.summary() << std::endl;
         return soak.stats().checksFailed == 0 ? 0 : 1;

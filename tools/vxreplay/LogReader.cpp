@@ -52,9 +52,7 @@ int countPrefix(const std::string& line, const char* word, size_t& dumpStart) {
 // The dump lines of count bytes, 15 a line.
 int dumpLines(int count) { return count / 15 + (count % 15 != 0 ? 1 : 0); }
 
-int sentPrefix(const std::string& line, size_t& dumpStart) {
-    return countPrefix(line, "Sent ", dumpStart);
-}
+int sentPrefix(const std::string& line, size_t& dumpStart) { return countPrefix(line, "Sent ", dumpStart); }
 
 // Traces that announce every received dump: exactly those dumps. "Received
 // block of N bytes" announces a block, "Received N bytes" (earlier
@@ -116,8 +114,8 @@ std::vector<ReceivedDump> readReceivedDumps(const std::string& logText) {
     // first a multiple of 15 bytes long, cannot be told apart there.
     std::string current;
     bool inDump = false;
-    bool skipping = false;       // a sent or macro dump
-    int sentLinesLeft = 0;       // lines of a sent dump still to come
+    bool skipping = false;  // a sent or macro dump
+    int sentLinesLeft = 0;  // lines of a sent dump still to come
     bool macroAnnounced = false;
 
     auto finish = [&] {

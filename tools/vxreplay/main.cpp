@@ -84,9 +84,12 @@ bool parse(int argc, char** argv, Options& o) {
             }
             return argv[++i];
         };
-        if (a == "--log") o.log = true;
-        else if (a == "--vt100") o.vt100 = true;
-        else if (a == "--all-pages") o.allPages = true;
+        if (a == "--log")
+            o.log = true;
+        else if (a == "--vt100")
+            o.vt100 = true;
+        else if (a == "--all-pages")
+            o.allPages = true;
         else if (a == "--bench") {
             o.bench = true;
             if (i + 1 < argc && std::atof(argv[i + 1]) > 0) o.benchSeconds = std::atof(argv[++i]);
@@ -171,7 +174,8 @@ int main(int argc, char** argv) {
     if (o.vt100) {
         engine = std::make_unique<TVT100>(globals);
     } else {
-        auto divuze = std::make_unique<TDIVuze>(TDIVuzePorts{}, globals, TAuxFiles{scratch.path, scratch.path + "/Auxport.log"});
+        auto divuze = std::make_unique<TDIVuze>(TDIVuzePorts{}, globals,
+                                                TAuxFiles{scratch.path, scratch.path + "/Auxport.log"});
         vx = divuze.get();
         engine = std::move(divuze);
     }
@@ -181,7 +185,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> blocks;
     {
         auto play = [&](const std::string& block) {
-            engine->dataAvailable(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(block.size()));
+            engine->dataAvailable(reinterpret_cast<const uint8_t*>(block.data()),
+                                  static_cast<int>(block.size()));
             blocks.push_back(block);
         };
         if (o.log) {

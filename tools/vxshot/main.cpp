@@ -8,8 +8,8 @@
 // unless QT_QPA_PLATFORM says otherwise.
 //
 //   vxshot [--log] [--ini FILE] [--block N] INPUT|- OUTPUT.png
-#include <QGuiApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
