@@ -52,8 +52,18 @@ void TForm3::buildControls() {
     auto* layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     layout->addWidget(PageControl1);
+    PageControl1->addTab(buildConnectionsPage(), QString());
+    PageControl1->addTab(buildLocalPage(), QString());
+    auto* buttons = new QDialogButtonBox(this);
+    OKBtn = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
+    BitBtn2 = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    OKBtn->setDefault(true);
+    layout->addWidget(buttons);
+    connectControls();
+}
 
-    // Connections: the host list, its buttons and the two connection options.
+// Connections: the host list, its buttons and the two connection options.
+QWidget* TForm3::buildConnectionsPage() {
     ConnectionSettings = new QWidget;
     auto* connections = new QVBoxLayout(ConnectionSettings);
     auto* hostForm = new QFormLayout;
@@ -86,9 +96,11 @@ void TForm3::buildControls() {
     connections->addWidget(AutoConn);
     connections->addWidget(AutoReconnect);
     connections->addStretch();
-    PageControl1->addTab(ConnectionSettings, QString());
+    return ConnectionSettings;
+}
 
-    // Local: the font, the instance limit, the trace level, the protocol modes.
+// Local: the font, the instance limit, the trace level, the protocol modes.
+QWidget* TForm3::buildLocalPage() {
     LocalSettings = new QWidget;
     auto* local = new QVBoxLayout(LocalSettings);
     SetFontBtn = new QPushButton;
@@ -124,14 +136,11 @@ void TForm3::buildControls() {
     protocolGroup_ = group;
     local->addWidget(group);
     local->addStretch();
-    PageControl1->addTab(LocalSettings, QString());
+    return LocalSettings;
+}
 
-    auto* buttons = new QDialogButtonBox(this);
-    OKBtn = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
-    BitBtn2 = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
-    OKBtn->setDefault(true);
-    layout->addWidget(buttons);
-
+// The buttons' actions and the keyboard's tab order through both pages.
+void TForm3::connectControls() {
     connect(HostName, &QComboBox::currentIndexChanged, this, [this](int index) { HostNameChange(index); });
     connect(AddHostBtn, &QPushButton::clicked, this, [this] { AddHostBtnClick(); });
     connect(DelHostBtn, &QPushButton::clicked, this, [this] { DelHostBtnClick(); });
@@ -317,13 +326,12 @@ void TForm3::OKBtnClick() {
     accept();
 }
 
-IniChanges TForm3::changesAgainst(const IniFile& ini) const {
-    // The host list: the file's list as it stands now, less the hosts the
-    // operator deleted here, plus the hosts added here at its end. A host
-    // is known by its name and port, at the position it had when the
-    // dialog opened if it is still there. Only list entries count: a host
-    // typed into the box but not added is not saved.
-    const std::vector<Host> inFile = readHosts(ini);
+// The host list: the file's list as it stands now, less the hosts the
+// operator deleted here, plus the hosts added here at its end. A host is
+// known by its name and port, at the position it had when the dialog
+// opened if it is still there. Only list entries count: a host typed into
+// the box but not added is not saved.
+TForm3::HostMerge TForm3::mergeHosts(const std::vector<Host>& inFile) const {
     const std::size_t openedCount = opened_.hosts.size();
     std::vector<int> nowAt(openedCount, -1);  // opened position -> position in inFile
     std::vector<bool> matched(inFile.size(), false);
@@ -348,8 +356,10 @@ IniChanges TForm3::changesAgainst(const IniFile& ini) const {
     for (std::size_t i = 0; i < openedCount; ++i)
         if (!kept[i] && nowAt[i] >= 0) deleted[static_cast<std::size_t>(nowAt[i])] = true;
 
-    std::vector<Host> hosts;
-    std::vector<int> fileToList(inFile.size(), -1);
+    HostMerge m;
+    std::vector<Host>& hosts = m.hosts;
+    std::vector<int>& fileToList = m.fileToList;
+    fileToList.assign(inFile.size(), -1);
     for (std::size_t j = 0; j < inFile.size(); ++j) {
         if (deleted[j]) continue;
         fileToList[j] = static_cast<int>(hosts.size());
@@ -357,7 +367,8 @@ IniChanges TForm3::changesAgainst(const IniFile& ini) const {
     }
     // Where each entry of the dialog's list stands in the new list (-1: a
     // host of the dialog that another program has deleted meanwhile).
-    std::vector<int> entryToList(static_cast<std::size_t>(HostName->count()), -1);
+    std::vector<int>& entryToList = m.entryToList;
+    entryToList.assign(static_cast<std::size_t>(HostName->count()), -1);
     for (int n = 0; n < HostName->count(); ++n) {
         const int origin = originOf(n);
         if (origin < 0) {
@@ -368,6 +379,15 @@ IniChanges TForm3::changesAgainst(const IniFile& ini) const {
                 fileToList[static_cast<std::size_t>(nowAt[static_cast<std::size_t>(origin)])];
         }
     }
+    return m;
+}
+
+IniChanges TForm3::changesAgainst(const IniFile& ini) const {
+    const std::vector<Host> inFile = readHosts(ini);
+    const HostMerge merged = mergeHosts(inFile);
+    const std::vector<Host>& hosts = merged.hosts;
+    const std::vector<int>& fileToList = merged.fileToList;
+    const std::vector<int>& entryToList = merged.entryToList;
 
     // The host to use: the one the operator selected here, or, when the
     // selection was left as it opened, the one the file names now; each

@@ -102,10 +102,20 @@ private:
     };
 
     void buildControls();
+    QWidget* buildConnectionsPage();
+    QWidget* buildLocalPage();
+    void connectControls();
     void loadSettings();
     void setTexts();
     void warn(const QString& text);
     static std::vector<Host> readHosts(const IniFile& ini);
+    // The host list OK writes, and where the file's hosts (fileToList) and
+    // the dialog's entries (entryToList) stand in it, -1 for none.
+    struct HostMerge {
+        std::vector<Host> hosts;
+        std::vector<int> fileToList, entryToList;
+    };
+    HostMerge mergeHosts(const std::vector<Host>& inFile) const;
     // What OK writes, worked out from the file as it stands now.
     IniChanges changesAgainst(const IniFile& ini) const;
     // The host list entry n: its position when the dialog opened (its

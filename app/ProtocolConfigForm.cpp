@@ -81,14 +81,31 @@ void TprotocolConfigForm::buildControls() {
     auto* layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     layout->addWidget(PageControl);
-    auto label = [this](QWidget* buddy) {
-        auto* l = new QLabel;
-        l->setBuddy(buddy);
-        labels_.push_back(l);
-        return l;
-    };
+    // The captions are set in this order from the language file.
+    PageControl->addTab(buildAuxPage(), QString());
+    PageControl->addTab(buildKeysPage(), QString());
+    PageControl->addTab(buildMacrosPage(), QString());
+    PageControl->addTab(buildLocalePage(), QString());
+    PageControl->addTab(buildCustomPage(), QString());
+    auto* buttons = new QDialogButtonBox(this);
+    OKBtn = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
+    CancelBtn = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    OKBtn->setDefault(true);
+    for (QPushButton* b : {AddAuxBtn, DelAuxBtn, PrintFontBtn, PrintExistingBtn, DefaultKeysBtn, ApplyBtn})
+        b->setAutoDefault(false);
+    layout->addWidget(buttons);
+    connectControls();
+}
 
-    // Aux Ports: the names on the left, the printing options on the right.
+QLabel* TprotocolConfigForm::label(QWidget* buddy) {
+    auto* l = new QLabel;
+    l->setBuddy(buddy);
+    labels_.push_back(l);
+    return l;
+}
+
+// Aux Ports: the names on the left, the printing options on the right.
+QWidget* TprotocolConfigForm::buildAuxPage() {
     auxPage_ = new QWidget;
     auto* aux = new QGridLayout(auxPage_);
     AuxPortList = new QListWidget;
@@ -127,9 +144,11 @@ void TprotocolConfigForm::buildControls() {
     options->addLayout(printButtons);
     options->addStretch();
     aux->addLayout(options, 0, 1, 8, 1);
-    PageControl->addTab(auxPage_, QString());
+    return auxPage_;
+}
 
-    // Keys: one character each.
+// Keys: one character each.
+QWidget* TprotocolConfigForm::buildKeysPage() {
     auto* keysPage = new QWidget;
     auto* keysForm = new QFormLayout(keysPage);
     Downkey = new QLineEdit;
@@ -152,9 +171,11 @@ void TprotocolConfigForm::buildControls() {
     resetRow->addWidget(DefaultKeysBtn);
     resetRow->addStretch();
     keysForm->addRow(QString(), resetRow);
-    PageControl->addTab(keysPage, QString());
+    return keysPage;
+}
 
-    // Macros: the names, and the chosen one's size and use.
+// Macros: the names, and the chosen one's size and use.
+QWidget* TprotocolConfigForm::buildMacrosPage() {
     auto* macrosPage = new QWidget;
     auto* macrosLayout = new QVBoxLayout(macrosPage);
     macroSelectBox = new QComboBox;
@@ -171,9 +192,10 @@ void TprotocolConfigForm::buildControls() {
     }
     macrosLayout->addWidget(statistics_);
     macrosLayout->addStretch();
-    PageControl->addTab(macrosPage, QString());
+    return macrosPage;
+}
 
-    // Locale.
+QWidget* TprotocolConfigForm::buildLocalePage() {
     auto* localePage = new QWidget;
     auto* localeForm = new QFormLayout(localePage);
     DefaultLocale = new QLineEdit;
@@ -183,9 +205,11 @@ void TprotocolConfigForm::buildControls() {
     CurrentLocale->setEnabled(false);  // grey: the locale in use is the host's to change
     localeForm->addRow(label(DefaultLocale), DefaultLocale);
     localeForm->addRow(label(CurrentLocale), CurrentLocale);
-    PageControl->addTab(localePage, QString());
+    return localePage;
+}
 
-    // Customization: the brightness.
+// Customization: the brightness.
+QWidget* TprotocolConfigForm::buildCustomPage() {
     auto* customPage = new QWidget;
     auto* custom = new QHBoxLayout(customPage);
     Briteness = new QSlider(Qt::Vertical);
@@ -197,16 +221,10 @@ void TprotocolConfigForm::buildControls() {
     custom->addWidget(Briteness);
     custom->addWidget(ApplyBtn, 0, Qt::AlignBottom);
     custom->addStretch();
-    PageControl->addTab(customPage, QString());
+    return customPage;
+}
 
-    auto* buttons = new QDialogButtonBox(this);
-    OKBtn = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
-    CancelBtn = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
-    OKBtn->setDefault(true);
-    for (QPushButton* b : {AddAuxBtn, DelAuxBtn, PrintFontBtn, PrintExistingBtn, DefaultKeysBtn, ApplyBtn})
-        b->setAutoDefault(false);
-    layout->addWidget(buttons);
-
+void TprotocolConfigForm::connectControls() {
     connect(AuxEdit, &QLineEdit::textChanged, this, [this](const QString& t) { AuxEditChange(t); });
     connect(AddAuxBtn, &QPushButton::clicked, this, [this] { AddAuxBtnClick(); });
     connect(DelAuxBtn, &QPushButton::clicked, this, [this] { DelAuxBtnClick(); });

@@ -120,7 +120,16 @@ private:
         IniKey<int> key;  // in [keys]; its default is the standard key
     };
 
+    // The pages, the buttons and their connections; labels are captions
+    // set from the language file in the order they are made.
     void buildControls();
+    QLabel* label(QWidget* buddy);
+    QWidget* buildAuxPage();
+    QWidget* buildKeysPage();
+    QWidget* buildMacrosPage();
+    QWidget* buildLocalePage();
+    QWidget* buildCustomPage();
+    void connectControls();
     void loadSettings();
     void setTexts();
     void enablePortControls();
