@@ -78,7 +78,7 @@ public:
     bool capsLockOn = false;        // the host wants caps lock on (its posted messages)
     bool keyboardCapsLock = false;  // the keyboard's caps-lock toggle as last seen
     bool numLockOn = false;
-    std::string autoLoginScript;
+    std::string autoLoginScript;  // also written: the engine base consumes it as it runs
 
     // ---- written by the VX+ engine (TDIVuze) after its commands ----------------
     uint8_t replyLeadIn = 0xFC;  // 0xFC LMR mode, 0x1B ITC mode
