@@ -169,7 +169,6 @@ void TForm1::createGlobals() {
     globals_->codePage = codePage_;
     globals_->iniPath = baseFolder_ + "/Korvid.ini";
     globals_->loggingRequested = false;
-    globals_->simulatedCapsLock = false;
     globals_->capsLockOn = keyboard_->capsLockOn();
     globals_->keyboardCapsLock = globals_->capsLockOn;
 }
@@ -291,9 +290,7 @@ void TForm1::readConfiguration() {
     readLocale(ini);
     readConnectionOptions(ini);
     readScreenFont(ini);
-    // Geometry and cell size.
-    globals_->rows = 25;
-    globals_->columns = 80;
+    // Cell size for the screen size of a new engine, 25 by 80.
     setScreenFont(screenFont_);
     readTraceLevel(ini);
     createEngine(ini);
@@ -307,8 +304,8 @@ void TForm1::readLocale(const IniFile& ini) {
     // The locale and its language file.
     TLogger& log = globals_->logger();
     std::string locale = ini.read(inikey::defaultLocale);
-    globals_->defaultLocale = locale;
-    globals_->currentLocale = locale;
+    language_.setDefaultLocale(locale);
+    language_.setLocale(locale);
     language_.use(language_.load(locale));
     if (!language_.loaded()) log.AddLn("Opening the resource file failed on startup.");
 }
@@ -383,6 +380,7 @@ void TForm1::createEngine(const IniFile& ini) {
         protocol_ = std::move(engine);
         showStatus("VX+ Protocol loaded");
     }
+    protocol_->startAutoLogin(autoLoginScript_);
     protocol_->beep = [this] { keyboard_->beep(); };
     protocol_->setOwnerWindow(terminal_);
     protocol_->displayScreen().setPainter(painter_.get());
@@ -438,8 +436,7 @@ void TForm1::processCommandLine(const QStringList& arguments) {
             globals_->logger().traceOn(true);
             break;
         case 'x':
-            globals_->autoLoginScript = value;
-            globals_->autoLoginActive = !value.empty();
+            autoLoginScript_ = value;  // the engine runs it once it exists
             break;
         default: break;
         }
@@ -469,6 +466,10 @@ bool TForm1::reloadLanguage(const std::string& locale) {
     if (connection_) connection_->refreshTexts();
     return true;
 }
+
+std::string TForm1::currentLocale() const { return language_.locale(); }
+
+void TForm1::useDefaultLocale() { language_.setLocale(language_.defaultLocale()); }
 
 const std::string& TForm1::languageFile() const { return language_.file(); }
 

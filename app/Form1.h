@@ -132,7 +132,9 @@ public:
     void hideWindow() override;
     void runProtocolConfig() override;                        // ProtocolConfigDialog
     bool reloadLanguage(const std::string& locale) override;  // LanguageLoader
-    bool postTask(std::function<void()> task) override;       // TaskPoster
+    std::string currentLocale() const override;
+    void useDefaultLocale() override;
+    bool postTask(std::function<void()> task) override;  // TaskPoster
 
     // Relabels every menu item in the language in use.
     void setMenuCaptions();
@@ -208,6 +210,7 @@ public:
     int instanceLimit() const { return instanceLimit_; }
     bool isActive() const { return active_; }
     bool restoreOnLeave() const { return restoreOnLeave_; }
+    bool ownCapsLockPressPending() const { return ownCapsLockPress_; }
     bool helpAvailable() const { return !helpPath_.empty(); }
     const std::string& helpPath() const { return helpPath_; }
     QAction* connectAction() const { return Connect1; }
@@ -217,6 +220,7 @@ public:
     bool statusIsError() const { return statusError_; }
     const std::string& applicationTitle() const { return appTitle_; }
     const std::string& languageFile() const;
+    const std::string& defaultLocale() const { return language_.defaultLocale(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -283,6 +287,7 @@ private:
     // Session fields, in the order the window holds them.
     std::string host_;
     std::string port_ = "23";
+    std::string autoLoginScript_;  // the -x switch, handed to the engine
     std::unique_ptr<TConnection> connection_;
     std::string helpPath_;
     QLabel* statusLabel_ = nullptr;
@@ -300,6 +305,9 @@ private:
     CanvasFont drawnFont_;
     int instanceLimit_ = 2;
     bool restoreOnLeave_ = true;
+    // The window has toggled caps lock itself; that press, when it comes
+    // back as a key, is not the operator's.
+    bool ownCapsLockPress_ = false;
     bool terminate_ = false;
     bool exited_ = false;
     bool statusError_ = false;

@@ -121,8 +121,8 @@ void TForm1::FormKeyUp(uint32_t virtualKey, const TShiftState& shift) {
         // program knows to be its own, so that it stays in step with the
         // presses it has seen.
         const int userState = keyboard_->capsLockUserState();
-        if (globals_->simulatedCapsLock) {
-            globals_->simulatedCapsLock = false;  // the program's own press
+        if (ownCapsLockPress_) {
+            ownCapsLockPress_ = false;  // the program's own press
         } else if (userState != 0) {
             globals_->capsLockOn = !globals_->capsLockOn;
             globals_->logger().TraceTLn(5, "setting caps lock from user keystroke");
@@ -178,17 +178,17 @@ void TForm1::Timer1Timer() {
     globals_->keyboardCapsLock = lit;
     if (keyboard_->isForeground()) {
         if (!globals_->capsLockOn && lit) {
-            globals_->simulatedCapsLock = true;
+            ownCapsLockPress_ = true;
             restoreOnLeave_ = false;
             keyboard_->toggleCapsLock();
         } else if (globals_->capsLockOn && !lit) {
-            globals_->simulatedCapsLock = true;
+            ownCapsLockPress_ = true;
             restoreOnLeave_ = true;
             keyboard_->toggleCapsLock();
         }
     } else if (lit && restoreOnLeave_) {
         // Caps lock goes off for the program in front.
-        globals_->simulatedCapsLock = true;
+        ownCapsLockPress_ = true;
         restoreOnLeave_ = false;
         keyboard_->toggleCapsLock();
     }
@@ -315,6 +315,7 @@ void TForm1::runProtocolConfig() {
         box(text, caption, BoxIcon::Information, false, owner);
     };
     hooks.reloadLanguage = [this](const std::string& locale) { return reloadLanguage(locale); };
+    hooks.language = &language_;
     TProtocolConfigRunner(*globals_, std::move(hooks)).run(*macros, *auxPorts, *screen, printing, own);
 }
 

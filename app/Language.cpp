@@ -72,17 +72,16 @@ std::unique_ptr<TStringTable> TLanguage::load(const std::string& locale) {
             box("Unable to load the language resource file " + file + "\r\n" +
                     "English will be the default language.",
                 kLanguageBoxCaption);
-        } else if (globals) {
-            globals->currentLocale = locale;
+        } else {
+            locale_ = locale;
         }
     }
     if (!lib) {
         lib = tryLoad("Korvid.ENU", error);
         if (lib) {
-            if (globals) globals->currentLocale = "EN_US";
+            locale_ = "EN_US";
         } else {
-            std::string fallback = text(14051);
-            if (globals) globals->currentLocale = fallback;
+            locale_ = text(14051);
             log("Error " + std::to_string(error) +
                 " in LoadLibraryEx loading the resource DLL fileKorvid.ENU");
             box("Unable to load the default English resource file Korvid.ENU.\r\nExternalized strings will "
@@ -122,7 +121,7 @@ bool TLanguage::reload(const std::string& locale, TGlobals& globals) {
         return false;
     }
     language_ = std::move(table);
-    globals.currentLocale = locale;
+    locale_ = locale;
     if (locale == "JA_JP") globals.doubleByteInput = true;
     return true;
 }

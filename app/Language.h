@@ -19,7 +19,7 @@ public:
         // Folders searched for the language files; empty: beside the
         // program, then <prefix>/share/korvid.
         std::vector<std::string> folders;
-        // The session's globals (the trace, the current locale); may answer
+        // The session's globals (the trace, double-byte input); may answer
         // null while start-up has not made them.
         std::function<TGlobals*()> globals;
         // Tells the operator that a language file could not be loaded.
@@ -46,10 +46,20 @@ public:
     void close();
     // The path of the file in use, empty without one.
     const std::string& file() const;
+    // The locale in use, as the host is told it: set by start-up, by each
+    // language file loaded, and by the host (setlocale; "C" names the
+    // default again without loading anything).
+    const std::string& locale() const { return locale_; }
+    void setLocale(const std::string& locale) { locale_ = locale; }
+    // The configured default locale ([Locale] default, and the settings).
+    const std::string& defaultLocale() const { return defaultLocale_; }
+    void setDefaultLocale(const std::string& locale) { defaultLocale_ = locale; }
 
 private:
     Hooks hooks_;
     std::unique_ptr<TStringTable> language_;
+    std::string locale_ = "EN_US";
+    std::string defaultLocale_ = "EN_US";
     bool loadingLanguage_ = false;
     bool languageTried_ = false;
 };

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontDialog>
 
+#include "app/Language.h"
 #include "app/ProtocolConfigForm.h"
 #include "auxports/Aux.h"
 #include "core/Globals.h"
@@ -22,10 +23,12 @@ void TProtocolConfigRunner::run(TMacros& macros, TAux& aux, TEScreen& screen, Pr
     services.fromAnsi = [this](const std::string& text) { return qs(text); };
     services.toAnsi = [this](const QString& text) { return ansi(text); };
     services.macros = &macros;
-    services.currentLocale = globals_->currentLocale;
-    services.defaultLocale = globals_->defaultLocale;
+    services.currentLocale = hooks_.language->locale();
+    services.defaultLocale = hooks_.language->defaultLocale();
     services.loadLocale = [this](const std::string& locale) { return reloadLanguage(locale); };
-    services.defaultLocaleSaved = [this](const std::string& locale) { globals_->defaultLocale = locale; };
+    services.defaultLocaleSaved = [this](const std::string& locale) {
+        hooks_.language->setDefaultLocale(locale);
+    };
     services.applyBrightness = [&screen](int brightness) {
         screen.applyBrightness(brightness);
         screen.invalidateAll();

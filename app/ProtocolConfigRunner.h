@@ -16,6 +16,7 @@ class QtPrintService;
 class TAux;
 class TEScreen;
 class TGlobals;
+class TLanguage;
 class TMacros;
 
 class TProtocolConfigRunner {
@@ -31,6 +32,8 @@ public:
         // The operator's change of language; false when the file could not
         // be read.
         std::function<bool(const std::string& locale)> reloadLanguage;
+        // The locale in use and the default one, which the dialog can save.
+        TLanguage* language = nullptr;
     };
 
     TProtocolConfigRunner(TGlobals& globals, Hooks hooks) : globals_(&globals), hooks_(std::move(hooks)) {}

@@ -71,16 +71,17 @@ public:
     bool loggingRequested = false;
     int instanceNumber = 0;
     bool lmrIsDefaultProtocol = true;
-    std::string defaultLocale = "EN_US";
     int cellWidth = 8, cellHeight = 16;
     // The terminal area's font; the smart keyin edit box uses it.
     CanvasFont terminalFont;
     bool capsLockOn = false;        // the host wants caps lock on (its posted messages)
     bool keyboardCapsLock = false;  // the keyboard's caps-lock toggle as last seen
     bool numLockOn = false;
-    std::string autoLoginScript;  // also written: the engine base consumes it as it runs
 
     // ---- written by the VX+ engine (TDIVuze) after its commands ----------------
+    // The screen size (its screen-size command and its reset); the window
+    // sizes the terminal area by it.
+    int rows = 25, columns = 80;
     uint8_t replyLeadIn = 0xFC;  // 0xFC LMR mode, 0x1B ITC mode
     int cursorColumn = 0, cursorRow = 0;
     int keyinFieldLength = 0;
@@ -92,22 +93,6 @@ public:
     // Translation tables, zero-terminated.
     std::array<uint8_t, 256> fromTable{};
     std::array<uint8_t, 256> toTable{};
-
-    // ---- still written by two layers ------------------------------------------
-    // The locale in use: the window's language loading sets it, and the
-    // engine's setlocale command sets it (and puts it back when the language
-    // cannot be loaded).
-    std::string currentLocale = "EN_US";
-    // The screen size: the engine's screen-size command and reset set it;
-    // the window sets 25 by 80 when it reads its configuration.
-    int rows = 25, columns = 80;
-    // The program itself is toggling caps lock: the window sets it when it
-    // toggles, and whichever of the window and the keyin engine sees the
-    // toggle's key first clears it.
-    bool simulatedCapsLock = false;
-    // The auto-login script is running: the window's command line (-x)
-    // starts it, the engine base ends it.
-    bool autoLoginActive = false;
 
 private:
     void setPanel(int panel, const std::string& text);

@@ -12,8 +12,8 @@
 namespace {
 constexpr uint8_t kEnter = 0x0D;
 constexpr uint8_t kBackspace = 0x08;
-constexpr uint32_t VK_CAPITAL = 0x14, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_RIGHT = 0x27,
-                   VK_INSERT = 0x2D, VK_DELETE = 0x2E;
+constexpr uint32_t VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_RIGHT = 0x27, VK_INSERT = 0x2D,
+                   VK_DELETE = 0x2E;
 
 bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -247,11 +247,6 @@ void TKeyin::keyinEditKeyDown(uint32_t vk, bool shift, bool ctrl, bool alt) {
     tracef(7, "TKeyin::keyinEditKeyDown  key = %c , [0x%2.2x]", static_cast<int>(vk & 0xFF),
            static_cast<unsigned>(vk));
     if (!active_) return;
-    if (vk == VK_CAPITAL && globals_.simulatedCapsLock) {
-        trace(7, "TKeyin::keyinEditKeyDown - recvd simulated capslock toggle - throw it away");
-        globals_.simulatedCapsLock = false;  // the program's own press is used up
-        return;
-    }
     if (alt) return;
     const int number = functionKeyNumber(vk, shift, ctrl);
     if (number >= 0 && (fkeyMask_ & (0x80000000u >> number))) {

@@ -157,9 +157,9 @@ void TCustomProtocol::compact() {
 }
 
 void TCustomProtocol::autoLogin() {
-    if (!globals.autoLoginActive || globals.autoLoginScript.empty()) return;
+    if (autoLoginScript_.empty()) return;
     const std::string last = cmdBuffer->lastline();
-    std::string& script = globals.autoLoginScript;
+    std::string& script = autoLoginScript_;
     const size_t bar = script.find('|');
     const std::string prompt = script.substr(0, bar);
     if (prompt.empty() || last.find(prompt) == std::string::npos) return;
@@ -173,12 +173,8 @@ void TCustomProtocol::autoLogin() {
     answer = answer.substr(first, end - first) + "\r";
     sendToHost(reinterpret_cast<const uint8_t*>(answer.data()), static_cast<int>(answer.size()));
 
-    if (next != std::string::npos && next + 1 < rest.size()) {
-        script = rest.substr(next + 1);
-    } else {
-        script.clear();
-        globals.autoLoginActive = false;
-    }
+    // What follows the answer is the rest of the script; nothing ends it.
+    script = next != std::string::npos && next + 1 < rest.size() ? rest.substr(next + 1) : std::string();
 }
 
 int TCustomProtocol::processBuffer() {

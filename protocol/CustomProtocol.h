@@ -72,6 +72,13 @@ public:
     virtual void resetKeyin();
     virtual void copyScreenToClipboard();
     virtual void resetScreenSize();
+    // Starts the auto-login script (the -x switch): "prompt|answer" pairs;
+    // each answer is sent, with a carriage return, when the host's last
+    // received line shows its prompt, and the script ends after the last
+    // one. An empty script starts nothing.
+    void startAutoLogin(const std::string& script) { autoLoginScript_ = script; }
+    // What is left of the script; empty once it has ended.
+    const std::string& autoLoginScript() const { return autoLoginScript_; }
     // A new host session begins (every connect, the automatic reconnect
     // included): nothing the last host left half done carries over. The
     // bytes of a command whose rest never came and the blocks still
@@ -158,6 +165,7 @@ protected:
 
 private:
     std::unique_ptr<TCustomScreen> plainScreen_;  // the base engine's own, made when first asked
+    std::string autoLoginScript_;
 
     void autoLogin();
     void dumpReceived(const uint8_t* bytes, int32_t count);

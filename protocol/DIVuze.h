@@ -136,6 +136,8 @@ public:
     TAux* auxPorts() override { return aux_.get(); }
     TIPC* ipc() { return ipc_.get(); }
     uint8_t leadIn() const { return mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN; }
+    // The locale the host is told about: the window's, "EN_US" without one.
+    std::string currentLocale() const;
 
 protected:
     // The open smart keyin field, the aux operation under way and a macro

@@ -349,11 +349,14 @@ uint8_t TDIVuze::exeprog() {
     return DONE;
 }
 
+std::string TDIVuze::currentLocale() const {
+    return ports_.language ? ports_.language->currentLocale() : std::string("EN_US");
+}
+
 uint8_t TDIVuze::returnLocale() {
     trace(5, "TDIVuze::returnLocale");
     char text[64];
-    const int n = std::snprintf(text, sizeof text, "%s %d", globals.currentLocale.c_str(),
-                                globals.oemCodePage);
+    const int n = std::snprintf(text, sizeof text, "%s %d", currentLocale().c_str(), globals.oemCodePage);
     reply_.clear();
     reply_.push_back(ITC_LEAD_IN);  // ESC in both modes
     if (n > 0)
@@ -421,20 +424,17 @@ uint8_t TDIVuze::setlocale() {
         if (tracing(2)) trace(2, "TDIVuze::setlocale - locale name refused: " + std::string(name));
         return DONE;
     }
-    if (sameTextIgnoringCase(name, globals.currentLocale)) return DONE;
+    if (sameTextIgnoringCase(name, currentLocale())) return DONE;
     if (name.size() == 1) {
-        if (name == "C") globals.currentLocale = globals.defaultLocale;
+        if (name == "C" && ports_.language) ports_.language->useDefaultLocale();
         return DONE;
     }
-    const std::string previous = globals.currentLocale;
-    globals.currentLocale = upperCase(name);
-    if (ports_.language && ports_.language->reloadLanguage(globals.currentLocale)) {
+    if (ports_.language && ports_.language->reloadLanguage(upperCase(name))) {
         if (ipc_) ipc_->refreshTexts();
         return DONE;
     }
     // The texts in use stay those of the previous locale, and so does the
     // locale the host is told about.
-    globals.currentLocale = previous;
     logger.AddLn("Opening the resource file failed on startup.");
     trace(6, "Setlocale cmd 0x08 failed.");
     return DONE;

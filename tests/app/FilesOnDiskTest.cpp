@@ -118,7 +118,7 @@ TEST(FilesOnDisk, TheHostsSetlocaleDoesNotOpenANamedPipe) {
     socket->push(std::string("\x1E\x08XX_YY\0", 8));  // setlocale "XX_YY"
     socket->fireDataAvailable();
     AppSession::pump();
-    EXPECT_EQ(f.globals().currentLocale, "EN_US");
+    EXPECT_EQ(f.currentLocale(), "EN_US");
     EXPECT_EQ(f.menuBar()->actions().at(0)->text().toStdString(), "&File");
     s.stop();
     EXPECT_EQ(pipe.connections(), 0);

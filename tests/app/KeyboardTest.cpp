@@ -205,7 +205,9 @@ TEST(KeyboardTest, TheTimerKeepsTheLightAsTheHostWants) {
         s.keyboard.capsLock = !c.restore;
         f.Timer1Timer();
         ASSERT_EQ(f.restoreOnLeave(), c.restore);
-        f.globals().simulatedCapsLock = false;
+        // Its own press, if it made one, comes back before the next step.
+        if (f.ownCapsLockPressPending()) f.FormKeyUp(0x14, TShiftState{});
+        ASSERT_FALSE(f.ownCapsLockPressPending());
         int toggles = s.keyboard.toggles;
 
         s.keyboard.foreground = c.foreground;
@@ -213,7 +215,7 @@ TEST(KeyboardTest, TheTimerKeepsTheLightAsTheHostWants) {
         s.keyboard.capsLock = c.lit;
         f.Timer1Timer();
         EXPECT_EQ(s.keyboard.toggles - toggles, c.toggled ? 1 : 0);
-        EXPECT_EQ(f.globals().simulatedCapsLock, c.toggled);
+        EXPECT_EQ(f.ownCapsLockPressPending(), c.toggled);
         EXPECT_EQ(f.restoreOnLeave(), c.restoreAfter);
     }
 }
@@ -228,7 +230,7 @@ TEST(KeyboardTest, HostCapsOnFollowsTheOperatorAcrossWindows) {
     EXPECT_TRUE(s.keyboard.capsLock);
     // The program's own press comes back as a key: it is not the operator's.
     f.FormKeyUp(0x14, TShiftState{});
-    EXPECT_FALSE(f.globals().simulatedCapsLock);
+    EXPECT_FALSE(f.ownCapsLockPressPending());
     EXPECT_TRUE(f.globals().capsLockOn);
     EXPECT_EQ(f.panelText(2).toStdString(), "CAPS");
     // Another program comes to the front: caps lock off for it.

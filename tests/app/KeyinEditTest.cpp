@@ -145,13 +145,17 @@ TEST(KeyinEditTest, CapsLockInAFieldIsStillTheOperatorsToSet) {
     TKeyinEdit* box = f.keyinEdit();
     c.host(kField);
     f.globals().capsLockOn = false;
-    f.globals().simulatedCapsLock = false;
     c.s.keyboard.userState = 1;
     pressKey(box, Qt::Key_CapsLock, "");
     EXPECT_TRUE(f.globals().capsLockOn);  // the operator's press
-    f.globals().simulatedCapsLock = true;
+    // The window puts the light in step with the host's wish (on) by a
+    // press of its own, which comes back through the field.
+    c.s.keyboard.foreground = true;
+    c.s.keyboard.capsLock = false;
+    f.Timer1Timer();
+    ASSERT_TRUE(f.ownCapsLockPressPending());
     pressKey(box, Qt::Key_CapsLock, "");
-    EXPECT_FALSE(f.globals().simulatedCapsLock);  // the program's own press, used up
+    EXPECT_FALSE(f.ownCapsLockPressPending());  // the program's own press, used up
     EXPECT_TRUE(f.globals().capsLockOn);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), box);

@@ -55,8 +55,8 @@ TEST(LanguageTest, JapaneseFallsBackToEnglishWhenItsFileIsMissing) {
     s.writeIni("[locale]\ndefault=JA_JP\n");
     TForm1& f = s.start();
     EXPECT_TRUE(f.globals().doubleByteInput);
-    EXPECT_EQ(f.globals().defaultLocale, "JA_JP");
-    EXPECT_EQ(f.globals().currentLocale, "EN_US");
+    EXPECT_EQ(f.defaultLocale(), "JA_JP");
+    EXPECT_EQ(f.currentLocale(), "EN_US");
     ASSERT_EQ(s.boxes.size(), 1u);
     EXPECT_EQ(s.boxes[0].text,
               "Unable to load the language resource file JA_JP.DLL\r\nEnglish will be the default language.");
@@ -73,7 +73,7 @@ TEST(LanguageTest, TheLocalesOwnFileIsLoadedWhenPresent) {
     TForm1& f = s.start();
     EXPECT_TRUE(s.boxes.empty());
     EXPECT_TRUE(f.globals().doubleByteInput);
-    EXPECT_EQ(f.globals().currentLocale, "JA_JP");
+    EXPECT_EQ(f.currentLocale(), "JA_JP");
     EXPECT_EQ(f.loadStr(11011), "F&ile (JA)");
     EXPECT_EQ(f.loadStr(11014), "not found");  // only what the file holds
     EXPECT_NE(f.languageFile().find("JA_JP.DLL"), std::string::npos);
@@ -84,7 +84,7 @@ TEST(LanguageTest, WithoutAnyLanguageFileTextsReadNotFound) {
     languageFolder(s, false);
     TForm1& f = s.start();
     EXPECT_EQ(f.loadStr(11011), "not found");
-    EXPECT_EQ(f.globals().currentLocale, "not found");
+    EXPECT_EQ(f.currentLocale(), "not found");
     // The missing program file is reported once, then the English file for
     // the locale: no box for every text.
     ASSERT_GE(s.boxes.size(), 2u);
@@ -127,7 +127,7 @@ TEST(LanguageTest, TheHostChangesTheLanguageWhileTheSessionRuns) {
     EXPECT_EQ(f.loadStr(11011), "&File");
     EXPECT_TRUE(s.boxes.empty());
     EXPECT_TRUE(f.reloadLanguage("DE_DE"));
-    EXPECT_EQ(f.globals().currentLocale, "DE_DE");
+    EXPECT_EQ(f.currentLocale(), "DE_DE");
     EXPECT_EQ(f.menuBar()->actions().at(0)->text().toStdString(), "&Datei");
     EXPECT_EQ(f.connectAction()->text().toStdString(), "&Verbinden");
 }

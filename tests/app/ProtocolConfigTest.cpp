@@ -422,7 +422,7 @@ TEST(ProtocolConfigFromTheWindow, AFailedDefaultLocaleCanBePutBackToEnglish) {
         d->OKBtn->click();
     });
     f.ProtocolConfig1Click();
-    EXPECT_EQ(f.globals().defaultLocale, "EN_US");
+    EXPECT_EQ(f.defaultLocale(), "EN_US");
     EXPECT_EQ(s.boxes.size(), 1u);  // and no box about the locale
     s.stop();
     s.boxes.clear();

@@ -56,8 +56,8 @@ TEST(StartupTest, AnEmptyConfigurationFileGivesTheDefaults) {
     EXPECT_EQ(f.globals().logger().gettraceLevel(), 2);
     EXPECT_EQ(f.instanceLimit(), 2);
     EXPECT_EQ(f.globals().instanceNumber, 1);
-    EXPECT_EQ(f.globals().currentLocale, "EN_US");
-    EXPECT_EQ(f.globals().defaultLocale, "EN_US");
+    EXPECT_EQ(f.currentLocale(), "EN_US");
+    EXPECT_EQ(f.defaultLocale(), "EN_US");
     EXPECT_EQ(f.globals().rows, 25);
     EXPECT_EQ(f.globals().columns, 80);
     EXPECT_EQ(f.globals().replyLeadIn, 0xFC);  // the engine starts in LMR mode
@@ -109,8 +109,7 @@ TEST(StartupTest, TheLSwitchWritesTheBannerAndTheXSwitchTheScript) {
     fs::current_path(s.base);
     TForm1& f = s.start({"-L", "-Xlogin:|operator|Password:| secret "});
     EXPECT_TRUE(f.globals().loggingRequested);
-    EXPECT_EQ(f.globals().autoLoginScript, "login:|operator|Password:| secret ");
-    EXPECT_TRUE(f.globals().autoLoginActive);
+    EXPECT_EQ(f.protocol()->autoLoginScript(), "login:|operator|Password:| secret ");
     EXPECT_EQ(f.globals().logger().gettraceLevel(), 10);
     s.stop();
     fs::current_path(old);
@@ -154,7 +153,7 @@ TEST(StartupTest, WithoutTheLSwitchNoLogIsWritten) {
     fs::current_path(s.base);
     TForm1& f = s.start({"-x"});
     EXPECT_FALSE(f.globals().loggingRequested);
-    EXPECT_FALSE(f.globals().autoLoginActive);  // an empty script is not active
+    EXPECT_EQ(f.protocol()->autoLoginScript(), "");  // an empty script starts nothing
     s.stop();
     fs::current_path(old);
     EXPECT_FALSE(fs::exists(s.base / "VX32.log"));

@@ -513,13 +513,16 @@ TEST_F(KeyinTest, DoubleByteInput) {
     EXPECT_EQ(sent(), lmr("0\x81  "));
 }
 
-TEST_F(KeyinTest, SimulatedCapsLockIsDropped) {
+TEST_F(KeyinTest, CapsLockIsNotAFieldKey) {
+    // The window tells the operator's caps-lock presses from its own; in
+    // the field either one changes nothing.
     start(0, "", 3);
-    globals.simulatedCapsLock = true;
+    box.press("a");
     box.down(0x14);
-    EXPECT_FALSE(globals.simulatedCapsLock);
     EXPECT_TRUE(keyin.isActive());
+    EXPECT_EQ(keyin.data(), "a  ");
     EXPECT_EQ(errors(), "");
+    EXPECT_EQ(sent(), "");
 }
 
 TEST_F(KeyinTest, FieldToFieldTimes) {

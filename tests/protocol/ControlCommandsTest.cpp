@@ -89,7 +89,7 @@ TEST(ModeCommands, SetLocale) {
         Harness h;
         h.window.languageAvailable = c.available;
         h.feed(B{0x1E, 8} + c.name + B{0});
-        EXPECT_EQ(h.globals.currentLocale, c.locale) << c.name;
+        EXPECT_EQ(h.window.locale, c.locale) << c.name;
         EXPECT_EQ(h.window.languageLoads.size(), c.loads) << c.name;
     }
     Harness h;
@@ -100,9 +100,9 @@ TEST(ModeCommands, SetLocale) {
 
 TEST(ModeCommands, SetLocaleCRestoresTheDefault) {
     Harness h;
-    h.globals.currentLocale = "FR_FR";
+    h.window.locale = "FR_FR";
     h.feed(B{0x1E, 8} + "C" + B{0});
-    EXPECT_EQ(h.globals.currentLocale, "EN_US");
+    EXPECT_EQ(h.window.locale, "EN_US");
     EXPECT_TRUE(h.window.languageLoads.empty());
 }
 

@@ -85,24 +85,20 @@ TEST(ZizedeEngine, ConsumesLeadInAndCodeAndNothingElse) {
 
 class AutoLogin : public ::testing::Test {
 protected:
-    void SetUp() override {
-        f.globals.autoLoginActive = true;
-        f.globals.autoLoginScript = "login:| operator |Password:|secret";
-    }
+    void SetUp() override { f.engine.startAutoLogin("login:| operator |Password:|secret"); }
     Fixture<TDIVuze> f;
 };
 
 TEST_F(AutoLogin, AnswersEachPromptInTurnAndThenStops) {
     f.feed("Welcome\r\nlogin: ");
     EXPECT_EQ(f.sent(), "operator\r");
-    EXPECT_EQ(f.globals.autoLoginScript, "Password:|secret");
+    EXPECT_EQ(f.engine.autoLoginScript(), "Password:|secret");
     f.feed("\r\nnothing here");
     EXPECT_EQ(f.sent(), "operator\r");
-    EXPECT_EQ(f.globals.autoLoginScript, "Password:|secret");
+    EXPECT_EQ(f.engine.autoLoginScript(), "Password:|secret");
     f.feed("\r\nPassword:");
     EXPECT_EQ(f.sent(), "operator\rsecret\r");
-    EXPECT_FALSE(f.globals.autoLoginActive);
-    EXPECT_EQ(f.globals.autoLoginScript, "");
+    EXPECT_EQ(f.engine.autoLoginScript(), "");
     f.feed("\r\nlogin: ");
     EXPECT_EQ(f.sent(), "operator\rsecret\r");
 }
@@ -119,12 +115,11 @@ TEST_F(AutoLogin, WaitsWhileACommandIsIncomplete) {
     EXPECT_EQ(f.sent(), "operator\r");
 }
 
-TEST_F(AutoLogin, InactiveOrEmptyScriptsDoNothing) {
-    f.globals.autoLoginActive = false;
+TEST_F(AutoLogin, EmptyScriptsAndEmptyPromptsDoNothing) {
+    f.engine.startAutoLogin("");
     f.feed("login: ");
     EXPECT_EQ(f.sent(), "");
-    f.globals.autoLoginActive = true;
-    f.globals.autoLoginScript = "|answer";  // an empty prompt never matches
+    f.engine.startAutoLogin("|answer");  // an empty prompt never matches
     f.feed("login: ");
     EXPECT_EQ(f.sent(), "");
 }
@@ -176,7 +171,7 @@ TEST(Headless, EnginesWorkWithoutWindowOrConnection) {
     EXPECT_EQ(key, 0u);
     EXPECT_EQ(engine.escreen().getColumns(), 90);
     EXPECT_EQ(engine.escreen().getText(2, 2, 4), "text");
-    EXPECT_EQ(globals.currentLocale, "EN_US");  // no language can be loaded
+    EXPECT_EQ(engine.currentLocale(), "EN_US");  // no language can be loaded
     EXPECT_EQ(engine.commandBuffer().length(), 0);
 
     TVT100 vt(globals);
