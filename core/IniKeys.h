@@ -51,6 +51,8 @@ constexpr IniKey<int> bkgcolor{kDefault, "bkgcolor", 8388608};  // a BGR colour:
 constexpr IniKey<int> ipcbaseport{kDefault, "ipcbaseport", 5555, {1, 65535, Outside::Default}};
 // The address the IPC link listens on.
 constexpr IniKey<std::string> ipcaddress{kDefault, "ipcaddress", "127.0.0.1"};
+// 1: the IPC link serves programs of every user, not only the operator's own.
+constexpr IniKey<bool> ipcanyuser{kDefault, "ipcanyuser", false};
 // Written as "Copied" by VXP_inicopy; nothing reads it.
 constexpr IniKey<std::string> sixteenBitValues{kDefault, "16bitValues", ""};
 

@@ -9,6 +9,7 @@
 #include "core/Logger.h"
 #include "platform/AsyncSocket.h"
 #include "platform/KeyPosting.h"
+#include "platform/PeerIdentity.h"
 #include "platform/Texts.h"
 #include "platform/Timer.h"
 #include "platform/WindowControl.h"
@@ -105,12 +106,14 @@ TIPC::Event TIPC::makeEvent(EventType type, std::string_view name, std::string_v
 }
 
 TIPC::TIPC(TEScreen& screen, TGlobals& globals, AsyncSocketFactory& sockets, TIPCPorts ports)
-    : screen_(screen), globals_(globals), ports_(ports) {
+    : screen_(screen), globals_(globals), ports_(ports), peers_(&systemPeerIdentity()) {
     port_ = DefaultBasePort;
     globals_.ipcFlag = false;
     const bool haveIni = !globals_.iniPath.empty();
     IniFile ini(globals_.iniPath);
     if (haveIni) {
+        anyUser_ = ini.read(inikey::ipcanyuser);
+        if (anyUser_) log(" IPC serves programs of every user (ipcanyuser=1)");
         const int stored = ini.read(inikey::ipcbaseport.asStored());
         const int base = inikey::ipcbaseport.fit(stored);
         if (base != stored)
@@ -237,17 +240,44 @@ bool TIPC::isListening() const { return server_ && server_->state() == AsyncSock
 
 bool TIPC::isClientConnected() const { return client_ && client_->state() == AsyncSocket::State::Connected; }
 
+bool TIPC::mayServe(const AsyncSocket& incoming) {
+    if (anyUser_) return true;
+    const PeerIdentity::Ends ends{incoming.peerAddress(), incoming.peerPort(), incoming.localAddress(),
+                                  incoming.localPort()};
+    const PeerIdentity::Owner owner = peers_->ownerOf(ends);
+    if (owner.verdict == PeerIdentity::Verdict::SameUser) return true;
+    const std::string from = ends.peerAddress + " port " + std::to_string(ends.peerPort);
+    if (owner.verdict == PeerIdentity::Verdict::OtherUser)
+        trace(2, "IPC client refused from " + from + ": its socket belongs to " + owner.user +
+                     ", this session runs as " + peers_->thisUser());
+    else
+        trace(2,
+              "IPC client refused from " + from + ": who owns its socket is unknown (" + owner.reason + ")");
+    return false;
+}
+
 void TIPC::sessionAvailable() {
-    if (!server_) return;
-    std::unique_ptr<AsyncSocket> incoming = server_->accept();
-    if (!incoming) return;
-    if (isClientConnected()) {
-        // One program at a time: the newcomer is turned away and the
-        // program already connected keeps its session and its data.
-        log(" IPC second client refused from " + incoming->peerAddress());
-        incoming->close();
-        return;
+    // Every waiting connection is taken off the queue at once: the one
+    // program served, the others closed.
+    while (server_) {
+        std::unique_ptr<AsyncSocket> incoming = server_->accept();
+        if (!incoming) return;
+        if (isClientConnected()) {
+            // One program at a time: the newcomer is turned away and the
+            // program already connected keeps its session and its data.
+            log(" IPC second client refused from " + incoming->peerAddress());
+            incoming->close();
+            continue;
+        }
+        if (!mayServe(*incoming)) {
+            incoming->close();
+            continue;
+        }
+        takeClient(std::move(incoming));
     }
+}
+
+void TIPC::takeClient(std::unique_ptr<AsyncSocket> incoming) {
     client_ = std::move(incoming);
     requestCount_ = 0;
     client_->onDataAvailable = [this](int error) { dataAvailable(error); };
@@ -259,7 +289,9 @@ void TIPC::sessionAvailable() {
     waiting_ = false;
     globals_.setModeIndicator("IPC");
     globals_.setPanel5("IPC " + loadStr(kConnectedText) + peer_);
-    closeSrv();
+    // The link goes on listening: a port left free while a program is
+    // connected could be taken by any program on the machine, which would
+    // then receive the next clients in Korvid's place.
 }
 
 void TIPC::clientClosed(int error) {
@@ -290,6 +322,8 @@ void TIPC::refreshTexts() {
 }
 
 // ---- requests -------------------------------------------------------------------
+
+void TIPC::setPeerIdentity(PeerIdentity* peers) { peers_ = peers ? peers : &systemPeerIdentity(); }
 
 void TIPC::setTimerFactory(TimerFactory* timers) {
     restWait_ = timers ? timers->createTimer() : nullptr;

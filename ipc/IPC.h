@@ -15,9 +15,13 @@
 // address on purpose; a name is looked up first, and a name that gives no
 // address this machine can listen on falls back to 127.0.0.1, which the
 // status bar says) from [default] ipcbaseport upwards, taking the first
-// free port. While a program is connected nothing listens. Knows the
-// sockets and timers only through AsyncSocket and Timer and the main window
-// through the ports of TIPCPorts.
+// free port. It serves only programs of the user who runs Korvid (looked up
+// through PeerIdentity) unless [default] ipcanyuser=1, and one at a time;
+// every other connection is closed at once. It keeps listening while a
+// program is connected, so that no other program can take the port and
+// receive the next clients in Korvid's place. Knows the sockets and timers
+// only through AsyncSocket and Timer, who owns a peer's socket through
+// PeerIdentity, and the main window through the ports of TIPCPorts.
 #pragma once
 
 #include <array>
@@ -34,6 +38,7 @@
 class AsyncSocket;
 class AsyncSocketFactory;
 class KeyPosting;
+class PeerIdentity;
 class TEScreen;
 class TGlobals;
 class Timer;
@@ -126,6 +131,9 @@ public:
     // The timer a short receive waits with. Without one a short receive is
     // taken at once.
     void setTimerFactory(TimerFactory* timers);
+    // Who owns a connecting program's socket; null: the system's own (the
+    // default).
+    void setPeerIdentity(PeerIdentity* peers);
 
     // ---- state, for the engine, the window and tests --------------------------
     int port() const { return port_; }
@@ -137,6 +145,8 @@ public:
     bool connected() const { return connected_; }
     // The status bar says the link waits for a program.
     bool waiting() const { return waiting_; }
+    // [default] ipcanyuser: programs of every user are served.
+    bool servesAnyUser() const { return anyUser_; }
     // The address listened on (a name of the configuration looked up).
     const std::string& address() const { return address_; }
     bool isListening() const;
@@ -166,6 +176,10 @@ private:
 
     // Socket notifications.
     void sessionAvailable();
+    // The connecting program runs as the operator (or any user may
+    // connect); a refusal is traced with the owner found.
+    bool mayServe(const AsyncSocket& incoming);
+    void takeClient(std::unique_ptr<AsyncSocket> incoming);
     void dataAvailable(int event);
     void clientClosed(int error);
 
@@ -190,6 +204,8 @@ private:
     std::unique_ptr<AsyncSocket> server_;
     std::unique_ptr<AsyncSocket> client_;
     std::unique_ptr<Timer> restWait_;
+    PeerIdentity* peers_ = nullptr;
+    bool anyUser_ = false;
     // A request as far as it has arrived.
     std::array<uint8_t, RequestSize> request_{};
     int requestCount_ = 0;

@@ -126,6 +126,12 @@ public:
     virtual std::unique_ptr<AsyncSocket> accept() = 0;
     // The peer's address text of a connected socket, empty otherwise.
     virtual std::string peerAddress() const = 0;
+    // The peer's port and this end's address of a connected socket (0 and
+    // empty otherwise, and where an implementation cannot tell): with
+    // peerAddress and localPort the four that name the session on this
+    // machine.
+    virtual int peerPort() const { return 0; }
+    virtual std::string localAddress() const { return {}; }
 };
 
 class AsyncSocketFactory {

@@ -479,6 +479,16 @@ std::string QtAsyncSocket::peerAddress() const {
     return addressText(socket_->peerAddress());
 }
 
+int QtAsyncSocket::peerPort() const {
+    if (state_ != State::Connected || !socket_) return 0;
+    return socket_->peerPort();
+}
+
+std::string QtAsyncSocket::localAddress() const {
+    if (state_ != State::Connected || !socket_) return {};
+    return addressText(socket_->localAddress());
+}
+
 std::unique_ptr<AsyncSocket> QtAsyncSocketFactory::createSocket() {
     return std::make_unique<QtAsyncSocket>();
 }

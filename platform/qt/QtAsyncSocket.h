@@ -38,6 +38,8 @@ public:
     int localPort() const override;
     std::unique_ptr<AsyncSocket> accept() override;
     std::string peerAddress() const override;
+    int peerPort() const override;
+    std::string localAddress() const override;
 
     // Winsock number for a QAbstractSocket::SocketError value.
     static int winsockError(int qtSocketError);

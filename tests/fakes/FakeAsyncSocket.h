@@ -42,6 +42,8 @@ public:
     int listenError = WsaError::AddressInUse;
     int port = 0;
     std::string peer = "127.0.0.1";
+    int peerPortNumber = 0;
+    std::string local = "127.0.0.1";
     std::deque<std::unique_ptr<AsyncSocket>> pending;  // handed out by accept()
 
     // --- the network's side: raise notifications as the platform would
@@ -71,6 +73,8 @@ public:
     int localPort() const override { return port; }
     std::unique_ptr<AsyncSocket> accept() override;
     std::string peerAddress() const override { return state_ == State::Connected ? peer : std::string(); }
+    int peerPort() const override { return state_ == State::Connected ? peerPortNumber : 0; }
+    std::string localAddress() const override { return state_ == State::Connected ? local : std::string(); }
 
     // Cleared in the destructor: lets a test see that the socket is gone.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

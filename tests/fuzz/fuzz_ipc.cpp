@@ -11,6 +11,7 @@
 #include "FuzzInput.h"
 #include "core/Globals.h"
 #include "fakes/FakeAsyncSocket.h"
+#include "fakes/FakePeerIdentity.h"
 #include "ipc/IPC.h"
 #include "protocol/Recorders.h"
 #include "screen/EScreen.h"
@@ -28,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     screen.writestring("ORDER ENTRY  Account: A1234-5  Qty: 12");
     FakeAsyncSocketFactory sockets;
     TIPC ipc(screen, globals, sockets, TIPCPorts{&window, &window, &window});
+    FakePeerIdentity peers;  // the program runs as the operator
+    ipc.setPeerIdentity(&peers);
     ipc.setHostName("host.example");
 
     FakeAsyncSocket* server = sockets.created.at(0);

@@ -39,6 +39,7 @@ protected:
         window.texts[10010] = "connected to ";
         globals.connection = &link;
         engine.setConnection(&link);
+        engine.ipc()->setPeerIdentity(&peers);
     }
     void feed(const std::string& bytes) {
         engine.dataAvailable(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
@@ -56,6 +57,7 @@ protected:
     NamedLink link;
     TGlobals globals{&window, &window};
     FakeAsyncSocketFactory sockets;
+    FakePeerIdentity peers;
     FakeKeyinBox box;  // the field's box and timers outlive the engine
     FakeTimerFactory timers;
     TDIVuze engine{window.ports(), globals, harnessAuxFiles(), &sockets};

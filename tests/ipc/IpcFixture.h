@@ -15,6 +15,7 @@
 #include "core/TempDir.h"
 #include "fakes/FakeAsyncSocket.h"
 #include "fakes/FakeKeyPosting.h"
+#include "fakes/FakePeerIdentity.h"
 #include "fakes/FakeStatusDisplay.h"
 #include "fakes/FakeTexts.h"
 #include "fakes/FakeTimer.h"
@@ -131,18 +132,23 @@ public:
         screen.setSize(25, 80);
         ipc = std::make_unique<TIPC>(screen, globals, sockets,
                                      TIPCPorts{&language, &keyPosting, &windowControl});
+        ipc->setPeerIdentity(&peers);
     }
 
     MachineSocket& server() { return *sockets.created.at(0); }
 
     // A program connects: a new connected socket waits on the listening
-    // socket, which announces it.
-    FakeAsyncSocket& connect(const std::string& peer = "127.0.0.1") {
+    // socket, which announces it. A connection the link refuses is gone
+    // when this returns (see lastAlive).
+    FakeAsyncSocket& connect(const std::string& peer = "127.0.0.1", int peerPort = 40000) {
         auto socket = std::make_unique<FakeAsyncSocket>();
         socket->setState(AsyncSocket::State::Connected);
         socket->peer = peer;
+        socket->peerPortNumber = peerPort;
+        socket->port = server().port;
         FakeAsyncSocket& client = *socket;
         clients.push_back(&client);
+        lastAlive = client.alive;
         server().pending.push_back(std::move(socket));
         server().fireSessionAvailable();
         return client;
@@ -158,12 +164,15 @@ public:
     FakeStatusDisplay statusBar;
     FakeKeyPosting keyPosting;
     FakeWindowControl windowControl;
+    FakePeerIdentity peers;  // every program runs as the operator unless a test says otherwise
     TGlobals globals{&statusBar, &language};
     TEScreen screen{globals};
     MachineSocketFactory sockets;
     FakeTimerFactory timers;
     std::unique_ptr<TIPC> ipc;
     std::vector<FakeAsyncSocket*> clients;
+    // Expires when the link drops the socket of the last connect().
+    std::weak_ptr<bool> lastAlive;
 };
 
 // A link with a trace log at level 10 in a folder of its own.

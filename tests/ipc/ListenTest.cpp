@@ -201,13 +201,16 @@ TEST(Listen, InstanceCountAtExitNeverGoesBelowZero) {
     }
 }
 
-TEST(Listen, AConnectedProgramStopsTheListening) {
+// Regression: the link stopped listening while a program was connected, and
+// any program on the machine could take the port and receive the next
+// clients (and the keys they sent) in Korvid's place.
+TEST(Listen, AConnectedProgramLeavesThePortOwned) {
     TracedLink t;
     IpcLink& link = t.link;
     link.connect("127.0.0.1");
     EXPECT_TRUE(link.ipc->isClientConnected());
-    EXPECT_FALSE(link.ipc->isListening());
-    EXPECT_TRUE(t.machine.taken.empty());
+    EXPECT_TRUE(link.ipc->isListening());
+    EXPECT_EQ(t.machine.taken, (std::set<int>{5555}));
     EXPECT_TRUE(link.ipc->connected());
     EXPECT_TRUE(link.globals.ipcFlag);
     EXPECT_FALSE(link.ipc->waiting());
@@ -217,7 +220,7 @@ TEST(Listen, AConnectedProgramStopsTheListening) {
     EXPECT_NE(log.find("IPC waiting on port 5555\r\n"), std::string::npos);
     EXPECT_NE(log.find(" IPC server socket listening on port 5555\r\n"), std::string::npos);
     EXPECT_NE(log.find("IPC client connection established to 127.0.0.1\r\n"), std::string::npos);
-    EXPECT_NE(log.find(" IPC server socket closed\r\n"), std::string::npos);
+    EXPECT_EQ(log.find(" IPC server socket closed\r\n"), std::string::npos);
 }
 
 TEST(Listen, AfterTheProgramLeavesTheLinkListensAgain) {
@@ -236,7 +239,7 @@ TEST(Listen, AfterTheProgramLeavesTheLinkListensAgain) {
         client.fireClosed(WsaError::ConnectionReset);
         EXPECT_FALSE(link.ipc->isClientConnected());
         EXPECT_TRUE(link.ipc->isListening());
-        EXPECT_EQ(link.server().listens.size(), 2u);
+        EXPECT_EQ(link.server().listens.size(), 1u);  // it never stopped
         EXPECT_FALSE(link.ipc->connected());
         EXPECT_FALSE(link.globals.ipcFlag);
         EXPECT_TRUE(link.ipc->waiting());

@@ -169,6 +169,27 @@ TEST_F(Ctl, ARefusedConnectionIsTriedAgainForAWhile) {
     EXPECT_GE(transport.nowMs(), ctl::ConnectRetryMs);
 }
 
+// Korvid closes a connection it will not serve at once and without a word;
+// korvidctl finds out before it sends anything that matters, tries again
+// for a while, and then says so.
+TEST_F(Ctl, AConnectionKorvidClosesAtOnceIsARefusal) {
+    link.peers.owner = {PeerIdentity::Verdict::OtherUser, "uid 65534", ""};
+    const CtlResult r = ctl({"keys", "secret^CR"});
+    EXPECT_EQ(r.exit, ctl::Refused);
+    EXPECT_NE(r.err.find("the Korvid session at 127.0.0.1 port 5555 refused this connection (another user's "
+                         "session, or another program is connected)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(link.keyPosting.keys.empty());
+    EXPECT_GT(transport.opens.size(), 1u);
+    EXPECT_GE(transport.nowMs(), ctl::ConnectRetryMs);
+    // Served once Korvid takes it (the previous program has gone).
+    transport.onSleep = [&] { link.peers.owner = {PeerIdentity::Verdict::SameUser, "uid 1000", ""}; };
+    const CtlResult later = ctl({"keys", "ok"});
+    EXPECT_EQ(later.exit, ctl::Done) << later.err;
+    EXPECT_EQ(link.keyPosting.keys, (std::vector<std::string>{"char o", "char k"}));
+}
+
 TEST_F(Ctl, NoReplyIsALinkFailure) {
     transport.onOpen = [&] {
         FakeAsyncSocket* client = transport.client();

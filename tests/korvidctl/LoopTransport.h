@@ -27,13 +27,16 @@ public:
             return Open::Refused;
         }
         client_ = &link_.connect();
+        // A connection the link refused is closed and gone at once, as the
+        // system's would be after its connect succeeded.
+        if (link_.lastAlive.expired()) client_ = nullptr;
         if (onOpen) onOpen();
         return Open::Connected;
     }
 
     bool send(const std::vector<uint8_t>& bytes, std::string& error) override {
         if (!client_ || client_->state() != AsyncSocket::State::Connected) {
-            error = "not connected";
+            error = "Connection reset by peer";
             return false;
         }
         sent.push_back(bytes);
@@ -43,13 +46,12 @@ public:
     }
 
     Wait receive(std::vector<uint8_t>& bytes, int timeoutMs) override {
-        if (client_) {
-            for (const auto& w : client_->writes) bytes.insert(bytes.end(), w.begin(), w.end());
-            const bool any = !client_->writes.empty();
-            client_->writes.clear();
-            if (any) return Wait::Data;
-            if (client_->state() != AsyncSocket::State::Connected) return Wait::Closed;
-        }
+        if (!client_) return Wait::Closed;
+        for (const auto& w : client_->writes) bytes.insert(bytes.end(), w.begin(), w.end());
+        const bool any = !client_->writes.empty();
+        client_->writes.clear();
+        if (any) return Wait::Data;
+        if (client_->state() != AsyncSocket::State::Connected) return Wait::Closed;
         if (timeoutMs < 0) return Wait::Closed;  // nothing more will come in a test
         now_ += timeoutMs;
         return Wait::Timeout;

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -21,6 +22,7 @@
 
 #ifndef Q_OS_WIN
 #include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 #include "core/Globals.h"
@@ -51,12 +53,14 @@ bool waitFor(const std::function<bool()>& cond) {
 struct Outcome {
     int exit = -1;
     std::string out;
+    std::string err;
 };
 
-// Runs korvidctl while this process's event loop serves the link.
-Outcome korvidctl(const QStringList& args, const std::function<void()>& whileRunning = {}) {
+// Runs a program while this process's event loop serves the link.
+Outcome runProgram(const QString& program, const QStringList& args,
+                   const std::function<void()>& whileRunning = {}) {
     QProcess process;
-    process.start(QStringLiteral(KORVIDCTL_PROGRAM), args);
+    process.start(program, args);
     Outcome o;
     if (!waitFor(
             [&] { return process.state() == QProcess::Running || process.state() == QProcess::NotRunning; }))
@@ -70,7 +74,19 @@ Outcome korvidctl(const QStringList& args, const std::function<void()>& whileRun
     }
     o.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     o.out = process.readAllStandardOutput().toStdString();
+    o.err = process.readAllStandardError().toStdString();
     return o;
+}
+
+Outcome korvidctl(const QStringList& args, const std::function<void()>& whileRunning = {}) {
+    return runProgram(QStringLiteral(KORVIDCTL_PROGRAM), args, whileRunning);
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 class Program : public ::testing::Test {
@@ -139,15 +155,28 @@ TEST_F(Program, EventsArePrintedAsTheyHappen) {
     EXPECT_EQ(o.out, "keyin\nvalue ORDER=1234\n");
 }
 
-TEST_F(Program, OneProgramAtATime) {
+// Regression: while a program was connected nothing listened, and another
+// program could take the port and receive the next clients in Korvid's place.
+TEST_F(Program, OneProgramAtATimeAndThePortStaysOwned) {
     QTcpSocket first;
     first.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(ipc->port()));
     ASSERT_TRUE(waitFor([&] { return ipc->isClientConnected(); }));
-    // Nothing listens while the first is connected.
+    // A second program is taken and closed at once.
     QTcpSocket second;
     second.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(ipc->port()));
     EXPECT_TRUE(waitFor([&] { return second.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(second.error(), QAbstractSocket::ConnectionRefusedError);
+    EXPECT_NE(second.error(), QAbstractSocket::ConnectionRefusedError);
+    // The port stays Korvid's.
+    QTcpServer impostor;
+    EXPECT_FALSE(impostor.listen(QHostAddress::LocalHost, static_cast<quint16>(ipc->port())));
+    EXPECT_TRUE(ipc->isListening());
+    // korvidctl says what happened.
+    const Outcome refused = korvidctl({"--port", port, "status"});
+    EXPECT_EQ(refused.exit, 5);
+    EXPECT_NE(
+        refused.err.find("refused this connection (another user's session, or another program is connected)"),
+        std::string::npos)
+        << refused.err;
     // The first is still served.
     QByteArray request(85, '\0');
     request[0] = 4;
@@ -159,9 +188,67 @@ TEST_F(Program, OneProgramAtATime) {
     EXPECT_EQ(reply.at(1), 3);
     // When it leaves, the next program is taken.
     first.disconnectFromHost();
-    ASSERT_TRUE(waitFor([&] { return ipc->isListening(); }));
+    ASSERT_TRUE(waitFor([&] { return !ipc->isClientConnected(); }));
     EXPECT_EQ(korvidctl({"--port", port, "host"}).out, "no connection object\n");
 }
+
+TEST_F(Program, NothingListeningIsNotARefusal) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString free = QString::number(closed.serverPort());
+    closed.close();
+    const Outcome o = korvidctl({"--port", free, "status"});
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_NE(o.err.find("nothing listens there"), std::string::npos) << o.err;
+}
+
+#ifdef Q_OS_LINUX
+// korvidctl run as another user (nobody, through setpriv) is refused and
+// the refusal traced with its uid; the operator's own korvidctl is served;
+// ipcanyuser=1 serves nobody's too.
+TEST_F(Program, AProgramOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "running korvidctl as another user (setpriv) needs root";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+    const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups",
+                               QStringLiteral(KORVIDCTL_PROGRAM)};
+    if (runProgram(setpriv, asNobody + QStringList{"--help"}).exit != 0)
+        GTEST_SKIP() << "nobody cannot run " KORVIDCTL_PROGRAM " (a folder on its path is closed to others)";
+    globals.logger().traceOn(true);
+    globals.logger().settraceLevel(2);
+    globals.logger().Open(dir.file("VX32.log"));
+
+    const Outcome refused = runProgram(setpriv, asNobody + QStringList{"--port", port, "status"});
+    EXPECT_EQ(refused.exit, 5) << refused.err;
+    EXPECT_NE(refused.err.find("refused this connection"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(
+        readText(dir.file("VX32.log")).find("its socket belongs to uid 65534, this session runs as uid 0"),
+        std::string::npos)
+        << readText(dir.file("VX32.log"));
+    EXPECT_FALSE(ipc->isClientConnected());
+    EXPECT_TRUE(ipc->isListening());
+    const Outcome own = korvidctl({"--port", port, "status"});
+    EXPECT_EQ(own.exit, 0) << own.err;
+    EXPECT_EQ(own.out, "row 3 column 16 field 0\n");
+    globals.logger().Close();
+
+    // An administrator opens the link to every user on purpose.
+    TempDir open;
+    std::ofstream(open.file("Korvid.ini")) << "[default]\nipcbaseport=" << basePort << "\nipcanyuser=1\n";
+    FakeTexts openTexts;
+    FakeStatusDisplay openStatusBar;
+    TGlobals openGlobals{&openStatusBar, &openTexts};
+    openGlobals.iniPath = open.file("Korvid.ini");
+    TEScreen openScreen{openGlobals};
+    TIPC anyUser(openScreen, openGlobals, sockets, TIPCPorts{&openTexts});
+    ASSERT_TRUE(anyUser.isListening());
+    const Outcome served = runProgram(
+        setpriv, asNobody + QStringList{"--port", QString::number(anyUser.port()), "host"});
+    EXPECT_EQ(served.exit, 0) << served.err;
+    EXPECT_EQ(served.out, "no connection object\n");
+}
+#endif
 
 #ifndef Q_OS_WIN
 // A program that sends its request and then ends its side of the session,

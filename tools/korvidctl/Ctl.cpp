@@ -49,19 +49,40 @@ public:
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
+    // Connects, and asks for the status once: Korvid closes a connection it
+    // will not serve at once and without a word, so only a reply shows that
+    // this program is served (and that nothing it sends is lost unseen).
     int connect(const Options& o) {
         const int64_t start = t_.nowMs();
         for (;;) {
             std::string error;
             const Transport::Open result = t_.open(o.address, o.port, error);
-            if (result == Transport::Open::Connected) return Done;
-            // Korvid serves one program at a time and listens again a
-            // moment after the last one left.
-            if (result == Transport::Open::Refused && t_.nowMs() - start < ConnectRetryMs) {
+            const bool again = t_.nowMs() - start < ConnectRetryMs;
+            if (result == Transport::Open::Connected) {
+                Reply r;
+                const Got got = t_.send(requestOf(Status), error) ? awaitReply(r) : Got::Closed;
+                if (got == Got::Reply) return Done;
+                if (got != Got::Closed) return failed(got);
+                t_.close();
+                reader_ = RecordReader();
+                events_.clear();
+                // Korvid may not yet have seen the previous program leave.
+                if (again) {
+                    t_.sleepMs(50);
+                    continue;
+                }
+                err_ << "korvidctl: the Korvid session at " << o.address << " port " << o.port
+                     << " refused this connection (another user's session, or another program is "
+                        "connected)\n";
+                return Refused;
+            }
+            // Korvid may be starting.
+            if (result == Transport::Open::Refused && again) {
                 t_.sleepMs(50);
                 continue;
             }
             err_ << "korvidctl: cannot reach Korvid at " << o.address << " port " << o.port << ": " << error
+                 << (result == Transport::Open::Refused ? " (nothing listens there: is Korvid running?)" : "")
                  << "\n";
             return NoLink;
         }
@@ -76,33 +97,8 @@ public:
 
     // The next reply; events that come first are kept for later.
     bool reply(Reply& out) {
-        const int64_t start = t_.nowMs();
-        for (;;) {
-            while (auto record = reader_.next()) {
-                if (record->isEvent) {
-                    events_.push_back(record->event);
-                    continue;
-                }
-                out = record->reply;
-                return true;
-            }
-            if (reader_.broken()) {
-                err_ << "korvidctl: the peer does not speak Korvid's IPC link\n";
-                return false;
-            }
-            const int left = ReplyTimeoutMs - static_cast<int>(t_.nowMs() - start);
-            if (left <= 0) {
-                err_ << "korvidctl: no reply from Korvid\n";
-                return false;
-            }
-            std::vector<uint8_t> bytes;
-            const Transport::Wait w = t_.receive(bytes, left);
-            if (w == Transport::Wait::Closed) {
-                err_ << "korvidctl: Korvid closed the link\n";
-                return false;
-            }
-            reader_.push(bytes);
-        }
+        const Got got = awaitReply(out);
+        return got == Got::Reply || failed(got) == Done;
     }
 
     bool ask(const std::vector<uint8_t>& request, Reply& out) { return send(request) && reply(out); }
@@ -135,6 +131,39 @@ public:
     }
 
 private:
+    enum class Got { Reply, Closed, NoReply, Broken };
+
+    Got awaitReply(Reply& out) {
+        const int64_t start = t_.nowMs();
+        for (;;) {
+            while (auto record = reader_.next()) {
+                if (record->isEvent) {
+                    events_.push_back(record->event);
+                    continue;
+                }
+                out = record->reply;
+                return Got::Reply;
+            }
+            if (reader_.broken()) return Got::Broken;
+            const int left = ReplyTimeoutMs - static_cast<int>(t_.nowMs() - start);
+            if (left <= 0) return Got::NoReply;
+            std::vector<uint8_t> bytes;
+            if (t_.receive(bytes, left) == Transport::Wait::Closed) return Got::Closed;
+            reader_.push(bytes);
+        }
+    }
+
+    // Says why no reply came; NoLink.
+    int failed(Got got) {
+        switch (got) {
+        case Got::Broken: err_ << "korvidctl: the peer does not speak Korvid's IPC link\n"; break;
+        case Got::NoReply: err_ << "korvidctl: no reply from Korvid\n"; break;
+        case Got::Closed: err_ << "korvidctl: Korvid closed the link\n"; break;
+        case Got::Reply: return Done;
+        }
+        return NoLink;
+    }
+
     Transport& t_;
     std::ostream& err_;
     RecordReader reader_;
@@ -249,6 +278,8 @@ std::string usageText() {
            "\n"
            "Drives a running Korvid through its IPC link (port 5555 unless [default]\n"
            "ipcbaseport says otherwise; the second Korvid on a machine takes the next port).\n"
+           "Korvid serves one program at a time, and only programs of the user who runs it\n"
+           "(unless [default] ipcanyuser=1): any other connection is closed at once.\n"
            "Rows and columns count from 0; PAGE is 0 to 3.\n"
            "\n"
            "  status                       print \"row R column C field L\": the cursor the host\n"
@@ -273,7 +304,8 @@ std::string usageText() {
            "                               that no event it causes is missed\n"
            "\n"
            "Exit codes: 0 done; 1 no link (nothing listens, the link closed, no reply);\n"
-           "2 wrong usage; 3 no such value; 4 wait-text timed out.\n";
+           "2 wrong usage; 3 no such value; 4 wait-text timed out; 5 refused (the Korvid\n"
+           "there runs as another user, or another program is connected to it).\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {

@@ -18,6 +18,8 @@ enum Exit : int {
     Usage = 2,     // wrong command line
     NotFound = 3,  // value: the host recorded no such name
     TimedOut = 4,  // wait-text: the text did not appear in time
+    Refused = 5,   // Korvid closed the connection at once: another user's
+                   // session, or another program is connected
 };
 
 class Transport {
@@ -59,8 +61,9 @@ std::string usageText();
 // Runs the command line; the exit code.
 int run(const std::vector<std::string>& args, Transport& transport, std::ostream& out, std::ostream& err);
 
-// How long a reply may take, and how long a refused connection is tried
-// again (Korvid listens again a moment after a program leaves).
+// How long a reply may take, and how long a connection that nothing
+// accepted, or that Korvid closed at once, is tried again (Korvid may be
+// starting, or may not yet have seen the previous program leave).
 constexpr int ReplyTimeoutMs = 5000;
 constexpr int ConnectRetryMs = 3000;
 constexpr int PollIntervalMs = 200;
