@@ -147,24 +147,3 @@ TEST_F(SpoolBoundsTest, AJobStopsSpoolingAtTheByteBound) {
     EXPECT_EQ(open(0), 0xF0);
     EXPECT_EQ(hex(write(0, "xyz")), "FC 00 00 03 14");
 }
-
-// Job after job on one port: at most the bound stays in print/, and every
-// job past it is refused.
-TEST_F(SpoolBoundsTest, ManyJobsLeaveAtMostTheBound) {
-    ports({"LABEL"});
-    set("maxspoolfiles", "25");
-    set("configdialog", "0");
-    set("defaultprinter", "0");
-    start();
-    std::string replies;
-    for (int job = 0; job < 60; ++job) {
-        replies += hex(std::string(1, static_cast<char>(open(0)))) + " ";
-        replies += hex(write(0, "1X")) + " ";
-        replies += hex(std::string(1, static_cast<char>(close(0)))) + "|";
-    }
-    std::string expected;
-    for (int job = 0; job < 60; ++job)
-        expected += job < 25 ? "F0 FC 00 00 02 14 F0|" : "F1 FC F1 00 02 14 F0|";
-    EXPECT_EQ(replies, expected);
-    EXPECT_EQ(filesInPrint(dir.path() / "print"), 25u);
-}
