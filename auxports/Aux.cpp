@@ -16,6 +16,7 @@
 #include "core/HostByteEscape.h"
 #include "core/IniKeys.h"
 #include "core/Logger.h"
+#include "core/Text.h"
 #include "platform/SerialPort.h"
 #include "platform/SharedFile.h"
 #include "platform/Texts.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr int kOpenAttempts = 5;
 constexpr uint8_t kReplyEnd = 0x14;
 constexpr uint8_t kCancelled = 0xF5;
+constexpr uint8_t kWriteFailed = 0xF1;
 
 // The per-port keys of [Aux] besides Name: what the port table reads and
 // what printing and Preset Print Config write. They move with their port
@@ -66,6 +68,33 @@ bool fileExists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);
 }
+
+// A spool file: what openAux makes in the print folder, a name ending in
+// ".txt" (in any case: on Windows "A.TXT" is that file).
+bool isSpoolFile(const fs::path& path) { return sameTextIgnoringCase(path.extension().string(), ".txt"); }
+
+struct SpoolUsage {
+    uint64_t files = 0;
+    uint64_t bytes = 0;
+};
+
+// The spool files of the print folder, but the one named except (the file
+// an open is about to replace).
+SpoolUsage spoolUsage(const std::string& folder, const std::string& except) {
+    SpoolUsage usage;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (!isSpoolFile(it->path()) || !it->is_regular_file(entryError)) continue;
+        if (it->path().filename() == except) continue;
+        ++usage.files;
+        const uintmax_t size = it->file_size(entryError);
+        if (!entryError) usage.bytes += size;
+    }
+    return usage;
+}
+
+std::string megabytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
 // Clears a read-only file's protection; true when it had some.
 bool makeWritable(const std::string& path) {
@@ -150,6 +179,8 @@ void TAux::initAuxNames() {
     preview_ = ini.read(inikey::preview);
     configDialog_ = ini.read(inikey::configdialog);
     defaultPrinter_ = ini.read(inikey::defaultprinter);
+    maxSpoolFiles_ = ini.read(inikey::maxspoolfiles);
+    maxSpoolMb_ = ini.read(inikey::maxspoolmb);
     // As the file holds it: the log tells of a count below zero.
     int count = ini.read(inikey::auxCount.asStored());
     log("initializing " + std::to_string(count) + " auxports");
@@ -241,7 +272,9 @@ void TAux::cleanupPrintFiles() {
     std::error_code ec;
     for (fs::directory_iterator it(printFolder_, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();
-        if (path.extension() != ".prt" || !it->is_regular_file(ec)) continue;
+        // Spool files are left by prints that failed, and by every print of
+        // a port other than "OUT DEFAULT" (kept for Re-Print).
+        if ((path.extension() != ".prt" && !isSpoolFile(path)) || !it->is_regular_file(ec)) continue;
         const auto modified = fs::last_write_time(path, ec);
         if (!ec && modified <= cutoff) fs::remove(path, ec);
     }
@@ -296,6 +329,12 @@ bool TAux::openAux(int port) {
     std::string name = names_[static_cast<size_t>(port)];
     const bool outDefault = name == OutDefaultName;
     if (name.empty()) name = "temp";
+    // The print file replaces its own spool file: that one does not count.
+    if (!spoolRoomFor(port, outDefault ? name + ".txt" : std::string())) {
+        p.writeFailed = true;
+        log("exiting OpenAux");
+        return false;
+    }
     int k = 0;
     bool opened = false;
     for (int attempt = 1; attempt <= kOpenAttempts && !opened; ++attempt) {
@@ -335,8 +374,40 @@ bool TAux::openAux(int port) {
         log(std::to_string(ec ? 0 : space.available) + " space remaining on disk");
         log(std::string(std::strerror(error)) + " : GetLastError code = " + std::to_string(error));
     }
+    p.writeFailed = !opened;
     log("exiting OpenAux");
     return opened;
+}
+
+bool TAux::spoolRoomFor(int port, const std::string& replaced) {
+    // What the open ports have spooled so far is in their files when they
+    // are counted.
+    for (TAuxPort& p : ports_)
+        if (p.spoolFile) std::fflush(p.spoolFile);
+    const SpoolUsage usage = spoolUsage(printFolder_, replaced);
+    spoolBytes_ = usage.bytes;
+    std::string why;
+    if (usage.files >= static_cast<uint64_t>(maxSpoolFiles_))
+        why = "the print folder holds " + std::to_string(usage.files) +
+              " spool files, the limit set by [Aux] maxspoolfiles is " + std::to_string(maxSpoolFiles_);
+    else if (usage.bytes >= maxSpoolBytes())
+        why = "the print folder's spool files take " + megabytes(usage.bytes) +
+              ", the limit set by [Aux] maxspoolmb is " + megabytes(maxSpoolBytes());
+    else
+        return true;
+    tracef(2, "TAux::openAux - port %d refused: %s", port, why.c_str());
+    log("port " + std::to_string(port) + " refused: " + why);
+    globals_.showErrorMessage("Unable to spool printer data: " + why);
+    return false;
+}
+
+void TAux::spoolLimitReached(TAuxPort& p) {
+    p.writeFailed = true;
+    const std::string why = "the print folder's spool files reached the limit set by [Aux] maxspoolmb, " +
+                            megabytes(maxSpoolBytes()) + "; the report is cut short";
+    trace(2, "TAux::output - " + p.spoolFileName + ": " + why);
+    log("stopped writing " + p.spoolFileName + ": " + why);
+    globals_.showErrorMessage("Unable to spool printer data: " + why);
 }
 
 // ---- writes ------------------------------------------------------------------------------------
@@ -391,7 +462,8 @@ int TAux::getAuxReturn(std::vector<uint8_t>& out) {
     const size_t start = out.size();
     const TAuxPort& p = *current();
     out.push_back(0xFC);  // the caller puts the session's lead-in here
-    out.push_back(cancel_ ? kCancelled : 0x00);
+    // A write whose data did not all reach the spool file failed.
+    out.push_back(cancel_ ? kCancelled : p.writeFailed ? kWriteFailed : 0x00);
     cancel_ = false;
     const uint32_t count = static_cast<uint32_t>(p.bytesTransferred);
     escapeHostByte(static_cast<uint8_t>(count >> 8), globals_.replyLeadIn, out);
@@ -592,6 +664,7 @@ void TAux::reset(int port) {
     }
     p.bytesTransferred = 0;
     p.readFlag = 0;
+    p.writeFailed = false;
     p.state = NEW_LINE;
     p.lastPageAdvance = -1;
     currentPort_ = -1;

@@ -126,6 +126,11 @@ public:
     bool configDialogOn() const { return configDialog_; }
     bool defaultPrinterOn() const { return defaultPrinter_; }
     int cleanupDays() const { return cleanupDays_; }
+    // The bounds of the print folder's spool files ([Aux] maxspoolfiles and
+    // maxspoolmb): an open that would go past either is refused, and a job
+    // stops spooling where its bytes would.
+    int maxSpoolFiles() const { return maxSpoolFiles_; }
+    uint64_t maxSpoolBytes() const { return static_cast<uint64_t>(maxSpoolMb_) << 20; }
     const std::string& printFolder() const { return printFolder_; }
     const std::string& iniPath() const { return iniPath_; }
 
@@ -141,6 +146,8 @@ private:
 
     // ---- ports (Aux.cpp) ------------------------------------------------------------
     bool openAux(int port);
+    bool spoolRoomFor(int port, const std::string& replaced);
+    void spoolLimitReached(TAuxPort& port);
     bool openPort(int port);
     void loadPortSettings(int port);
     void cleanupPrintFiles();
@@ -187,6 +194,11 @@ private:
     bool configDialog_ = true;
     bool defaultPrinter_ = true;
     int cleanupDays_ = 5;
+    int maxSpoolFiles_ = 1000;
+    int maxSpoolMb_ = 1024;
+    // The bytes of the print folder's spool files: counted at each open,
+    // then grown by every byte spooled, by any port.
+    uint64_t spoolBytes_ = 0;
     bool firstPageAdvance_ = false;
     bool keyinMode_ = false;
     bool cancel_ = false;

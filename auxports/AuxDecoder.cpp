@@ -42,8 +42,16 @@ bool TAux::output(uint8_t b) {
 }
 
 void TAux::spool(TAuxPort& p, uint8_t b) {
-    if (!p.spoolFile) return;
-    if (std::fputc(b, p.spoolFile) != EOF || p.writeFailed) return;
+    // After a failure nothing more is written: the report would have holes.
+    if (!p.spoolFile || p.writeFailed) return;
+    if (spoolBytes_ >= maxSpoolBytes()) {
+        spoolLimitReached(p);
+        return;
+    }
+    if (std::fputc(b, p.spoolFile) != EOF) {
+        ++spoolBytes_;
+        return;
+    }
     // Reported once a job: the host's data from here on is missing from the
     // report, and the operator must know before it is printed.
     p.writeFailed = true;

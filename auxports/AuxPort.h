@@ -38,8 +38,11 @@ struct TAuxPort {
     std::FILE* spoolFile = nullptr;
     int32_t bytesTransferred = 0;
     int32_t bytesRemaining = 0;
-    uint8_t readFlag = 0;      // 1: the current operation is a serial read
-    bool writeFailed = false;  // a spool write failed during this job
+    uint8_t readFlag = 0;  // 1: the current operation is a serial read
+    // The job's data is not all in its spool file: a write failed, the
+    // print folder's bounds stopped it, or it could not be opened. Its
+    // writes reply as failed until the port is opened again, closed or reset.
+    bool writeFailed = false;
 
     // Decoder.
     uint8_t state = NEW_LINE;

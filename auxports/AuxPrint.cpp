@@ -96,6 +96,7 @@ void TAux::closeAux(int port) {
         log(" aux file is invalid - close not possible!!");
     }
     p.spoolFile = nullptr;
+    p.writeFailed = false;
     endOperation();  // no operation is current after a close
     if (!wasOpen) {
         globals_.showInfoMessage("Unable to print..");

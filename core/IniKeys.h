@@ -87,6 +87,10 @@ constexpr IniKey<int> auxCount{kAux, "count", 0, {0, INT_MAX}};
 constexpr IniKey<bool> preview{kAux, "preview", false};
 constexpr IniKey<bool> configdialog{kAux, "configdialog", true};
 constexpr IniKey<bool> defaultprinter{kAux, "defaultprinter", true};
+// The most spool files print/ may hold and the most megabytes they may take
+// (a host must not fill the disk); a value below 1 gives the default.
+constexpr IniKey<int> maxspoolfiles{kAux, "maxspoolfiles", 1000, {1, INT_MAX, Outside::Default}};
+constexpr IniKey<int> maxspoolmb{kAux, "maxspoolmb", 1024, {1, INT_MAX, Outside::Default}};
 // The print preview's font.
 constexpr IniKey<std::string> previewFontname{kAux, "fontname", "Lucidia Console"};
 constexpr IniKey<int> previewFontsize{kAux, "fontsize", 10};

@@ -92,7 +92,7 @@ TEST_F(AuxTest, PortFonts) {
     EXPECT_EQ(aux->getPortFont(16), PrinterFont{});
 }
 
-TEST_F(AuxTest, CleanupDeletesOldPrtFilesOnly) {
+TEST_F(AuxTest, CleanupDeletesOldPrtAndSpoolFilesOnly) {
     set("cleanupdays", "2");
     const auto now = std::filesystem::file_time_type::clock::now();
     struct File {
@@ -100,8 +100,9 @@ TEST_F(AuxTest, CleanupDeletesOldPrtFilesOnly) {
         int ageHours;
         bool kept;
     };
-    const File files[] = {
-        {"old.prt", 72, false}, {"new.prt", 24, true}, {"old.txt", 72, true}, {"edge.prt", 49, false}};
+    const File files[] = {{"old.prt", 72, false},  {"new.prt", 24, true}, {"edge.prt", 49, false},
+                          {"old.txt", 72, false},  {"new.txt", 24, true}, {"OLD2.TXT", 72, false},
+                          {"edge.txt", 49, false}, {"old.log", 72, true}};
     for (const File& f : files) {
         const auto path = dir.path() / "print" / f.name;
         writeFileBytes(path.string(), "x");

@@ -160,7 +160,8 @@ TEST_F(AuxTest, SpoolWriteFailureIsShown) {
     TAuxPort& p = const_cast<TAuxPort&>(aux->port(0));
     std::fclose(p.spoolFile);
     p.spoolFile = std::fopen(p.spoolFileName.c_str(), "rb");
-    write(0, "1ABC");
+    // The host is told its data did not all reach the spool file.
+    EXPECT_EQ(hex(write(0, "1ABC")), "FC F1 00 04 14");
     EXPECT_TRUE(p.writeFailed);
     EXPECT_EQ(statusBar.messages.back().rfind("E:Unable to spool printer data: ", 0), 0u);
     EXPECT_NE(auxLog().find("error writing "), std::string::npos);

@@ -254,6 +254,17 @@ TEST(EndToEnd, AuxPortReportsArePrintedIntoAPdfAndSpooled) {
     EXPECT_NE(outcome.files[3].find("Print complete.."), std::string::npos) << outcome.files[3];
 }
 
+TEST(EndToEnd, AuxJobsPastTheSpoolFileBoundAreRefused) {
+    const std::string aux = "[Aux]\r\ncount=1\r\nconfigdialog=0\r\ndefaultprinter=0\r\nName0=REPORT\r\n";
+    const Outcome outcome = play("aux_bounds.vx", {}, aux,
+                                 {"print/REPORT998.txt", "print/REPORT999.txt", "Auxport.log"});
+    ASSERT_EQ(outcome.hostExit, 0) << report(outcome);
+    EXPECT_EQ(outcome.files[0], "X");  // the 1,000th spool file
+    EXPECT_EQ(outcome.files[1], "");   // no 1,001st
+    EXPECT_NE(outcome.files[2].find("port 0 refused: the print folder holds 1000 spool files"),
+              std::string::npos);
+}
+
 TEST(EndToEnd, DemoApplicationDrawsItsMenuAndFindsItOnTheScreen) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());

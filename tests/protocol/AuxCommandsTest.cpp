@@ -2,6 +2,9 @@
 // aux engine first, the replies, serial input and Ctrl+Break.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "Harness.h"
 #include "core/IniFile.h"
 #include "core/TempDir.h"
@@ -167,4 +170,30 @@ TEST(AuxCommands, CtrlBreakCancelsAnAuxOperation) {
     a.h.engine.handleDumbKeyin(key, TShiftState{false, false, true});
     EXPECT_EQ(hex(a.h.sent()), "FC F5 00 02 31 32 14");
     EXPECT_EQ(a.h.link.breaks.size(), 1u);
+}
+
+// A host that opens job after job: 2,000 jobs leave at most the spool file
+// bound ([Aux] maxspoolfiles, here 100) in the print folder, and every job
+// past it is refused and its data answered as a failed write.
+TEST(AuxCommands, TwoThousandJobsLeaveAtMostTheSpoolFileBound) {
+    AuxHarness a;
+    IniFile(a.dir.file("Korvid.ini")).writeInteger("Aux", "maxspoolfiles", 100);
+    a.h.engine.aux().initAuxNames();
+    for (int job = 0; job < 2000; ++job) {
+        a.h.feed(openPort(1) + writePort(1, "1X") + closePort(1));
+        ASSERT_EQ(hex(a.h.sent()), job < 100 ? "F0 14 FC 00 00 02 14 F0 14" : "F1 14 FC F1 00 02 14 F0 14")
+            << "job " << job;
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(a.dir.path() / "print")) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 100u);
+    EXPECT_EQ(a.spool("LABEL98.txt"), "X");
+    const std::string refusal =
+        "E:Unable to spool printer data: the print folder holds 100 spool files, "
+        "the limit set by [Aux] maxspoolfiles is 100";
+    EXPECT_NE(std::find(a.h.window.messages.begin(), a.h.window.messages.end(), refusal),
+              a.h.window.messages.end());
 }
