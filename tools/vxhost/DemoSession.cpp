@@ -415,7 +415,7 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
         // Started or refused, the reply is the same: Korvid's status bar
         // tells the operator which.
         return setMessage(!raw.empty() && uint8_t(raw[0]) == ACK_DONE
-                              ? "exeprog answered (Korvid's status bar says if it started)"
+                              ? "exeprog answered: see Korvid's status bar"
                               : "exeprog: xclock is not a program Korvid can start");
     case Purpose::PrintClose:
         --printPending_;
