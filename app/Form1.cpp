@@ -23,6 +23,7 @@
 
 #include "app/KeyinEdit.h"
 #include "app/Preform.h"
+#include "app/ProgramConsentDialog.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
@@ -352,7 +353,8 @@ void TForm1::createEngine(const IniFile& ini) {
                                  .window = this,
                                  .protocolConfig = this,
                                  .language = this,
-                                 .tasks = this};
+                                 .tasks = this,
+                                 .consent = programConsent()};
         auto engine = std::make_unique<TDIVuze>(
             ports, *globals_, auxFiles, services_.ipcSockets ? services_.ipcSockets : ownSockets_.get());
         engine->setShell(services_.shell ? services_.shell : shell_.get());
@@ -385,6 +387,12 @@ void TForm1::createEngine(const IniFile& ini) {
     protocol_->setOwnerWindow(terminal_);
     protocol_->displayScreen().setPainter(painter_.get());
     protocol_->displayScreen().setClipboard(clipboard_.get());
+}
+
+ProgramConsent* TForm1::programConsent() {
+    if (!consent_)
+        consent_ = new TProgramConsentDialog(this, [this](const std::string& text) { return qs(text); });
+    return consent_;
 }
 
 void TForm1::takeInstanceNumber(IniFile& ini) {

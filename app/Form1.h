@@ -36,6 +36,7 @@ class CodePage;
 class IniFile;
 class InstanceLock;
 class PrintService;
+class ProgramConsent;
 class QtPrintService;
 class QtSerialPort;
 class SerialPort;
@@ -52,6 +53,7 @@ class TEScreen;
 class TGlobals;
 class TScreenCanvasPainter;
 class TKeyinEdit;
+class TProgramConsentDialog;
 class TTerminalArea;
 class TimerFactory;
 struct TPaintMessage;
@@ -250,6 +252,8 @@ private:
     void readScreenFont(const IniFile& ini);
     void readTraceLevel(const IniFile& ini);
     void createEngine(const IniFile& ini);
+    // The question before a program the host asked for starts.
+    ProgramConsent* programConsent();
     void takeInstanceNumber(IniFile& ini);
     void countInstance();
     void resizeClient();
@@ -278,6 +282,7 @@ private:
     std::unique_ptr<Clock> ownClock_;
     std::unique_ptr<Clipboard> clipboard_;
     std::unique_ptr<Shell> shell_;
+    TProgramConsentDialog* consent_ = nullptr;  // exeprog's question; a child of the window
     std::unique_ptr<TScreenCanvasPainter> painter_;
     Keyboard* keyboard_ = nullptr;
     CodePage* codePage_ = nullptr;

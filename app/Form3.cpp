@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/SecurityPage.h"
 #include "core/IniKeys.h"
 #include "platform/qt/QtCanvas.h"
 
@@ -54,6 +55,8 @@ void TForm3::buildControls() {
     layout->addWidget(PageControl1);
     PageControl1->addTab(buildConnectionsPage(), QString());
     PageControl1->addTab(buildLocalPage(), QString());
+    SecuritySettings = new TSecurityPage(services_.fromAnsi, services_.toAnsi);
+    PageControl1->addTab(SecuritySettings, QString());
     auto* buttons = new QDialogButtonBox(this);
     OKBtn = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
     BitBtn2 = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
@@ -193,6 +196,7 @@ void TForm3::loadSettings() {
     opened_.lmrMode = LMRProtocolMode->isChecked();
     opened_.instanceLimit = InstanceLimit->value();
     opened_.traceLevel = traceLevel->value();
+    SecuritySettings->load(ini);
 }
 
 void TForm3::setTexts() {
@@ -200,6 +204,7 @@ void TForm3::setTexts() {
     setWindowTitle(text(13000));
     PageControl1->setTabText(0, text(13001));
     PageControl1->setTabText(1, text(13002));
+    PageControl1->setTabText(2, QStringLiteral("Security"));
     HostName->setToolTip(text(13003));
     HostPort->setToolTip(text(13004));
     AddHostBtn->setText(text(13005));
@@ -441,6 +446,7 @@ IniChanges TForm3::changesAgainst(const IniFile& ini) const {
     setting(inikey::lmrProtocolMode, LMRProtocolMode->isChecked(),
             LMRProtocolMode->isChecked() != opened_.lmrMode);
     setting(inikey::tracelevel, traceLevel->value(), traceLevel->value() != opened_.traceLevel);
+    SecuritySettings->addChanges(ini, changes);
     return changes;
 }
 

@@ -28,6 +28,7 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QWidget;
+class TSecurityPage;
 
 class TForm3 : public QDialog {
     Q_OBJECT
@@ -71,6 +72,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QWidget* ConnectionSettings = nullptr;
     QWidget* LocalSettings = nullptr;
+    TSecurityPage* SecuritySettings = nullptr;  // the programs the host may start
     QComboBox* HostName = nullptr;
     QComboBox* HostPort = nullptr;
     QPushButton* AddHostBtn = nullptr;

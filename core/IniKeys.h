@@ -22,6 +22,7 @@ constexpr std::string_view kProtocol = "Protocol";
 constexpr std::string_view kKeys = "keys";
 constexpr std::string_view kCustom = "custom";
 constexpr std::string_view kAux = "Aux";
+constexpr std::string_view kExeprog = "exeprog";
 
 // ---- [locale] ------------------------------------------------------------------------
 // The language loaded at start-up.
@@ -131,6 +132,15 @@ constexpr IniKeyFamily<std::string> printerFormName{kAux, "FormName", ""};
 // Not "DeviceName": that would be devicename, the port's preset printer,
 // which a print must leave as the operator set it.
 constexpr IniKeyFamily<std::string> printerLastDeviceName{kAux, "LastDeviceName", ""};
+
+// ---- [exeprog]: the programs a host may start -----------------------------------------
+// "ask" (the operator answers a question), "allow" (every program starts) or
+// "deny" (only the list starts); any other value is taken as "ask".
+constexpr IniKey<std::string> exeprogPolicy{kExeprog, "policy", "ask"};
+// allow0, allow1, ...: a program that starts without a question, written as
+// the host names it, optionally followed by a space and a pattern its
+// argument text must match.
+constexpr IniKeyFamily<std::string> exeprogAllow{kExeprog, "allow", ""};
 
 // ---- the section of a serial aux port, named after the port --------------------------
 constexpr IniSectionKey<std::string> serialPort{"Port", "COM1"};

@@ -134,6 +134,9 @@ protected:
     void suspendInput() { suspended_ = true; }
     void resumeInput();
     bool inputSuspended() const { return suspended_; }
+    // The suspended work was dropped with its session (called from
+    // clearSessionState): input goes on as it arrives, without resumeInput.
+    void dropSuspension() { suspended_ = false; }
     // A new session was asked for while a command ran: the interpreter
     // stops after that command.
     bool newSessionPending() const { return newSessionPending_; }

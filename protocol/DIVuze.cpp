@@ -15,6 +15,7 @@
 #include "keyin/KeyinEvents.h"
 #include "macros/Macros.h"
 #include "platform/KeyPosting.h"
+#include "platform/ProgramConsent.h"
 #include "platform/ProtocolConfigDialog.h"
 #include "platform/TaskPoster.h"
 #include "platform/Texts.h"
@@ -54,6 +55,7 @@ TDIVuze::TDIVuze(const TDIVuzePorts& ports, TGlobals& g, TAuxFiles auxFiles, Asy
 
 TDIVuze::~TDIVuze() {
     alive_.reset();  // a replay's posted task does nothing now
+    if (pendingStart_ && ports_.consent) ports_.consent->withdraw();
     aux_.reset();
     keyin_.reset();
     macros_.reset();
@@ -335,9 +337,19 @@ void TDIVuze::processMacroCmds(TCmdBuffer* buffer) {
         finishReplay();
         return;
     }
+    if (pendingStart_) {
+        // An exeprog of the macro waits for the operator: the answer goes
+        // on with the replay, and the host's bytes wait meanwhile.
+        suspendInput();
+        return;
+    }
     if (!postReplay()) {
-        // No window to go on from (a headless replay): the rest at once.
-        replaySlice(false);
+        // No window to go on from (a headless replay): the rest at once,
+        // up to a question to the operator.
+        if (!replaySlice(false) && pendingStart_) {
+            suspendInput();
+            return;
+        }
         finishReplay();
         return;
     }
@@ -373,7 +385,8 @@ bool TDIVuze::replaySlice(bool mayYield) {
             ended = true;
             break;
         }
-        processChar(b);  // an incomplete command at the end is simply left
+        processChar(b);            // an incomplete command at the end is simply left
+        if (pendingStart_) break;  // the operator's answer goes on with it
     }
     macroBuffer_ = nullptr;
     cmd_ = parked;
@@ -394,8 +407,9 @@ void TDIVuze::continueReplay() {
         // What the slice drew is painted once, after it.
         UpdatesHeld held(*escreen_);
         if (!replaySlice(true)) {
-            if (postReplay()) return;
-            replaySlice(false);
+            if (pendingStart_ || postReplay()) return;
+            // No window to go on from: the rest at once, up to a question.
+            if (!replaySlice(false) && pendingStart_) return;
         }
         finishReplay();
     }
@@ -546,6 +560,16 @@ void TDIVuze::resetKeyin() { keyin_->reset(); }
 
 void TDIVuze::clearSessionState() {
     trace(5, "TDIVuze::clearSessionState");
+    if (pendingStart_) {
+        // The host that asked is gone: its program does not start, the
+        // question goes away and the new session's bytes do not wait.
+        logger.AddTLn("TDIVuze::exeprog - the session ended before the operator answered; program " +
+                      pendingStart_->program + " not started");
+        pendingStart_.reset();
+        if (ports_.consent) ports_.consent->withdraw();
+        if (pendingMacro_) finishReplay();
+        dropSuspension();
+    }
     keyin_->reset();
     aux_->newSession();
     macros_->abandonDefinition();

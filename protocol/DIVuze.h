@@ -36,6 +36,7 @@ class Texts;
 class WindowControl;
 class WindowMessages;
 class PrintService;
+class ProgramConsent;
 class SerialPort;
 class Shell;
 class TIPC;
@@ -53,6 +54,7 @@ struct TDIVuzePorts {
     ProtocolConfigDialog* protocolConfig = nullptr;
     LanguageLoader* language = nullptr;  // setlocale
     TaskPoster* tasks = nullptr;         // macro replay slices
+    ProgramConsent* consent = nullptr;   // exeprog's question to the operator
 };
 
 class TDIVuze : public TZizede {
@@ -117,7 +119,11 @@ public:
     bool replayPending() const { return pendingMacro_ != nullptr; }
 
     // The program starter of exeprog (may be null: nothing can be started).
+    // Which programs start is Korvid.ini's [exeprog] policy (TExeprogPolicy);
+    // while the operator is asked, the host's later bytes wait, and the
+    // reply goes out with the answer.
     void setShell(Shell* shell) { shell_ = shell; }
+    bool programQuestionOpen() const { return pendingStart_ != nullptr; }
     // The IPC link's keyin notifications (null: nobody is told).
     void setKeyinEvents(KeyinEvents* events);
     // The printers and the serial device of the aux ports (either may be null).
@@ -251,6 +257,13 @@ private:
     uint8_t rtnterm();
     uint8_t setlmrsqlmode();
     uint8_t exeprog();
+    // exeprog's parts: the program started (the reply code), refused, or
+    // the operator asked (false when nobody can be asked).
+    uint8_t startProgram(const std::string& program, const std::string& arguments, const char* how);
+    void refuseProgram(const std::string& program, const std::string& arguments, const char* why);
+    bool askOperator(const std::string& program, const std::string& arguments);
+    void programAnswered(int answer);
+    std::string exeprogHost() const;
     uint8_t returnLocale();
     uint8_t nameValue();
     uint8_t capslockon();
@@ -282,6 +295,11 @@ private:
     // The macro a sliced replay has still to finish.
     std::unique_ptr<TCmdBuffer> pendingMacro_;
     std::chrono::microseconds replaySlice_ = ReplaySlice;
+    // The exeprog waiting for the operator's answer.
+    struct PendingStart {
+        std::string program, arguments;
+    };
+    std::unique_ptr<PendingStart> pendingStart_;
     // Posted tasks hold a weak reference: one that runs after the engine
     // is gone does nothing.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -11,6 +11,7 @@
 
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
+#include "core/HostLink.h"
 #include "core/Logger.h"
 #include "core/StringTable.h"
 #include "core/Text.h"
@@ -19,10 +20,12 @@
 #include "keyin/KeyinEvents.h"
 #include "macros/Macros.h"
 #include "platform/LanguageLoader.h"
+#include "platform/ProgramConsent.h"
 #include "platform/Shell.h"
 #include "platform/Texts.h"
 #include "platform/WindowMessages.h"
 #include "protocol/DIVuze.h"
+#include "protocol/ExeprogPolicy.h"
 #include "screen/EScreen.h"
 
 namespace {
@@ -333,20 +336,100 @@ uint8_t TDIVuze::exeprog() {
 
     uint8_t answer = 0xF0;
     if (!program.empty()) {
-        if (tracing(5)) trace(5, "TDIVuze::exeprog-executing program " + program + " " + arguments);
-        // The program is started directly with its argument text: nothing
-        // of the host's string reaches a command interpreter.
-        const int result = shell_ ? shell_->open(program, arguments) : Shell::OutOfMemory;
-        if (result <= 32) {
-            std::string text = ports_.texts ? ports_.texts->loadStr(exeprogMessage(result)) : "not found";
-            text += program;
-            trace(4, text);
-            globals.showErrorMessage(text);
-            if (result == Shell::BadFormat) answer = 0xF3;
+        // A program never starts without the operator's consent: given
+        // once in the list or by the policy, or now, to a question.
+        TExeprogPolicy::Reason reason = TExeprogPolicy::Reason::Policy;
+        switch (TExeprogPolicy(globals.iniPath).decide(program, arguments, &reason)) {
+        case TExeprogPolicy::Decision::Start:
+            answer = startProgram(program, arguments,
+                                  reason == TExeprogPolicy::Reason::List ? "listed" : "policy allow");
+            break;
+        case TExeprogPolicy::Decision::Refuse: refuseProgram(program, arguments, "policy deny"); break;
+        case TExeprogPolicy::Decision::Ask:
+            // The reply goes out with the answer; the host's later bytes
+            // wait for it.
+            if (askOperator(program, arguments)) return DONE;
+            refuseProgram(program, arguments, "nobody to ask");
+            break;
         }
     }
     acknowledge(answer);
     return DONE;
+}
+
+std::string TDIVuze::exeprogHost() const {
+    std::string host = connection ? connection->hostName() : std::string();
+    return host.empty() ? "(no host name)" : host;
+}
+
+uint8_t TDIVuze::startProgram(const std::string& program, const std::string& arguments, const char* how) {
+    if (tracing(5)) trace(5, "TDIVuze::exeprog-executing program " + program + " " + arguments);
+    if (tracing(2))
+        trace(2, "TDIVuze::exeprog - host " + exeprogHost() + " starts program " + program +
+                     " with arguments \"" + arguments + "\" (" + how + ")");
+    // The program is started directly with its argument text: nothing
+    // of the host's string reaches a command interpreter.
+    const int result = shell_ ? shell_->open(program, arguments) : Shell::OutOfMemory;
+    if (result > 32) return 0xF0;
+    std::string text = ports_.texts ? ports_.texts->loadStr(exeprogMessage(result)) : "not found";
+    text += program;
+    trace(4, text);
+    globals.showErrorMessage(text);
+    return result == Shell::BadFormat ? 0xF3 : 0xF0;
+}
+
+void TDIVuze::refuseProgram(const std::string& program, const std::string& arguments, const char* why) {
+    // Written whatever the trace level: the operator or an administrator
+    // finds every refused request in the log.
+    logger.AddTLn("TDIVuze::exeprog - refused (" + std::string(why) + "): host " + exeprogHost() +
+                  " asked to start program " + program + " with arguments \"" + arguments + "\"");
+    std::string text = ports_.texts ? ports_.texts->loadStr(exeprogMessage(Shell::AccessDenied))
+                                    : "not found";
+    globals.showErrorMessage(text + program);
+}
+
+bool TDIVuze::askOperator(const std::string& program, const std::string& arguments) {
+    if (!ports_.consent) return false;
+    std::weak_ptr<int> alive = alive_;
+    pendingStart_ = std::make_unique<PendingStart>(PendingStart{program, arguments});
+    const ProgramConsent::Question question{exeprogHost(), program, arguments};
+    if (!ports_.consent->ask(question, [this, alive](ProgramConsent::Answer a) {
+            if (!alive.expired()) programAnswered(static_cast<int>(a));
+        })) {
+        pendingStart_.reset();
+        return false;
+    }
+    if (tracing(2))
+        trace(2, "TDIVuze::exeprog - asking the operator: host " + question.host +
+                     " wants to start program " + program + " with arguments \"" + arguments + "\"");
+    suspendInput();
+    return true;
+}
+
+void TDIVuze::programAnswered(int answer) {
+    const std::unique_ptr<PendingStart> request = std::move(pendingStart_);
+    if (!request) return;
+    uint8_t code = 0xF0;
+    switch (static_cast<ProgramConsent::Answer>(answer)) {
+    case ProgramConsent::Answer::AlwaysAllow:
+        if (!TExeprogPolicy(globals.iniPath).remember(request->program, request->arguments))
+            logger.AddTLn("TDIVuze::exeprog - program " + request->program +
+                          " could not be added to the list in Korvid.ini");
+        code = startProgram(request->program, request->arguments, "always allowed by the operator");
+        break;
+    case ProgramConsent::Answer::AllowOnce:
+        code = startProgram(request->program, request->arguments, "allowed once by the operator");
+        break;
+    case ProgramConsent::Answer::Deny:
+        refuseProgram(request->program, request->arguments, "the operator said no");
+        break;
+    }
+    acknowledge(code);
+    // What waited: the rest of a macro replay, then the host's bytes.
+    if (pendingMacro_)
+        continueReplay();
+    else
+        resumeInput();
 }
 
 std::string TDIVuze::currentLocale() const {

@@ -165,8 +165,9 @@ bool startsWith(const std::vector<std::string>& all, const std::vector<std::stri
 }  // namespace
 
 // Each example works as written: Korvid connects to the host it names, the
-// settings dialog's OK keeps its hosts and the chosen one, and the
-// migration tool adds after its hosts and aux ports instead of over them.
+// settings dialog's OK keeps its hosts, the chosen one and the programs
+// allowed to start, and the migration tool adds after its hosts and aux
+// ports instead of over them.
 TEST(FilesOnDisk, EveryExampleSettingsFileOfTheManualWorksAsWritten) {
     const std::vector<std::string> examples = manualExamples();
     ASSERT_GE(examples.size(), 3u);
@@ -181,6 +182,8 @@ TEST(FilesOnDisk, EveryExampleSettingsFileOfTheManualWorksAsWritten) {
         const std::vector<std::string> hosts = entries(ini, "hosts", "hostname");
         const std::vector<std::string> ports = entries(ini, "hosts", "hostport");
         const std::vector<std::string> auxNames = entries(ini, "Aux", "Name");
+        const std::vector<std::string> allowed = entries(ini, "exeprog", "allow");
+        const std::string policy = ini.readString("exeprog", "policy", "ask");
 
         TForm1& f = s.start();
         EXPECT_EQ(f.host(), host);
@@ -196,6 +199,8 @@ TEST(FilesOnDisk, EveryExampleSettingsFileOfTheManualWorksAsWritten) {
         }
         EXPECT_EQ(entries(ini, "hosts", "hostname"), hosts);
         EXPECT_EQ(entries(ini, "hosts", "hostport"), ports);
+        EXPECT_EQ(entries(ini, "exeprog", "allow"), allowed);
+        EXPECT_EQ(ini.readString("exeprog", "policy", "ask"), policy);
         EXPECT_EQ(
             ini.readString("hosts", "hostname" + std::to_string(ini.readInteger("default", "hostnum", -1)),
                            "<none>"),

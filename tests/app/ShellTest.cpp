@@ -7,6 +7,8 @@
 #include <string>
 
 #include "AppSession.h"
+#include "core/IniFile.h"
+#include "core/IniKeys.h"
 #include "core/TempDir.h"
 #include "platform/qt/QtShell.h"
 
@@ -68,6 +70,8 @@ TEST(ShellTest, ExeprogOfAFileThatIsNoProgramAnswersF3) {
     TempDir dir;
     const std::string path = programFile(dir, "report", "hello there\n");
     ConnectedSession c;
+    // Started without a question, as a host that relies on exeprog expects.
+    IniFile((c.s.base / "Korvid.ini").string()).write(inikey::exeprogPolicy, "allow");
     c.host(
         "\xFC"
         "K" +

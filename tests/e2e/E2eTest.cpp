@@ -293,6 +293,97 @@ TEST(EndToEnd, DemoApplicationDrawsItsMenuAndFindsItOnTheScreen) {
     EXPECT_NE(outcome.hostOutput.find("screen check OK"), std::string::npos) << report(outcome);
 }
 
+namespace {
+
+// Plays script with the [exeprog] section given, waits until the base
+// folder holds the file wanted (a program the host started made it) or
+// the trace log the text wanted, then stops both programs. Returns what
+// happened and the base folder's files asked for.
+struct ExeprogOutcome {
+    Outcome outcome;
+    bool wantedSeen = false;
+    std::vector<bool> exists;
+};
+ExeprogOutcome playExeprog(const std::string& script, const std::string& exeprogSection,
+                           const std::string& wantedFile, const std::string& wantedLogText,
+                           const std::vector<std::string>& files) {
+    ExeprogOutcome r;
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        ADD_FAILURE() << "no temporary folder";
+        return r;
+    }
+    QProcess host;
+    const QByteArray port = startHost(
+        host, home,
+        {QStringLiteral("--script"), QStringLiteral(E2E_SCRIPTS "/") + QString::fromStdString(script),
+         QStringLiteral("--verbose")});
+    if (port.isEmpty()) return r;
+    QProcess korvid;
+    startKorvid(korvid, home, port, {"-l"}, exeprogSection);
+    QElapsedTimer clock;
+    clock.start();
+    while (!r.wantedSeen && korvid.state() == QProcess::Running && clock.elapsed() < kScriptLimitMs) {
+        korvid.waitForFinished(100);
+        r.outcome.korvidOutput += korvid.readAll().toStdString();
+        if (!wantedFile.empty())
+            r.wantedSeen = QFile::exists(home.filePath(QString::fromStdString(wantedFile)));
+        if (!wantedLogText.empty())
+            r.wantedSeen = readAll(home.filePath(QStringLiteral("VX32.log"))).find(wantedLogText) !=
+                           std::string::npos;
+    }
+    stop(korvid);
+    host.waitForFinished(60000);
+    stop(host);
+    r.outcome.hostOutput = host.readAll().toStdString();
+    r.outcome.hostExit = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    r.outcome.korvidOutput += korvid.readAll().toStdString();
+    r.outcome.traceLog = readAll(home.filePath(QStringLiteral("VX32.log")));
+    for (const auto& name : files)
+        r.exists.push_back(QFile::exists(home.filePath(QString::fromStdString(name))));
+    return r;
+}
+
+}  // namespace
+
+// A hostile host's exeprog starts nothing without the operator's yes: the
+// question opens, the program does not start and the host hears nothing.
+TEST(EndToEnd, AHostsProgramWaitsForTheOperatorsYes) {
+    const ExeprogOutcome r = playExeprog("exeprog_ask.vx", "", "", "TDIVuze::exeprog - asking the operator",
+                                         {"started_without_consent"});
+    ASSERT_TRUE(r.wantedSeen) << "no question in the trace log\n" << r.outcome.traceLog << report(r.outcome);
+    EXPECT_EQ(r.outcome.hostExit, 0) << report(r.outcome);
+    EXPECT_FALSE(r.exists[0]) << "the program started without a yes";
+    EXPECT_NE(r.outcome.traceLog.find("host 127.0.0.1 wants to start program touch"), std::string::npos)
+        << r.outcome.traceLog;
+    EXPECT_EQ(r.outcome.traceLog.find(dumpLine("\xF0\x14")), std::string::npos) << "a reply went out\n"
+                                                                                << r.outcome.traceLog;
+}
+
+// policy=deny starts only the listed program; policy=allow starts what the
+// host asks for, as hosts that rely on it expect.
+TEST(EndToEnd, TheExeprogPolicyStartsTheListedOrEveryProgram) {
+    const ExeprogOutcome deny = playExeprog("exeprog_policy.vx",
+                                            "[exeprog]\r\npolicy=deny\r\nallow0=touch listed_program\r\n",
+                                            "listed_program", "", {"refused_program"});
+    EXPECT_TRUE(deny.wantedSeen) << report(deny.outcome) << deny.outcome.traceLog;
+    EXPECT_EQ(deny.outcome.hostExit, 0) << report(deny.outcome);
+    EXPECT_FALSE(deny.exists[0]);
+    EXPECT_NE(
+        deny.outcome.traceLog.find("refused (policy deny): host 127.0.0.1 asked to start program touch"),
+        std::string::npos)
+        << deny.outcome.traceLog;
+
+    const ExeprogOutcome allow = playExeprog("exeprog_policy.vx", "[exeprog]\r\npolicy=allow\r\n",
+                                             "listed_program", "", {});
+    EXPECT_TRUE(allow.wantedSeen) << report(allow.outcome) << allow.outcome.traceLog;
+    EXPECT_EQ(allow.outcome.hostExit, 0) << report(allow.outcome);
+    EXPECT_NE(
+        allow.outcome.traceLog.find("starts program touch with arguments \"refused_program\" (policy allow)"),
+        std::string::npos)
+        << allow.outcome.traceLog;
+}
+
 #ifdef KORVIDCTL_PROGRAM
 namespace {
 

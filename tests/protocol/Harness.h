@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -57,9 +58,9 @@ inline std::string stateDump(const TEScreen& s) {
     return out + dumpState(s) + "\n";
 }
 
-// The aux engine's folder for the harnesses of a test program (no
-// Korvid.ini, an empty print folder, the aux log), removed at exit, so
-// that the operator's own configuration plays no part.
+// The aux engine's folder for the harnesses of a test program (an empty
+// print folder, the aux log), removed at exit, so that the operator's own
+// configuration plays no part.
 struct HarnessFolder {
     HarnessFolder() {
         std::random_device rd;
@@ -72,9 +73,24 @@ struct HarnessFolder {
     }
     std::string path;
 };
-inline TAuxFiles harnessAuxFiles() {
+inline HarnessFolder& harnessFolder() {
     static HarnessFolder folder;
+    return folder;
+}
+inline TAuxFiles harnessAuxFiles() {
+    const HarnessFolder& folder = harnessFolder();
     return TAuxFiles{folder.path, folder.path + "/Auxport.log"};
+}
+// The harnesses' Korvid.ini: [exeprog] policy=allow and nothing else, so
+// that exeprog starts what the host names (on the fake shell) and every
+// other key reads its default. Tests of the policy use files of their own.
+inline std::string harnessIni() {
+    static const std::string path = [] {
+        const std::string p = harnessFolder().path + "/Korvid.ini";
+        std::ofstream(p, std::ios::binary) << "[exeprog]\npolicy=allow\n";
+        return p;
+    }();
+    return path;
 }
 
 class Harness {
@@ -84,6 +100,7 @@ public:
     explicit Harness(TAuxFiles auxFiles) : engine{window.ports(), globals, std::move(auxFiles)} { attach(); }
 
     void attach() {
+        globals.iniPath = harnessIni();
         globals.connection = &link;
         engine.setConnection(&link);
         engine.setShell(&shell);

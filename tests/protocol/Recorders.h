@@ -10,6 +10,7 @@
 #include "core/HostLink.h"
 #include "fakes/FakeKeyPosting.h"
 #include "fakes/FakeLanguageLoader.h"
+#include "fakes/FakeProgramConsent.h"
 #include "fakes/FakeProtocolConfigDialog.h"
 #include "fakes/FakeStatusDisplay.h"
 #include "fakes/FakeTaskPoster.h"
@@ -32,9 +33,11 @@ public:
         return secondKind ? 1 : 2;
     }
     std::string lastErrorText() const override { return "10054 connection reset"; }
+    std::string hostName() const override { return host; }
 
     bool connected = true;
     bool failSends = false;
+    std::string host;
     int sends = 0;
     std::vector<uint8_t> sent;
     std::vector<bool> breaks;
@@ -42,7 +45,7 @@ public:
 
 // The main window as the VX+ engine and its globals see it: one recording
 // fake per port, each read by its own fields (window.messages,
-// window.posted, window.keys, window.runTasks()).
+// window.posted, window.keys, window.runTasks(), window.questions).
 struct EngineWindow : FakeTexts,
                       FakeStatusDisplay,
                       FakeWindowMessages,
@@ -50,7 +53,8 @@ struct EngineWindow : FakeTexts,
                       FakeWindowControl,
                       FakeProtocolConfigDialog,
                       FakeLanguageLoader,
-                      FakeTaskPoster {
+                      FakeTaskPoster,
+                      FakeProgramConsent {
     TDIVuzePorts ports() {
         return TDIVuzePorts{.texts = this,
                             .messages = this,
@@ -58,6 +62,7 @@ struct EngineWindow : FakeTexts,
                             .window = this,
                             .protocolConfig = this,
                             .language = this,
-                            .tasks = this};
+                            .tasks = this,
+                            .consent = this};
     }
 };

@@ -107,7 +107,7 @@ TEST(DemoSession, ChecksItsScreenReadBackAndReportsOnTheStatusLine) {
     const Bytes again = ok.receive("3");
     EXPECT_NE(ok.statusText().find("| reading the screen back"), std::string::npos) << ok.statusText();
     answerReadBack(ok, again);
-    EXPECT_NE(ok.statusText().find("check OK  | screen read back: 13 rows, cursor, as drawn"),
+    EXPECT_NE(ok.statusText().find("check OK  | screen read back: 14 rows, cursor, as drawn"),
               std::string::npos)
         << ok.statusText();
 
@@ -134,7 +134,7 @@ TEST(DemoSession, KeysShowTheSecondPageAndOpenAndCloseTheHelpWindow) {
     demo.receive(" ");
 
     const Bytes help = demo.receive("2");
-    EXPECT_EQ(help.rfind(vx.winopen(4, 8, 22, 72, 0x1F, 5), 0), 0u);
+    EXPECT_EQ(help.rfind(vx.winopen(3, 8, 22, 72, 0x1F, 5), 0), 0u);
     const Bytes acked = demo.receive(kAck);
     EXPECT_NE(demo.statusText().find("help window opened"), std::string::npos);
     EXPECT_TRUE(contains(acked, Bytes("\xFC\x3B", 2)));
@@ -244,4 +244,18 @@ TEST(DemoSession, PrintsAReportOnAuxPortZero) {
     demo.receive("7");
     demo.receive(kNak);
     EXPECT_TRUE(contains(demo.statusText(), "aux port 0 refused")) << demo.statusText();
+}
+
+TEST(DemoSession, AsksTheTerminalToStartAProgram) {
+    DemoSession demo;
+    demo.start("DIVUZE");
+    answerReadBack(demo, demo.receive(kNak));
+    const Bytes out = demo.receive("8");
+    EXPECT_EQ(out.rfind(Bytes("\xFC\x4B", 2) + "xclock -digital" + Bytes(1, '\0'), 0), 0u);
+    EXPECT_TRUE(contains(demo.statusText(), "asked Korvid to start xclock")) << demo.statusText();
+    EXPECT_EQ(demo.receive("8"), "");                     // one request at a time
+    for (int i = 0; i < 100; ++i) demo.tick("10:30:00");  // the operator may take long
+    demo.receive(kAck);
+    EXPECT_TRUE(contains(demo.statusText(), "exeprog answered")) << demo.statusText();
+    EXPECT_FALSE(demo.receive("8").empty());  // and may be asked again
 }

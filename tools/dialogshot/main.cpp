@@ -1,19 +1,23 @@
-// dialogshot: draws every page of the two configuration dialogs, with the
-// English texts of Korvid.ENU and a sample configuration, into PNG files
-// for the manual. Runs without a display (QT_QPA_PLATFORM=offscreen).
+// dialogshot: draws every page of the two configuration dialogs and the
+// question before a program the host asked for starts, with the English
+// texts of Korvid.ENU and a sample configuration, into PNG files for the
+// manual. Runs without a display (QT_QPA_PLATFORM=offscreen).
 //
 //   dialogshot LANGUAGE_FILE OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "app/Form3.h"
+#include "app/ProgramConsentDialog.h"
 #include "app/ProtocolConfigForm.h"
 #include "core/Globals.h"
 #include "core/StringTable.h"
@@ -24,7 +28,8 @@ namespace {
 const char* const kSample =
     "[default]\nhostnum=1\nautoconnect=1\nreconnect=1\ninstancelimit=2\ntracelevel=2\n"
     "[hosts]\ncount=2\nhostname0=localhost\nhostport0=23\nhostname1=orders.example.com\nhostport1=2323\n"
-    "[Aux]\ncount=2\nName0=LABELS\nName1=REPORTS\ncleanupdays=5\ndefaultprinter=1\n";
+    "[Aux]\ncount=2\nName0=LABELS\nName1=REPORTS\ncleanupdays=5\ndefaultprinter=1\n"
+    "[exeprog]\npolicy=ask\nallow0=xclock\nallow1=viewer *.pdf\n";
 
 // Saves each page of the dialog's tab control as NAME-N.png.
 bool shoot(QDialog& dialog, QTabWidget* pages, const QString& folder, const QString& name) {
@@ -79,5 +84,17 @@ int main(int argc, char* argv[]) {
     TprotocolConfigForm protocol(ini, protocolServices);
     protocol.AuxPortList->setCurrentRow(1);
     ok = shoot(protocol, protocol.PageControl, folder, QStringLiteral("protocol-config")) && ok;
+
+    // The question before a program the host asked for starts.
+    std::unique_ptr<QMessageBox> question(
+        TProgramConsentDialog::buildBox(nullptr, QStringLiteral("orders.example.com"),
+                                        QStringLiteral("viewer"), QStringLiteral("report.pdf")));
+    question->show();
+    QApplication::processEvents();
+    const QString questionFile = folder + QStringLiteral("/exeprog-question.png");
+    if (!question->grab().save(questionFile)) {
+        std::fprintf(stderr, "dialogshot: cannot write %s\n", qPrintable(questionFile));
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

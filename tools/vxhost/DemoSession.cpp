@@ -38,10 +38,15 @@ struct MenuItem {
     const char* text;
 };
 constexpr MenuItem kMenuItems[] = {
-    {'1', "Second page: colours, graphics"}, {'2', "Help window over the menu"},
-    {'3', "Read the screen back, check it"}, {'4', "Redraw the menu from its macro"},
-    {'5', "Trip through ITC mode and back"}, {'6', "Order entry: fields kept locally"},
-    {'7', "Print a report on aux port 0"},   {'Q', "Drop the line"},
+    {'1', "Second page: colours, graphics"},
+    {'2', "Help window over the menu"},
+    {'3', "Read the screen back, check it"},
+    {'4', "Redraw the menu from its macro"},
+    {'5', "Trip through ITC mode and back"},
+    {'6', "Order entry: fields kept locally"},
+    {'7', "Print a report on aux port 0"},
+    {'8', "Ask to start a program (xclock)"},
+    {'Q', "Drop the line"},
 };
 
 const char* const kHelpLines[] = {
@@ -54,6 +59,7 @@ const char* const kHelpLines[] = {
     "5  switch to ITC mode (ESC lead-in), check, back to LMR",
     "6  an order form: the terminal edits each field itself",
     "7  print a two-page report on aux port 0 ([Aux] Name0)",
+    "8  ask Korvid to start xclock: Korvid asks you first",
     "Q  the host drops the line",
     "",
     "The status line shows the time, the terminal type the",
@@ -254,6 +260,18 @@ Bytes DemoSession::printReport() {
     return out + setMessage("printing a report on aux port 0");
 }
 
+// A harmless program; Korvid asks its operator before it starts it, unless
+// [exeprog] of Korvid.ini says otherwise.
+Bytes DemoSession::startProgram() {
+    if (programPending_) return {};
+    Bytes out = vx_.command(0x4B, Bytes("xclock -digital") + Bytes(1, '\0'));  // exeprog
+    Expected answer{true, 0, VxMode::LMR, Purpose::Program};
+    answer.ticksLeft = 24 * 3600;  // the operator takes the time it takes
+    expected_.push_back(answer);
+    programPending_ = true;
+    return out + setMessage("asked Korvid to start xclock -digital");
+}
+
 Bytes DemoSession::statusLine() {
     // 78 characters: " 15:42:07 DIVUZE  check OK  | menu replayed from macro MAINMENU (2)"
     std::string text = " " + clock_ + " " + terminalType_ + "  " + checkResult_;
@@ -299,6 +317,10 @@ Bytes DemoSession::expire(const Expected& expected) {
     case Purpose::PrintClose:
         --printPending_;
         message_ = "no reply from aux port 0";
+        return {};
+    case Purpose::Program:
+        programPending_ = false;
+        message_ = "no reply to exeprog";
         return {};
     case Purpose::CheckLine:
     case Purpose::CheckCursor:
@@ -388,6 +410,13 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
                               ? "aux write cancelled by the operator"
                               : "report of " + std::to_string(count) + " bytes written to aux port 0");
     }
+    case Purpose::Program:
+        programPending_ = false;
+        // Started or refused, the reply is the same: Korvid's status bar
+        // tells the operator which.
+        return setMessage(!raw.empty() && uint8_t(raw[0]) == ACK_DONE
+                              ? "exeprog answered: see Korvid's status bar"
+                              : "exeprog: xclock is not a program Korvid can start");
     case Purpose::PrintClose:
         --printPending_;
         return setMessage(!raw.empty() && uint8_t(raw[0]) == ACK_DONE
@@ -479,6 +508,7 @@ Bytes DemoSession::key(uint8_t ch) {
     case '5': return itcTrip();
     case '6': return orderForm();
     case '7': return printReport();
+    case '8': return startProgram();
     case 'q':
     case 'Q': wantsClose_ = true; return setMessage("dropping the line. Goodbye.");
     case '\r':

@@ -86,7 +86,8 @@ private:
         Field,
         PrintOpen,
         PrintWrite,
-        PrintClose
+        PrintClose,
+        Program
     };
     struct Expected {
         bool ack;      // 0xF0/0xF1 0x14; otherwise lead-in, data, 0x14
@@ -112,6 +113,9 @@ private:
     Bytes readBack();
     Bytes itcTrip();
     Bytes printReport();
+    // Asks the terminal to start a harmless program (exeprog): Korvid asks
+    // its operator first.
+    Bytes startProgram();
     Bytes reportData() const;
     Bytes statusLine();
     // The order-entry form (DemoOrder.cpp).
@@ -149,6 +153,7 @@ private:
     int itcPending_ = 0;
     std::vector<std::string> itcFailures_;
     int printPending_ = 0;
+    bool programPending_ = false;
 
     int orderField_ = -1;
     std::array<std::string, kOrderFields> orderValues_;
