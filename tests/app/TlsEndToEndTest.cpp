@@ -181,9 +181,11 @@ protected:
         ASSERT_FALSE(port.empty()) << host.readAll().toStdString();
     }
     // The window, trusting the test's authority; pins are added to the file.
-    void startKorvid(const std::string& target, const std::string& pins = {}) {
-        s.writeIni("[default]\r\nautoconnect=1\r\n[tls]\r\ncafile=" + pki_->path("ca.pem").toStdString() +
-                   "\r\n" + (pins.empty() ? std::string() : "[tlspins]\r\n" + pins + "\r\n"));
+    // cafile: the authorities file; empty: the test's authority.
+    void startKorvid(const std::string& target, const std::string& pins = {}, QString cafile = {}) {
+        if (cafile.isEmpty()) cafile = pki_->path("ca.pem");
+        s.writeIni("[default]\r\nautoconnect=1\r\n[tls]\r\ncafile=" + cafile.toStdString() + "\r\n" +
+                   (pins.empty() ? std::string() : "[tlspins]\r\n" + pins + "\r\n"));
         s.realSockets = true;
         form = &s.start({QString::fromStdString("-c" + target)});
         form->show();
@@ -264,6 +266,18 @@ INSTANTIATE_TEST_SUITE_P(Certificates, TlsUntrusted,
                                            Untrusted{"expired", "expired", "CN=Korvid Test CA"},
                                            Untrusted{"self", "self-signed", "CN=localhost"}),
                          [](const auto& info) { return std::string(info.param.certificate); });
+
+// The authorities file replaces the system's store: one that cannot be read
+// trusts nobody, and the question says why.
+TEST_F(TlsEndToEnd, AnAuthoritiesFileThatCannotBeReadTrustsNoCertificate) {
+    startHost("server");
+    Operator op("Cancel");
+    startKorvid("tls://localhost:" + port, {}, pki_->path("missing.pem"));
+    ASSERT_TRUE(failed()) << status();
+    ASSERT_EQ(op.questions.size(), 1u);
+    EXPECT_NE(op.questions[0].find("missing.pem holds no certificate that can be read"), std::string::npos)
+        << op.questions[0];
+}
 
 TEST_F(TlsEndToEnd, AnUnknownCertificateTrustedAlwaysIsPinnedAndNotAskedAgain) {
     startHost("self");
