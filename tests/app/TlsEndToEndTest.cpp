@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 #include "AppSession.h"
 #include "link/Connection.h"
@@ -228,6 +229,7 @@ struct Untrusted {
     const char* certificate;
     const char* problem;  // in the question
     const char* issuer;
+    friend void PrintTo(const Untrusted& c, std::ostream* os) { *os << c.certificate; }
 };
 
 class TlsUntrusted : public TlsEndToEnd, public ::testing::WithParamInterface<Untrusted> {};

@@ -4,6 +4,7 @@
 // the errors in words.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,7 @@ struct CertificateCase {
     size_t questions;
     std::string pinAfter;
     std::string errorWords;  // in the refusal, when refused
+    friend void PrintTo(const CertificateCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CertificateDecision : public SecureConnectionTest,
