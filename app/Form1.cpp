@@ -209,7 +209,7 @@ void TForm1::findHelp() {
 
 void TForm1::createConnection() {
     TLogger& log = globals_->logger();
-    connection_ = std::make_unique<TConnection>(TConnectionPorts{*this, *this, *this, *this}, &log,
+    connection_ = std::make_unique<TConnection>(TConnectionPorts{*this, *this, *this, *this, this}, &log,
                                                 services_.sockets ? *services_.sockets : *ownSockets_,
                                                 services_.timers ? *services_.timers : *ownTimers_);
     // Every connect, the automatic reconnect's included, starts the engine
@@ -318,9 +318,13 @@ void TForm1::readConnectionOptions(const IniFile& ini) {
     int hostnum = ini.read(inikey::hostnum);
     if (host_.empty()) {
         host_ = ini.read(inikey::hostname.at(hostnum));
-        port_ = ini.read(inikey::hostport.at(hostnum));
+        secure_ = ini.read(inikey::hosttls.at(hostnum));
+        port_ = ini.read(
+            inikey::hostport.at(hostnum).withDefault(secure_ ? TConnection::DefaultSecurePort : "23"));
     }
     connection_->setHost(host_, port_);
+    connection_->secure = secure_;
+    connection_->caFile = ini.read(inikey::tlsCafile);
 }
 
 void TForm1::readScreenFont(const IniFile& ini) {
@@ -432,11 +436,21 @@ void TForm1::processCommandLine(const QStringList& arguments) {
         std::string value = a.substr(2);
         switch (sw) {
         case 'c': {
+            // -ctls://host[:port]: telnet inside TLS, port 992 unless given.
+            static const std::string kTlsScheme = "tls://";
+            const bool secure = value.size() >= kTlsScheme.size() &&
+                                std::equal(kTlsScheme.begin(), kTlsScheme.end(), value.begin(),
+                                           [](char want, char got) {
+                                               return want == std::tolower(static_cast<unsigned char>(got));
+                                           });
+            if (secure) value = value.substr(kTlsScheme.size());
             std::size_t colon = value.find(':');
             std::string host = value.substr(0, colon);
             if (host.empty()) break;  // the configuration file gives host and port
             host_ = host;
-            port_ = colon == std::string::npos ? "23" : value.substr(colon + 1);
+            secure_ = secure;
+            port_ = colon == std::string::npos ? (secure ? TConnection::DefaultSecurePort : "23")
+                                               : value.substr(colon + 1);
             break;
         }
         case 'l':

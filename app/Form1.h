@@ -19,6 +19,7 @@
 #include "app/Language.h"
 #include "app/WindowFit.h"
 #include "platform/Canvas.h"
+#include "platform/CertificateTrust.h"
 #include "platform/DataArrival.h"
 #include "platform/KeyPosting.h"
 #include "platform/LanguageLoader.h"
@@ -104,7 +105,8 @@ class TForm1 : public QMainWindow,
                public WindowControl,
                public ProtocolConfigDialog,
                public LanguageLoader,
-               public TaskPoster {
+               public TaskPoster,
+               public CertificateTrust {
     Q_OBJECT
 public:
     explicit TForm1(const QStringList& arguments, TForm1Services services = {});
@@ -137,6 +139,11 @@ public:
     std::string currentLocale() const override;
     void useDefaultLocale() override;
     bool postTask(std::function<void()> task) override;  // TaskPoster
+    // CertificateTrust: pins in Korvid.ini's [tlspins], the question dialog.
+    std::string pinnedFingerprint(const std::string& host, const std::string& port) override;
+    bool pinFingerprint(const std::string& host, const std::string& port, const std::string& sha256) override;
+    Answer askAboutCertificate(const std::string& host, const std::string& port,
+                               const PeerCertificate& certificate) override;
 
     // Relabels every menu item in the language in use.
     void setMenuCaptions();
@@ -199,6 +206,7 @@ public:
     TKeyinEdit* keyinEdit() { return keyinEdit_; }
     const std::string& host() const { return host_; }
     const std::string& port() const { return port_; }
+    bool secureHost() const { return secure_; }
     const CanvasFont& screenFont() const { return screenFont_; }
     // The font the terminal is drawn in: the configured font, zoomed for
     // the session and made smaller where the window would not fit the
@@ -293,6 +301,7 @@ private:
     std::string host_;
     std::string port_ = "23";
     std::string autoLoginScript_;  // the -x switch, handed to the engine
+    bool secure_ = false;  // the host speaks telnet inside TLS
     std::unique_ptr<TConnection> connection_;
     std::string helpPath_;
     QLabel* statusLabel_ = nullptr;

@@ -277,7 +277,11 @@ void TForm1::showSettings() {
         if (dialog.hostChosen()) {
             host_ = dialog.chosenHost();
             port_ = dialog.chosenPort();
-            if (!connection_->isConnected() || host_ != connection_->host() || port_ != connection_->port()) {
+            const bool secureChanged = dialog.chosenSecure() != secure_;
+            secure_ = dialog.chosenSecure();
+            connection_->secure = secure_;
+            if (!connection_->isConnected() || host_ != connection_->host() || port_ != connection_->port() ||
+                secureChanged) {
                 connection_->reconnect = false;
                 connection_->connect(host_, port_);
                 protocol_->resetKeyin();

@@ -25,6 +25,9 @@
 
 namespace {
 
+// The host list entry's TLS flag, beside its origin.
+constexpr int kTlsRole = Qt::UserRole + 1;
+
 bool sameFont(const CanvasFont& a, const CanvasFont& b) {
     return a.face == b.face && a.pointSize == b.pointSize && a.bold == b.bold && a.charset == b.charset;
 }
@@ -83,6 +86,8 @@ QWidget* TForm3::buildConnectionsPage() {
     portLabel_->setBuddy(HostPort);
     hostForm->addRow(hostLabel_, HostName);
     hostForm->addRow(portLabel_, HostPort);
+    SecureHost = new QCheckBox;
+    hostForm->addRow(QString(), SecureHost);
     connections->addLayout(hostForm);
     auto* hostButtons = new QHBoxLayout;
     AddHostBtn = new QPushButton;
@@ -145,6 +150,7 @@ QWidget* TForm3::buildLocalPage() {
 // The buttons' actions and the keyboard's tab order through both pages.
 void TForm3::connectControls() {
     connect(HostName, &QComboBox::currentIndexChanged, this, [this](int index) { HostNameChange(index); });
+    connect(SecureHost, &QCheckBox::clicked, this, [this](bool checked) { SecureHostClick(checked); });
     connect(AddHostBtn, &QPushButton::clicked, this, [this] { AddHostBtnClick(); });
     connect(DelHostBtn, &QPushButton::clicked, this, [this] { DelHostBtnClick(); });
     connect(UseHostBtn, &QPushButton::clicked, this, [this] { UseHostBtnClick(); });
@@ -154,7 +160,8 @@ void TForm3::connectControls() {
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     setTabOrder(HostName, HostPort);
-    setTabOrder(HostPort, AddHostBtn);
+    setTabOrder(HostPort, SecureHost);
+    setTabOrder(SecureHost, AddHostBtn);
     setTabOrder(AddHostBtn, DelHostBtn);
     setTabOrder(DelHostBtn, UseHostBtn);
     setTabOrder(UseHostBtn, AutoConn);
@@ -175,11 +182,13 @@ void TForm3::loadSettings() {
         // Each entry remembers its position in the file, so that OK knows
         // which of the file's hosts the operator deleted.
         HostName->addItem(services_.fromAnsi(opened_.hosts[n].name), n);
+        HostName->setItemData(n, opened_.hosts[n].tls, kTlsRole);
         HostPort->addItem(services_.fromAnsi(opened_.hosts[n].port));
     }
     const int hostnum = ini.read(inikey::hostnum);
     HostName->setCurrentIndex(hostnum >= 0 && hostnum < hosts ? hostnum : (hosts > 0 ? 0 : -1));
     HostPort->setCurrentIndex(HostName->currentIndex());
+    HostNameChange(HostName->currentIndex());
     opened_.selected = HostName->currentIndex();
     LMRisDefaultProtocol->setChecked(ini.read(inikey::lmrIsDefaultProtocol));
     LMRProtocolMode->setChecked(ini.read(inikey::lmrProtocolMode));
@@ -231,12 +240,15 @@ void TForm3::setTexts() {
     BitBtn2->setText(text(13027));
     hostLabel_->setText(text(13028));
     portLabel_->setText(text(13029));
+    SecureHost->setText(text(13080));
+    SecureHost->setToolTip(text(13081));
     static_cast<QGroupBox*>(protocolGroup_)->setTitle(text(13035));
     OKBtn->setText(text(4000));
 }
 
 std::string TForm3::chosenHost() const { return services_.toAnsi(HostName->currentText().trimmed()); }
 std::string TForm3::chosenPort() const { return services_.toAnsi(HostPort->currentText().trimmed()); }
+bool TForm3::chosenSecure() const { return SecureHost->isChecked(); }
 
 int TForm3::originOf(int n) const {
     const QVariant origin = HostName->itemData(n);
@@ -245,10 +257,22 @@ int TForm3::originOf(int n) const {
 
 TForm3::Host TForm3::hostAt(int n) const {
     return {services_.toAnsi(HostName->itemText(n)),
-            services_.toAnsi(n < HostPort->count() ? HostPort->itemText(n) : QStringLiteral("23"))};
+            services_.toAnsi(n < HostPort->count() ? HostPort->itemText(n) : QStringLiteral("23")),
+            HostName->itemData(n, kTlsRole).toBool()};
 }
 
-void TForm3::HostNameChange(int index) { HostPort->setCurrentIndex(index); }
+void TForm3::HostNameChange(int index) {
+    HostPort->setCurrentIndex(index);
+    if (index >= 0) SecureHost->setChecked(HostName->itemData(index, kTlsRole).toBool());
+}
+
+// The box sets the selected host's flag while the host box shows that
+// host; for a name typed anew it only says how Add will add it.
+void TForm3::SecureHostClick(bool checked) {
+    const int index = HostName->currentIndex();
+    if (index >= 0 && HostName->currentText() == HostName->itemText(index))
+        HostName->setItemData(index, checked, kTlsRole);
+}
 
 void TForm3::AddHostBtnClick() {
     const QString host = HostName->currentText().trimmed();
@@ -262,11 +286,15 @@ void TForm3::AddHostBtnClick() {
     bool numeric = false;
     const int number = port.toInt(&numeric);
     if (!port.isEmpty() && (!numeric || number < 1 || number > 65535)) {
-        warn(QStringLiteral("The port must be a number from 1 to 65535 (23 when left empty)."));
+        warn(
+            QStringLiteral("The port must be a number from 1 to 65535 (23 when left empty, 992 for a "
+                           "secure host)."));
         return;
     }
-    HostPort->addItem(port.isEmpty() ? QStringLiteral("23") : port);
+    const bool secure = SecureHost->isChecked();
+    HostPort->addItem(port.isEmpty() ? (secure ? QStringLiteral("992") : QStringLiteral("23")) : port);
     HostName->addItem(host);
+    HostName->setItemData(HostName->count() - 1, secure, kTlsRole);
     HostName->setCurrentIndex(HostName->count() - 1);
     HostPort->setCurrentIndex(HostName->currentIndex());
 }
@@ -316,7 +344,8 @@ std::vector<TForm3::Host> TForm3::readHosts(const IniFile& ini) {
     std::vector<Host> hosts(static_cast<std::size_t>(ini.read(inikey::hostCount)));
     for (int n = 0; n < static_cast<int>(hosts.size()); ++n)
         hosts[static_cast<std::size_t>(n)] = {ini.read(inikey::hostname.at(n)),
-                                              ini.read(inikey::hostport.at(n))};
+                                              ini.read(inikey::hostport.at(n)),
+                                              ini.read(inikey::hosttls.at(n))};
     return hosts;
 }
 
@@ -389,7 +418,13 @@ TForm3::HostMerge TForm3::mergeHosts(const std::vector<Host>& inFile) const {
 
 IniChanges TForm3::changesAgainst(const IniFile& ini) const {
     const std::vector<Host> inFile = readHosts(ini);
-    const HostMerge merged = mergeHosts(inFile);
+    HostMerge merged = mergeHosts(inFile);
+    // Each host of the dialog's list is secure as the operator left it.
+    for (int n = 0; n < HostName->count(); ++n) {
+        const int at = merged.entryToList[static_cast<std::size_t>(n)];
+        if (at >= 0)
+            merged.hosts[static_cast<std::size_t>(at)].tls = HostName->itemData(n, kTlsRole).toBool();
+    }
     const std::vector<Host>& hosts = merged.hosts;
     const std::vector<int>& fileToList = merged.fileToList;
     const std::vector<int>& entryToList = merged.entryToList;
@@ -418,15 +453,22 @@ IniChanges TForm3::changesAgainst(const IniFile& ini) const {
     for (int n = 0; n < static_cast<int>(hosts.size()); ++n) {
         changes.write(inikey::hostname.at(n), hosts[static_cast<std::size_t>(n)].name);
         changes.write(inikey::hostport.at(n), hosts[static_cast<std::size_t>(n)].port);
+        // Written for secure hosts only: a plain host list stays as it was.
+        if (hosts[static_cast<std::size_t>(n)].tls)
+            changes.write(inikey::hosttls.at(n), true);
+        else if (ini.contains(inikey::hosttls.at(n)))
+            changes.deleteKey(inikey::hosttls.at(n));
     }
     // A shorter list leaves no entries behind, nor do earlier leftovers
     // past the end of the list.
     for (int n = static_cast<int>(hosts.size());; ++n) {
         const IniKey<std::string> name = inikey::hostname.at(n), port = inikey::hostport.at(n);
-        const bool hasName = ini.contains(name), hasPort = ini.contains(port);
-        if (static_cast<std::size_t>(n) >= inFile.size() && !hasName && !hasPort) break;
+        const IniKey<bool> tls = inikey::hosttls.at(n);
+        const bool hasName = ini.contains(name), hasPort = ini.contains(port), hasTls = ini.contains(tls);
+        if (static_cast<std::size_t>(n) >= inFile.size() && !hasName && !hasPort && !hasTls) break;
         if (hasName) changes.deleteKey(name);
         if (hasPort) changes.deleteKey(port);
+        if (hasTls) changes.deleteKey(tls);
     }
     changes.write(inikey::hostCount, static_cast<int>(hosts.size()));
     setting(inikey::autoconnect, AutoConn->isChecked(), AutoConn->isChecked() != opened_.autoconnect);

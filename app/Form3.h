@@ -57,10 +57,13 @@ public:
     bool hostChosen() const { return hostChosen_; }
     std::string chosenHost() const;
     std::string chosenPort() const;
+    // The chosen host speaks telnet inside TLS.
+    bool chosenSecure() const;
     const CanvasFont& screenFont() const { return font_; }
 
     // ---- event handlers, also driven by the tests ----------------------------
     void HostNameChange(int index);
+    void SecureHostClick(bool checked);
     void AddHostBtnClick();
     void DelHostBtnClick();
     void UseHostBtnClick();
@@ -75,6 +78,8 @@ public:
     TSecurityPage* SecuritySettings = nullptr;  // the programs the host may start
     QComboBox* HostName = nullptr;
     QComboBox* HostPort = nullptr;
+    // The host selected (or the one to add) speaks telnet inside TLS.
+    QCheckBox* SecureHost = nullptr;
     QPushButton* AddHostBtn = nullptr;
     QPushButton* DelHostBtn = nullptr;
     QPushButton* UseHostBtn = nullptr;
@@ -90,9 +95,11 @@ public:
     QPushButton* BitBtn2 = nullptr;
 
 private:
+    // A host is known by its name and port; tls is a setting of it.
     struct Host {
         std::string name, port;
-        bool operator==(const Host&) const = default;
+        bool tls = false;
+        bool operator==(const Host& other) const { return name == other.name && port == other.port; }
     };
     // The values the controls showed when the dialog opened: what differs
     // from them at OK is what the operator changed.

@@ -23,6 +23,10 @@ constexpr std::string_view kKeys = "keys";
 constexpr std::string_view kCustom = "custom";
 constexpr std::string_view kAux = "Aux";
 constexpr std::string_view kExeprog = "exeprog";
+constexpr std::string_view kTls = "tls";
+// One key per host whose certificate the operator trusts: "host:port" =
+// the certificate's SHA-256 fingerprint.
+constexpr std::string_view kTlsPins = "tlspins";
 
 // ---- [locale] ------------------------------------------------------------------------
 // The language loaded at start-up.
@@ -61,6 +65,12 @@ constexpr IniKey<std::string> sixteenBitValues{kDefault, "16bitValues", ""};
 constexpr IniKeyFamily<std::string> hostname{kHosts, "hostname", "localhost"};
 constexpr IniKeyFamily<std::string> hostport{kHosts, "hostport", "23"};
 constexpr IniKey<int> hostCount{kHosts, "count", 0, {0, INT_MAX}};
+// 1: the host speaks telnet inside TLS (its port then defaults to 992).
+constexpr IniKeyFamily<bool> hosttls{kHosts, "hosttls", false};
+
+// ---- [tls]: secure hosts -------------------------------------------------------------------
+// A PEM file of the certificate authorities to trust instead of the system's.
+constexpr IniKey<std::string> tlsCafile{kTls, "cafile", ""};
 
 // ---- [Protocol] ------------------------------------------------------------------------
 // 2 selects the VT100 engine, anything else the VX+ engine.

@@ -40,6 +40,18 @@ constexpr int kNotConnectedWords = 10117;
 constexpr int kUnexpectedError = 10118;
 constexpr int kNextAttempt = 10120;  // + seconds + kSeconds
 constexpr int kSeconds = 10121;
+// Secure (TLS) sessions.
+constexpr int kNoSecureSession = 10140;  // + address + kPortWord + port + kNoSecureHint
+constexpr int kNoSecureHint = 10141;
+constexpr int kTlsNotAvailable = 10142;
+constexpr int kCertificateOf = 10143;        // + host + kCertificateChanged + now + kTrustedWas + pin
+constexpr int kCertificateChanged = 10144;   // + fingerprint now
+constexpr int kTrustedWas = 10145;           // + fingerprint pinned
+constexpr int kNotTrusted = 10146;           // kCertificateOf + host + kNotTrusted + problem
+constexpr int kNotAskedOnReconnect = 10147;  // kCertificateOf + host + kNotAskedOnReconnect + problem
+constexpr int kSecureSuffix = 10148;         // after the host in the status line and caption
+constexpr int kSecureWord = 10150;           // after "on port N" while connecting
+constexpr int kClosedBeforeData = 10151;     // after kClosedByHost + host
 
 constexpr uint8_t kBreak = 243;  // telnet BRK
 constexpr uint8_t kSecondBreak = 0x1C;
@@ -66,8 +78,12 @@ TConnection::TConnection(TConnectionPorts ports, TLogger* logger, AsyncSocketFac
         dataAvailable(block, count);
     };
     telnet_->OnTermType = [](TTnCnx*) {};
-    if (AsyncSocket* socket = telnet_->socket())
+    if (AsyncSocket* socket = telnet_->socket()) {
         socket->onDnsLookupDone = [this](int error) { lookupDone(error); };
+        socket->onCertificate = [this](const PeerCertificate& certificate) {
+            certificateArrived(certificate);
+        };
+    }
     // The window stays responsive during the wait, so the operator may turn
     // reconnect off meanwhile; the wait then ends without a reconnect.
     if (reconnectTimer_)
@@ -120,6 +136,11 @@ void TConnection::connect(const std::string& host, const std::string& port) {
     }
     host_ = host;
     port_ = port;
+    ++attempt_;
+    attemptSecure_ = secure;
+    refusal_.clear();
+    refusalStopsReconnecting_ = false;
+    plainStart_ = false;
     if (onNewSession) onNewSession();
     ports_.status.showStatus(ports_.texts.loadStr(kConnectedTo) + host_);
     if (AsyncSocket* socket = telnet_->socket()) {
@@ -138,6 +159,9 @@ std::string TConnection::errorWords(int error) {
     case 0:
         words = closingHere_ ? ports_.texts.loadStr(kClosedHere)
                              : ports_.texts.loadStr(kClosedByHost) + host_;
+        // A secure host drops a plain terminal without a word: TLS hosts
+        // wait for the terminal to speak TLS first.
+        if (!closingHere_ && plainStart_) words += ports_.texts.loadStr(kClosedBeforeData);
         break;
     case WsaError::ConnectionRefused: words = ports_.texts.loadStr(kNothingListening) + where; break;
     case WsaError::HostNotFound: words = ports_.texts.loadStr(kNoSuchHost); break;
@@ -154,6 +178,11 @@ std::string TConnection::errorWords(int error) {
     case WsaError::AddressNotAvailable: words = ports_.texts.loadStr(kAddressNotAvailable) + address; break;
     case WsaError::NoBuffers: words = ports_.texts.loadStr(kNoBuffers); break;
     case WsaError::NotConnected: words = ports_.texts.loadStr(kNotConnectedWords); break;
+    case TlsError::HandshakeFailed:
+        words = ports_.texts.loadStr(kNoSecureSession) + where + ports_.texts.loadStr(kNoSecureHint);
+        break;
+    case TlsError::NotAvailable: words = ports_.texts.loadStr(kTlsNotAvailable); break;
+    case TlsError::CertificateRefused: words = refusal_; break;
     default: words = ports_.texts.loadStr(kUnexpectedError); break;
     }
     return ": " + words;
@@ -215,8 +244,108 @@ void TConnection::lookupDone(int error) {
     telnet_->Port = port_;
     telnet_->TermType = "DIVUZE";
     telnet_->LocalEcho = false;
-    ports_.status.showStatus("  Connecting to " + host_ + " on port " + port_);
-    telnet_->Connect();
+    telnet_->Secure = attemptSecure_;
+    telnet_->Tls.caFile = caFile;
+    ports_.status.showStatus("  Connecting to " + host_ + " on port " + port_ +
+                             (attemptSecure_ ? ports_.texts.loadStr(kSecureWord) : std::string()));
+    if (!telnet_->Connect() && attemptSecure_) {
+        // Never a plain session instead of the secure one asked for.
+        const int error = TlsError::NotAvailable;
+        addLn("Connection to " + host_ + " failed Err=" + std::to_string(error));
+        reconnecting_ = false;
+        ports_.status.showError(ports_.texts.loadStr(kConnectFailed) + std::to_string(error) +
+                                errorWords(error));
+        ports_.status.setConnectCaption(ports_.texts.loadStr(kConnectItem));
+    }
+}
+
+void TConnection::certificateArrived(const PeerCertificate& certificate) {
+    AsyncSocket* socket = telnet_->socket();
+    if (!socket || !attemptSecure_) return;
+    const std::string who = host_ + ":" + port_;
+    const std::string pin = ports_.trust ? ports_.trust->pinnedFingerprint(host_, port_) : std::string();
+    const auto trace = [this, &who, &certificate](const std::string& what) {
+        if (logger_)
+            logger_->TraceTLn(2, "TConnection::certificate of " + who + " (" + certificate.subject +
+                                     ", SHA-256 " + certificate.sha256 + "): " + what);
+    };
+    // A pin decides alone: the certificate the operator trusted, or none.
+    if (!pin.empty()) {
+        if (pin == certificate.sha256) {
+            trace("pinned, accepted");
+            socket->acceptCertificate(true);
+        } else {
+            trace("differs from the pinned " + pin + ", refused");
+            refuseCertificate(ports_.texts.loadStr(kCertificateOf) + host_ +
+                                  ports_.texts.loadStr(kCertificateChanged) + certificate.sha256 +
+                                  ports_.texts.loadStr(kTrustedWas) + pin,
+                              true);
+        }
+        return;
+    }
+    if (certificate.problem.empty()) {
+        trace("verified");
+        socket->acceptCertificate(true);
+        return;
+    }
+    const std::string once = who + " " + certificate.sha256;
+    // Nobody is asked while the line comes back on its own: the operator
+    // may be away, and a question per attempt would never end.
+    if (attemptIsReconnect_) {
+        if (once == trustedOnce_) {
+            trace("does not verify (" + certificate.problem + "), accepted once before for this host");
+            socket->acceptCertificate(true);
+        } else {
+            trace("does not verify (" + certificate.problem + "), refused during a reconnect");
+            refuseCertificate(ports_.texts.loadStr(kCertificateOf) + host_ +
+                                  ports_.texts.loadStr(kNotAskedOnReconnect) + certificate.problem,
+                              true);
+        }
+        return;
+    }
+    CertificateTrust::Answer answer = CertificateTrust::Answer::Cancel;
+    const unsigned attempt = attempt_;
+    if (ports_.trust) answer = ports_.trust->askAboutCertificate(host_, port_, certificate);
+    // The question may have waited in a dialog: the attempt may have ended
+    // or been replaced meanwhile.
+    if (attempt != attempt_ || telnet_->GetState() != AsyncSocket::State::Connecting) return;
+    switch (answer) {
+    case CertificateTrust::Answer::AlwaysTrust:
+        if (ports_.trust->pinFingerprint(host_, port_, certificate.sha256))
+            trace("does not verify (" + certificate.problem + "), trusted and pinned by the operator");
+        else
+            trace("does not verify (" + certificate.problem +
+                  "), trusted by the operator; the pin could not be saved");
+        trustedOnce_ = once;
+        socket->acceptCertificate(true);
+        break;
+    case CertificateTrust::Answer::ConnectOnce:
+        trace("does not verify (" + certificate.problem + "), accepted once by the operator");
+        trustedOnce_ = once;
+        socket->acceptCertificate(true);
+        break;
+    case CertificateTrust::Answer::Cancel:
+        trace("does not verify (" + certificate.problem + "), refused by the operator");
+        refuseCertificate(ports_.texts.loadStr(kCertificateOf) + host_ + ports_.texts.loadStr(kNotTrusted) +
+                              certificate.problem,
+                          true);
+        break;
+    }
+}
+
+void TConnection::refuseCertificate(const std::string& words, bool stopReconnecting) {
+    refusal_ = words;
+    refusalStopsReconnecting_ = stopReconnecting;
+    if (AsyncSocket* socket = telnet_->socket()) socket->acceptCertificate(false);
+}
+
+bool TConnection::isSecure() const {
+    const AsyncSocket* socket = telnet_->socket();
+    return attemptSecure_ && socket && socket->isSecure();
+}
+
+std::string TConnection::secureText() const {
+    return isSecure() && isConnected() ? ports_.texts.loadStr(kSecureSuffix) : std::string();
 }
 
 void TConnection::sessionConnected(uint16_t error) {
@@ -224,7 +353,14 @@ void TConnection::sessionConnected(uint16_t error) {
         const std::string message = ports_.texts.loadStr(kConnectFailed) + std::to_string(error) +
                                     errorWords(error);
         addLn("Connection to " + host_ + " failed Err=" + std::to_string(error));
-        if (retryAfterFailure(message)) return;
+        const AsyncSocket* socket = telnet_->socket();
+        if (attemptSecure_ && socket && !socket->lastErrorDetail().empty())
+            addLn("  " + socket->lastErrorDetail());
+        // A refused certificate is not tried again on its own.
+        if (!(error == TlsError::CertificateRefused && refusalStopsReconnecting_) &&
+            retryAfterFailure(message))
+            return;
+        reconnecting_ = false;
         ports_.status.showError(message);
         ports_.status.setConnectCaption(ports_.texts.loadStr(kConnectItem));
         return;
@@ -233,6 +369,7 @@ void TConnection::sessionConnected(uint16_t error) {
     attemptIsReconnect_ = false;
     reconnectDelay_ = ReconnectDelayMs;
     reconnectAttempts_ = 0;
+    plainStart_ = !attemptSecure_;
     telnet_->DoOption(TTnCnx::TELOPT_BINARY);
     telnet_->WillOption(TTnCnx::TELOPT_BINARY);
     telnet_->DoOption(TTnCnx::TELOPT_SGA);
@@ -241,8 +378,8 @@ void TConnection::sessionConnected(uint16_t error) {
         telnet_->WontOption(option);
         telnet_->DontOption(option);
     }
-    ports_.status.showStatus(ports_.texts.loadStr(kConnectedTo) + host_);
-    ports_.status.setCaption(CaptionPrefix + ports_.texts.loadStr(kCaptionHost) + host_);
+    ports_.status.showStatus(ports_.texts.loadStr(kConnectedTo) + host_ + secureText());
+    ports_.status.setCaption(CaptionPrefix + ports_.texts.loadStr(kCaptionHost) + host_ + secureText());
     ports_.status.setApplicationTitle(host_ + TitleSuffix);
     ports_.status.setConnectCaption(ports_.texts.loadStr(kDisconnectItem));
 }
@@ -267,6 +404,7 @@ void TConnection::sessionClosed(uint16_t error) {
 }
 
 void TConnection::dataAvailable(std::unique_ptr<uint8_t[]>& block, int count) {
+    plainStart_ = false;
     // The telnet layer's block becomes the received buffer as it is: the
     // bytes were copied once (out of the socket's read into it) and are
     // copied once more, into the engine's command buffer.
@@ -330,8 +468,8 @@ std::string TConnection::lastErrorText() const {
 
 void TConnection::refreshTexts() {
     if (isConnected()) {
-        ports_.status.showStatus(ports_.texts.loadStr(kConnectedTo) + host_);
-        ports_.status.setCaption(CaptionPrefix + ports_.texts.loadStr(kCaptionHost) + host_);
+        ports_.status.showStatus(ports_.texts.loadStr(kConnectedTo) + host_ + secureText());
+        ports_.status.setCaption(CaptionPrefix + ports_.texts.loadStr(kCaptionHost) + host_ + secureText());
     } else {
         ports_.status.showStatus(ports_.texts.loadStr(kNotConnected));
         ports_.status.setCaption(CaptionPrefix);

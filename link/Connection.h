@@ -15,6 +15,7 @@
 
 #include "core/HostLink.h"
 #include "platform/AsyncSocket.h"
+#include "platform/CertificateTrust.h"
 #include "platform/DataArrival.h"
 #include "platform/StatusDisplay.h"
 #include "platform/Texts.h"
@@ -26,12 +27,15 @@ class TLogger;
 class TTnCnx;
 
 // What the connection asks of the main window: its texts, the status bar
-// and captions, the posted reconnect, and the news that a block arrived.
+// and captions, the posted reconnect, the news that a block arrived, and
+// (for secure hosts) the pins and the operator's word on a certificate;
+// without trust, a certificate that does not verify is refused.
 struct TConnectionPorts {
     Texts& texts;
     StatusDisplay& status;
     WindowMessages& messages;
     DataArrival& dataArrival;
+    CertificateTrust* trust = nullptr;
 };
 
 class TConnection : public HostLink {
@@ -43,6 +47,7 @@ public:
     static constexpr int MaxReconnectDelayMs = 30000;
     static constexpr const char* CaptionPrefix = "Korvid VX+ ";
     static constexpr const char* TitleSuffix = " on Korvid";
+    static constexpr const char* DefaultSecurePort = "992";  // telnet over TLS
 
     // The telnet client's socket comes from the factory, the reconnect
     // delay's timer from the timer factory. The logger may be null.
@@ -111,6 +116,16 @@ public:
 
     bool autoconnect = false;  // connect at start-up
     bool reconnect = false;    // connect again after the session closes
+    // The next connect (and its reconnects) runs telnet inside TLS. The
+    // host's certificate must verify against the system's authorities (or
+    // those of caFile) and name the host, or match the fingerprint pinned
+    // for host and port; one that does not verify is put to the operator
+    // (never during an automatic reconnect); a pinned one that changed is
+    // refused.
+    bool secure = false;
+    std::string caFile;
+    // The session open, or being opened, is secure.
+    bool isSecure() const;
 
 private:
     void lookupDone(int error);
@@ -119,6 +134,11 @@ private:
     // Takes the telnet layer's block (DataBufferSize + 1 bytes, count of
     // them data) as the received buffer.
     void dataAvailable(std::unique_ptr<uint8_t[]>& block, int count);
+    // A secure connect's certificate: accepted or refused here.
+    void certificateArrived(const PeerCertificate& certificate);
+    void refuseCertificate(const std::string& words, bool stopReconnecting);
+    // The secure status suffix while the session is secure.
+    std::string secureText() const;
     void addLn(const std::string& text);
     // ": " and what an error number means, in the operator's words, with
     // the host, address and port it concerns.
@@ -144,4 +164,15 @@ private:
         false;  // close() or connect() is ending the session      // a lookup of ours is under way
     int reconnectDelay_ = ReconnectDelayMs;
     int reconnectAttempts_ = 0;
+    bool attemptSecure_ = false;  // the attempt under way (or the session) is secure
+    // Why the certificate was refused, in words, for the failed connect.
+    std::string refusal_;
+    bool refusalStopsReconnecting_ = false;
+    // "host:port fingerprint" the operator let through once: automatic
+    // reconnects to the same host may meet the same certificate again
+    // without a question; any other certificate is refused there.
+    std::string trustedOnce_;
+    unsigned attempt_ = 0;
+    bool plainStart_ = false;  // a plain session's host has sent nothing yet  // counts connect attempts, to
+                               // notice one replaced during a question
 };

@@ -15,8 +15,8 @@ TTnCnx::TTnCnx(AsyncSocketFactory& sockets) : socket_(sockets.createSocket()) {
 
 TTnCnx::~TTnCnx() = default;
 
-void TTnCnx::Connect() {
-    if (!socket_) return;
+bool TTnCnx::Connect() {
+    if (!socket_) return false;
     if (socket_->state() != AsyncSocket::State::Closed) socket_->close();
     // A command the last session left unfinished is not carried into the
     // new one: the new host's first bytes would be taken as its option
@@ -26,7 +26,10 @@ void TTnCnx::Connect() {
     inSubNegotiation_ = false;
     subOption_.clear();
     subOptionDropped_ = 0;
+    // Inside a secure session the telnet protocol runs unchanged.
+    if (Secure) return socket_->connectSecure(Host, Port, Tls);
     socket_->connect(Host, Port);
+    return true;
 }
 
 void TTnCnx::Close() {

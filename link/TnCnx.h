@@ -42,6 +42,8 @@ public:
     std::string Location = "TNCNX";
     std::string TermType = "VT100";
     bool LocalEcho = false;  // true while the host will not echo
+    bool Secure = false;     // telnet inside a TLS session
+    TlsSettings Tls;
     // Optional: receives a trace when host input had to be dropped.
     TLogger* Logger = nullptr;
 
@@ -62,8 +64,10 @@ public:
     std::function<void(TTnCnx* sender)> OnLocalEcho;
 
     // Closes an open socket first, then connects to Host on Port with the
-    // receive state cleared. The outcome arrives through OnSessionConnected.
-    void Connect();
+    // receive state cleared; over TLS with the Tls settings when Secure. The
+    // outcome arrives through OnSessionConnected. False, with nothing
+    // started, when there is no socket or it cannot make secure sessions.
+    bool Connect();
     void Close();
     bool IsConnected() const;
     AsyncSocket::State GetState() const;

@@ -51,6 +51,41 @@ constexpr int TryAgain = 11002;             // WSATRY_AGAIN
 constexpr int NoRecovery = 11003;           // WSANO_RECOVERY
 }  // namespace WsaError
 
+// Error numbers of a secure (TLS) session, beside the Winsock numbers above;
+// the first two are the numbers Windows (WinInet) gives these failures.
+namespace TlsError {
+// No secure session came about: the host does not speak TLS on that port,
+// has no protocol version in common (TLS 1.2 is the least accepted), or
+// broke the handshake off.
+constexpr int HandshakeFailed = 12157;  // ERROR_INTERNET_SECURITY_CHANNEL_ERROR
+// The owner refused the host's certificate (acceptCertificate(false)).
+constexpr int CertificateRefused = 12045;  // ERROR_INTERNET_INVALID_CA
+// This computer cannot make secure sessions (no TLS support installed).
+constexpr int NotAvailable = 12199;
+}  // namespace TlsError
+
+// What a secure connect checks the host against.
+struct TlsSettings {
+    // A PEM file of the certificate authorities to trust instead of the
+    // system's store; empty: the system's store.
+    std::string caFile;
+};
+
+// The certificate a host presented, as the operator is shown it.
+struct PeerCertificate {
+    std::string subject;     // "CN=host, O=organisation, ..."
+    std::string issuer;      // likewise
+    std::string validFrom;   // "YYYY-MM-DD hh:mm:ss UTC"
+    std::string validUntil;  // likewise
+    // The SHA-256 fingerprint of the certificate: 32 bytes as upper-case
+    // hexadecimal pairs joined by ':'.
+    std::string sha256;
+    // Why it does not verify, in words (several reasons joined by "; ");
+    // empty when it verifies against the trusted authorities and names the
+    // host.
+    std::string problem;
+};
+
 class AsyncSocket {
 public:
     enum class State {
@@ -81,6 +116,11 @@ public:
     std::function<void(int error)> onDataAvailable;
     // A listening socket has a connection waiting for accept().
     std::function<void(int error)> onSessionAvailable;
+    // A secure connect received the host's certificate, verified or not.
+    // The handshake waits (nothing reaches the owner, onSessionConnected is
+    // not raised) until the owner calls acceptCertificate(), from the
+    // handler or later.
+    std::function<void(const PeerCertificate& certificate)> onCertificate;
 
     // Starts an asynchronous lookup of a host name or address text; a lookup
     // still running is abandoned (its notification never comes).
@@ -94,6 +134,33 @@ public:
     // session first. A port that is not a number in 1..65535 fails with
     // InvalidArgument through onSessionConnected.
     virtual void connect(const std::string& host, const std::string& port) = 0;
+
+    // connect() with a TLS session over the TCP connection: TLS 1.2 at
+    // least, the certificate checked against the settings' authorities and
+    // against host as a name. onCertificate comes first; after the owner's
+    // acceptCertificate(true) and the end of the handshake,
+    // onSessionConnected(0), and send() and receive() carry the bytes
+    // inside the TLS stream. A handshake that fails, or does not finish in
+    // a bounded time, raises onSessionConnected(TlsError::HandshakeFailed)
+    // (lastErrorDetail() tells more). False, with nothing started, when
+    // this socket cannot make secure sessions.
+    virtual bool connectSecure(const std::string& host, const std::string& port,
+                               const TlsSettings& settings) {
+        (void)host;
+        (void)port;
+        (void)settings;
+        return false;
+    }
+    // The owner's decision on the certificate of onCertificate: true goes
+    // on with the handshake; false ends the attempt, which then raises
+    // onSessionConnected(TlsError::CertificateRefused). Ignored when no
+    // certificate is waiting.
+    virtual void acceptCertificate(bool accept) { (void)accept; }
+    // The session in progress or open is secure (TLS).
+    virtual bool isSecure() const { return false; }
+    // More about the last error, in the toolkit's words (the TLS library's
+    // reason for a failed handshake); may be empty.
+    virtual std::string lastErrorDetail() const { return {}; }
 
     // Ends the session, stops a connect attempt or stops listening. The
     // state becomes Closed. See the contract above for onSessionClosed.

@@ -1,9 +1,16 @@
 #include "platform/qt/QtAsyncSocket.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QMetaObject>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslSocket>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -44,6 +51,33 @@ std::string addressText(const QHostAddress& address) {
     const quint32 v4 = address.toIPv4Address(&isV4);
     if (isV4) return QHostAddress(v4).toString().toStdString();
     return address.toString().toStdString();
+}
+
+// "CN=name, O=organisation" from a certificate's subject or issuer.
+std::string distinguishedName(const QSslCertificate& certificate, bool issuer) {
+    static const char* const kOrder[] = {"CN", "OU", "O", "L", "ST", "C"};
+    QStringList parts;
+    for (const char* attribute : kOrder) {
+        const QStringList values = issuer ? certificate.issuerInfo(QByteArray(attribute))
+                                          : certificate.subjectInfo(QByteArray(attribute));
+        for (const QString& value : values) parts << QString::fromLatin1(attribute) + '=' + value;
+    }
+    return parts.join(QStringLiteral(", ")).toStdString();
+}
+
+std::string utcText(const QDateTime& moment) {
+    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString() + " UTC";
+}
+
+PeerCertificate describe(const QSslCertificate& certificate, const std::string& problem) {
+    PeerCertificate info;
+    info.subject = distinguishedName(certificate, false);
+    info.issuer = distinguishedName(certificate, true);
+    info.validFrom = utcText(certificate.effectiveDate());
+    info.validUntil = utcText(certificate.expiryDate());
+    info.sha256 = certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper().toStdString();
+    info.problem = problem;
+    return info;
 }
 
 }  // namespace
@@ -187,6 +221,7 @@ void QtAsyncSocket::releaseSocket(bool graceful) {
 // open until we close it.
 void QtAsyncSocket::keepDescriptor() {
     dropDescriptor();
+    if (secure_) return;  // bytes written past Qt's socket would leave unencrypted
 #ifndef Q_OS_WIN
     const qintptr descriptor = socket_ ? socket_->socketDescriptor() : -1;
     if (descriptor >= 0) keep_ = ::fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 0);
@@ -204,7 +239,7 @@ void QtAsyncSocket::dropDescriptor() {
 // peer's orderly end.
 int QtAsyncSocket::sendKept(const uint8_t* bytes, int count) {
 #ifndef Q_OS_WIN
-    if (keep_ >= 0 && closeError_ == 0) {
+    if (keep_ >= 0 && closeError_ == 0 && !secure_) {
         int flags = MSG_DONTWAIT;
 #ifdef MSG_NOSIGNAL
         flags |= MSG_NOSIGNAL;
@@ -301,13 +336,160 @@ void QtAsyncSocket::connect(const std::string& host, const std::string& port) {
         });
         return;
     }
+    secure_ = false;
     attach(new QTcpSocket());
     state_ = State::Connecting;
     socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(portNumber));
 }
 
+bool QtAsyncSocket::connectSecure(const std::string& host, const std::string& port,
+                                  const TlsSettings& settings) {
+    if (!QSslSocket::supportsSsl()) {
+        lastError_ = TlsError::NotAvailable;
+        errorDetail_ = QSslSocket::sslLibraryVersionString().toStdString();
+        return false;
+    }
+    if (state_ == State::Connected || state_ == State::Connecting || state_ == State::Listening) {
+        std::weak_ptr<bool> alive = alive_;
+        close();
+        if (alive.expired()) return true;
+    }
+    const int portNumber = parsePort(port, false);
+    if (portNumber < 0) {
+        connect(host, port);  // reports the port as a plain connect does
+        return true;
+    }
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    caProblem_.clear();
+    if (!settings.caFile.empty()) {
+        const QString path = QString::fromStdString(settings.caFile);
+        const QList<QSslCertificate> authorities = QSslCertificate::fromPath(path, QSsl::Pem);
+        // Only the file's authorities are trusted, even when it holds none:
+        // the operator chose them instead of the system's store.
+        config.setCaCertificates(authorities);
+        if (authorities.isEmpty())
+            caProblem_ = "the authorities file " + settings.caFile + " holds no certificate that can be read";
+    }
+    auto* ssl = new QSslSocket();
+    ssl->setSslConfiguration(config);
+    ssl->setPauseMode(QAbstractSocket::PauseOnSslErrors);
+    secure_ = true;
+    tcpUp_ = false;
+    encrypted_ = false;
+    certificateWaiting_ = false;
+    certificateAccepted_ = false;
+    errorDetail_.clear();
+    attach(ssl);
+    const unsigned generation = generation_;
+    QObject* ctx = context_.get();
+    QObject::connect(
+        ssl, &QSslSocket::sslErrors, ctx,
+        [this, generation](const QList<QSslError>& errors) {
+            if (generation != generation_) return;
+            QStringList reasons;
+            if (!caProblem_.empty()) reasons << QString::fromStdString(caProblem_);
+            for (const QSslError& e : errors) reasons << e.errorString();
+            reasons.removeDuplicates();
+            certificateArrived(reasons.join(QStringLiteral("; ")).toStdString());
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        ssl, &QSslSocket::encrypted, ctx,
+        [this, generation] {
+            if (generation != generation_) return;
+            encrypted_ = true;
+            if (certificateAccepted_)
+                secureSessionReady();
+            else
+                certificateArrived({});
+        },
+        Qt::QueuedConnection);
+    // A host that takes the connection but never finishes the handshake (a
+    // plain telnet host waiting for its terminal) does not hold the
+    // attempt open for ever; the operator's question is not timed.
+    QTimer::singleShot(HandshakeLimitMs, ctx, [this, generation] {
+        if (generation != generation_ || state_ != State::Connecting || certificateWaiting_) return;
+        errorDetail_ = "no secure handshake within " + std::to_string(HandshakeLimitMs / 1000) + " s";
+        failConnect(TlsError::HandshakeFailed);
+    });
+    state_ = State::Connecting;
+    ssl->connectToHostEncrypted(QString::fromStdString(host), static_cast<quint16>(portNumber));
+    return true;
+}
+
+void QtAsyncSocket::certificateArrived(const std::string& problem) {
+    auto* ssl = qobject_cast<QSslSocket*>(socket_);
+    if (state_ != State::Connecting || !ssl || certificateWaiting_) return;
+    certificateWaiting_ = true;
+    const PeerCertificate info = describe(ssl->peerCertificate(), problem);
+    if (!onCertificate) {
+        acceptCertificate(problem.empty());
+        return;
+    }
+    auto handler = onCertificate;  // the handler may replace itself or destroy this socket
+    handler(info);
+}
+
+void QtAsyncSocket::acceptCertificate(bool accept) {
+    auto* ssl = qobject_cast<QSslSocket*>(socket_);
+    if (!certificateWaiting_ || state_ != State::Connecting || !ssl) return;
+    certificateWaiting_ = false;
+    if (!accept) {
+        errorDetail_ = "certificate refused";
+        failConnect(TlsError::CertificateRefused);
+        return;
+    }
+    certificateAccepted_ = true;
+    const unsigned generation = generation_;
+    if (encrypted_) {
+        // Raised from the event loop, never from inside this call.
+        post([this, generation] {
+            if (generation == generation_) secureSessionReady();
+        });
+        return;
+    }
+    // The handshake paused on the certificate's errors; it goes on past
+    // exactly those.
+    ssl->ignoreSslErrors();
+    ssl->resume();
+}
+
+void QtAsyncSocket::secureSessionReady() {
+    if (state_ != State::Connecting || !socket_) return;
+    state_ = State::Connected;
+    lastError_ = 0;
+    // No second descriptor for a secure session: bytes written past Qt's
+    // socket would leave unencrypted.
+    const unsigned generation = generation_;
+    if (!fire(onSessionConnected, 0)) return;
+    // What the host sent while the certificate was being decided.
+    if (generation == generation_ && state_ == State::Connected && socket_ && socket_->bytesAvailable() > 0)
+        post([this, generation] {
+            if (generation == generation_) notifyData();
+        });
+}
+
+void QtAsyncSocket::failConnect(int error) {
+    if (state_ != State::Connecting) return;
+    lastError_ = error;
+    state_ = State::Closed;
+    certificateWaiting_ = false;
+    releaseSocket(false);
+    // Raised from the event loop, never from inside the owner's call.
+    const unsigned generation = ++generation_;
+    post([this, generation, error] {
+        if (generation == generation_) fire(onSessionConnected, error);
+    });
+}
+
 void QtAsyncSocket::socketConnected() {
     if (state_ != State::Connecting) return;
+    if (secure_) {
+        tcpUp_ = true;  // the handshake follows
+        return;
+    }
     state_ = State::Connected;
     lastError_ = 0;
     keepDescriptor();
@@ -315,7 +497,21 @@ void QtAsyncSocket::socketConnected() {
 }
 
 void QtAsyncSocket::socketError(int qtSocketError) {
-    const int error = winsockError(qtSocketError);
+    int error = winsockError(qtSocketError);
+    if (state_ == State::Connecting && secure_) {
+        // Once the TCP connection stands, any failure is the handshake's.
+        if (tcpUp_ || qtSocketError == QAbstractSocket::SslHandshakeFailedError ||
+            qtSocketError == QAbstractSocket::SslInternalError ||
+            qtSocketError == QAbstractSocket::SslInvalidUserDataError)
+            error = TlsError::HandshakeFailed;
+        if (socket_) errorDetail_ = socket_->errorString().toStdString();
+        lastError_ = error;
+        state_ = State::Closed;
+        certificateWaiting_ = false;
+        releaseSocket(false);
+        fire(onSessionConnected, error);
+        return;
+    }
     if (state_ == State::Connecting) {
         lastError_ = error;
         state_ = State::Closed;
@@ -334,6 +530,16 @@ void QtAsyncSocket::socketError(int qtSocketError) {
 }
 
 void QtAsyncSocket::socketDisconnected() {
+    if (state_ == State::Connecting && secure_) {
+        // The host ended the connection during the handshake.
+        if (errorDetail_.empty()) errorDetail_ = "the host closed the connection during the handshake";
+        lastError_ = TlsError::HandshakeFailed;
+        state_ = State::Closed;
+        certificateWaiting_ = false;
+        releaseSocket(false);
+        fire(onSessionConnected, TlsError::HandshakeFailed);
+        return;
+    }
     if (state_ != State::Connected) return;
     peerClosed_ = true;
     // Whatever arrived before the end is offered first.

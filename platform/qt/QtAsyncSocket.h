@@ -7,7 +7,10 @@
 // What an owner sends from a notification is handed to the system before
 // the event loop goes on. A session stays open for sending after the peer
 // has finished sending, until it is closed (not on Windows, where Qt's end
-// of the session is the end).
+// of the session is the end). A secure session runs over QSslSocket: TLS
+// 1.2 at least, the host's name and certificate chain checked; the
+// handshake pauses on a certificate that does not verify until the owner
+// decides, and one that does not finish within HandshakeLimitMs fails.
 #pragma once
 
 #include <memory>
@@ -40,6 +43,13 @@ public:
     std::string peerAddress() const override;
     int peerPort() const override;
     std::string localAddress() const override;
+    bool connectSecure(const std::string& host, const std::string& port,
+                       const TlsSettings& settings) override;
+    void acceptCertificate(bool accept) override;
+    bool isSecure() const override { return secure_ && state_ != State::Closed; }
+    std::string lastErrorDetail() const override { return errorDetail_; }
+
+    static constexpr int HandshakeLimitMs = 30000;
 
     // Winsock number for a QAbstractSocket::SocketError value.
     static int winsockError(int qtSocketError);
@@ -59,6 +69,10 @@ private:
     // Raises a notification; false when the handler destroyed this socket.
     bool fire(const std::function<void(int)>& handler, int error);
 
+    // Fails a connect attempt under way with error.
+    void failConnect(int error);
+    void certificateArrived(const std::string& problem);
+    void secureSessionReady();
     void socketConnected();
     void socketError(int qtSocketError);
     void socketDisconnected();
@@ -79,6 +93,14 @@ private:
     bool readSinceNotify_ = false;
     unsigned generation_ = 0;  // of socket_, bumped by close(); stale queued calls are dropped
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Secure sessions.
+    bool secure_ = false;
+    bool tcpUp_ = false;               // the TCP connection of a secure connect is open
+    bool encrypted_ = false;           // the handshake finished
+    bool certificateWaiting_ = false;  // onCertificate raised, no decision yet
+    bool certificateAccepted_ = false;
+    std::string caProblem_;  // the authorities file could not be used
+    std::string errorDetail_;
 };
 
 class QtAsyncSocketFactory final : public AsyncSocketFactory {

@@ -55,10 +55,36 @@ void FakeAsyncSocket::dnsLookup(const std::string& host) { lookups.push_back(hos
 void FakeAsyncSocket::connect(const std::string& host, const std::string& port) {
     connects.emplace_back(host, port);
     state_ = State::Connecting;
+    secure_ = false;
+    certificateWaiting_ = false;
+}
+
+bool FakeAsyncSocket::connectSecure(const std::string& host, const std::string& port,
+                                    const TlsSettings& settings) {
+    if (!tlsAvailable) {
+        lastError_ = TlsError::NotAvailable;
+        return false;
+    }
+    connect(host, port);
+    secureConnects.push_back(settings);
+    secure_ = true;
+    return true;
+}
+
+void FakeAsyncSocket::fireCertificate(const PeerCertificate& certificate) {
+    certificateWaiting_ = true;
+    if (onCertificate) onCertificate(certificate);
+}
+
+void FakeAsyncSocket::acceptCertificate(bool accept) {
+    if (!certificateWaiting_) return;
+    certificateWaiting_ = false;
+    certificateDecisions.push_back(accept);
 }
 
 void FakeAsyncSocket::close() {
     ++closeCount;
+    certificateWaiting_ = false;
     const State was = state_;
     state_ = State::Closed;
     if (was == State::Connected && onSessionClosed) onSessionClosed(0);

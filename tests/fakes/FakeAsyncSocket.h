@@ -22,6 +22,8 @@ public:
     std::vector<std::pair<std::string, std::string>> connects;  // (host, port)
     std::vector<std::pair<std::string, std::string>> listens;   // (address, port)
     int closeCount = 0;
+    std::vector<TlsSettings> secureConnects;   // the settings of each connectSecure (host, port in connects)
+    std::vector<bool> certificateDecisions;    // each acceptCertificate while a certificate waited
     std::vector<std::vector<uint8_t>> writes;  // one entry per send call
     std::vector<int> receiveSizes;             // max asked by each receive call
     std::vector<uint8_t> written() const;      // every write, concatenated
@@ -45,6 +47,7 @@ public:
     int peerPortNumber = 0;
     std::string local = "127.0.0.1";
     std::deque<std::unique_ptr<AsyncSocket>> pending;  // handed out by accept()
+    bool tlsAvailable = true;                          // what connectSecure answers
 
     // --- the network's side: raise notifications as the platform would
     void push(const std::vector<uint8_t>& bytes);
@@ -54,6 +57,12 @@ public:
     void fireClosed(int error);      // peer end: state Closed first
     void fireDataAvailable(int error = 0);
     void fireSessionAvailable();
+    // A secure connect's certificate arrives; the handshake then waits for
+    // acceptCertificate, whose refusal fails the connect as the platform
+    // would (onSessionConnected(TlsError::CertificateRefused), raised here
+    // by the test through fireConnected).
+    void fireCertificate(const PeerCertificate& certificate);
+    bool certificateWaiting() const { return certificateWaiting_; }
     // push() then fireDataAvailable() until the bytes are consumed (at
     // most as many notifications as bytes, plus one).
     void deliver(const std::vector<uint8_t>& bytes);
@@ -75,6 +84,10 @@ public:
     std::string peerAddress() const override { return state_ == State::Connected ? peer : std::string(); }
     int peerPort() const override { return state_ == State::Connected ? peerPortNumber : 0; }
     std::string localAddress() const override { return state_ == State::Connected ? local : std::string(); }
+    bool connectSecure(const std::string& host, const std::string& port,
+                       const TlsSettings& settings) override;
+    void acceptCertificate(bool accept) override;
+    bool isSecure() const override { return secure_ && state_ != State::Closed; }
 
     // Cleared in the destructor: lets a test see that the socket is gone.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -83,6 +96,8 @@ private:
     State state_ = State::Closed;
     int lastError_ = 0;
     std::string dnsResult_;
+    bool secure_ = false;
+    bool certificateWaiting_ = false;
 };
 
 // Makes FakeAsyncSockets and keeps a pointer to each, in order of creation.

@@ -298,7 +298,7 @@ TEST_F(ConnectionTest, ClosedSessionShowsTheErrorWithTheLastErrorWhenZero) {
     open();
     socket->setLastError(10053);
     socket->fireClosed(0);
-    EXPECT_EQ(status.lastError(), "[10006]0 : 10053: [10113]tarragon");
+    EXPECT_EQ(status.lastError(), "[10006]0 : 10053: [10113]tarragon[10151]");  // before any data
     EXPECT_EQ(status.lastConnectCaption(), "[10002]");
     EXPECT_EQ(status.lastCaption(), "Korvid VX+ ");
     EXPECT_FALSE(conn.isConnected());
@@ -581,7 +581,7 @@ TEST_F(ConnectionTest, EachErrorIsSaidInWords) {
     }
     // The session's end: by the host, reset, broken off here, by the operator.
     const std::pair<int, const char*> ends[] = {
-        {0, "[10006]0 : 0: [10113]tarragon"},
+        {0, "[10006]0 : 0: [10113]tarragon[10151]"},  // before any data
         {WsaError::ConnectionReset, "[10006]10054: [10109]tarragon"},
         {WsaError::ConnectionAborted, "[10006]10053: [10110]"},
     };

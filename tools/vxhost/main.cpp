@@ -19,13 +19,17 @@
 #include "Script.h"
 #include "ScriptRunner.h"
 #include "SoakServer.h"
+#include "TlsServer.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: vxhost [--port N] [--port-file FILE] [--script FILE | --soak SECONDS] [--verbose]\n"
+    "usage: vxhost [--port N] [--port-file FILE] [--tls CERT KEY] [--script FILE | --soak SECONDS]\n"
+    "              [--verbose]\n"
     "  --port N        port on 127.0.0.1 to listen on; 0 (the default) picks a free one\n"
     "  --port-file F   write the port chosen to F once listening\n"
+    "  --tls CERT KEY  speak telnet inside TLS, with the certificate (PEM, chain after it)\n"
+    "                  and the private key (PEM) of those files\n"
     "  --script F      play the script F against the first terminal, then exit\n"
     "                  (0: every step passed, 1: a step failed, 2: usage or script error)\n"
     "  --soak S        soak mode for S seconds (0: until stopped): random screens, garbage,\n"
@@ -45,7 +49,7 @@ int usage(const std::string& problem) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     long port = 0;
-    std::string portFile, scriptPath;
+    std::string portFile, scriptPath, tlsCertificate, tlsKey;
     bool verbose = false;
     long soakSeconds = -1;
     for (int i = 1; i < argc; ++i) {
@@ -74,6 +78,10 @@ int main(int argc, char* argv[]) {
                 char* end = nullptr;
                 soakSeconds = std::strtol(text.c_str(), &end, 10);
                 if (text.empty() || *end || soakSeconds < 0) return usage("bad soak time " + text);
+            } else if (arg == "--tls") {
+                if (i + 2 >= argc) return usage("--tls needs a certificate file and a key file");
+                tlsCertificate = argv[++i];
+                tlsKey = argv[++i];
             } else if (arg == "--verbose" || arg == "-v") {
                 verbose = true;
             } else {
@@ -94,7 +102,16 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    QTcpServer server;
+    QTcpServer plainServer;
+    vxhost::TlsServer tlsServer;
+    QTcpServer& server = tlsCertificate.empty() ? plainServer : tlsServer;
+    if (!tlsCertificate.empty()) {
+        std::string problem;
+        if (!tlsServer.load(tlsCertificate, tlsKey, problem)) {
+            std::cerr << "vxhost: " << problem << std::endl;
+            return 2;
+        }
+    }
     if (!server.listen(QHostAddress::LocalHost, quint16(port))) {
         std::cerr << "vxhost: cannot listen on 127.0.0.1:" << port << ": "
                   << server.errorString().toStdString() << std::endl;
@@ -110,7 +127,8 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    std::cout << "vxhost: listening on 127.0.0.1:" << chosen << std::endl;
+    std::cout << "vxhost: listening on 127.0.0.1:" << chosen << (tlsCertificate.empty() ? "" : " (TLS)")
+              << std::endl;
 
     if (!scriptPath.empty()) {
         vxhost::ScriptRunner runner(server, script, std::cout, verbose);
