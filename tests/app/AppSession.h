@@ -4,6 +4,8 @@
 // files of the source tree.
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
@@ -26,6 +28,19 @@ struct RecordedBox {
     BoxIcon icon;
     bool yesNo;
 };
+
+// Pumps events until the condition holds or ms pass (a bound against a
+// hang, never a measure of speed); false when it never held.
+template <typename Pred>
+bool waitFor(Pred pred, int ms = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 class AppSession {
 public:

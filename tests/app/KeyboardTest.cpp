@@ -19,21 +19,7 @@
 #include "protocol/CustomProtocol.h"
 #include "screen/CustomScreen.h"
 
-namespace {
-
-// Waits (pumping events) until the condition holds; generous, never timed.
-template <typename Pred>
-bool waitFor(Pred pred, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(KeyboardTest, TypedKeysReachTheHostOneByteEachAnd255Doubled) {
     QTcpServer server;

@@ -25,17 +25,6 @@
 
 namespace {
 
-template <typename Pred>
-bool waitFor(Pred pred, int ms = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // Types letters, digits and Enter ("\r") as the keyboard would.
 void typeText(QWidget* w, const QString& text) {
     for (QChar c : text) {

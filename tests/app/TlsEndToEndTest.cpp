@@ -30,17 +30,6 @@
 
 namespace {
 
-template <typename Pred>
-bool waitFor(Pred pred, int ms = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // The certificates, made once for all the tests in a folder of their own.
 class Pki {
 public:
