@@ -115,7 +115,7 @@ bool TOutageBanner::eventFilter(QObject* watched, QEvent* event) {
 
 void TOutageBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0x40, 0x40, 0x40, 0xE0));
+    p.fillRect(rect(), QColor(0x30, 0x30, 0x30));
     p.setPen(QColor(0xFF, 0xC0, 0x40));
     p.drawLine(0, 0, width(), 0);
     p.drawLine(0, height() - 1, width(), height() - 1);
