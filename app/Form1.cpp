@@ -656,12 +656,14 @@ void TForm1::showStatus(const std::string& text) {
 }
 
 void TForm1::showError(const std::string& text) {
+    windowError_ = true;
     if (globals_) {
         globals_->logger().AddLn(text);
         globals_->showErrorMessage(text);
     } else {
         showMessage(text, true);
     }
+    windowError_ = false;
 }
 
 void TForm1::showMessage(const std::string& text, bool error) {
@@ -678,11 +680,12 @@ void TForm1::showMessage(const std::string& text, bool error) {
     // Elided in the middle where it is longer than the panel; its tooltip
     // holds the whole text.
     statusLabel_->setFullText(qs(text));
-    // An error while a field is open concerns the field: it is repeated
+    // An error of the engine while a field is open concerns the field
+    // (the window's and the connection's come through showError): it is repeated
     // under the field, where the operator looks. The field's next accepted
     // key (which clears the message) takes it away.
     const bool fieldOpen = keyinEdit_ && !keyinEdit_->isHidden();
-    fieldMessage_ = error && fieldOpen && !text.empty();
+    fieldMessage_ = error && fieldOpen && !text.empty() && !windowError_;
     fieldMessageSettled_ = false;
     if (fieldMessage_) {
         showFieldBalloon(qs(text));

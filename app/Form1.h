@@ -327,6 +327,8 @@ private:
     bool terminate_ = false;
     bool exited_ = false;
     bool statusError_ = false;
+    // showError is running: the window's or the connection's error, never a field's.
+    bool windowError_ = false;
     std::string appTitle_;
     std::string baseFolder_;
 

@@ -76,6 +76,10 @@ TEST(StatusBarTest, AFieldsErrorShowsUnderTheFieldUntilTheNextAcceptedKey) {
     EXPECT_FALSE(balloon->isVisible());
     EXPECT_FALSE(f.statusIsError());
     EXPECT_EQ(box->QLineEdit::text().left(1), "1");
+
+    f.showError("Connection closed, error 10054");  // the connection's, not the field's
+    EXPECT_TRUE(f.statusIsError());
+    EXPECT_FALSE(balloon->isVisible());
 }
 
 TEST(StatusBarTest, ARefusedKeysMessageGoesWithItsField) {
