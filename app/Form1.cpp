@@ -22,8 +22,10 @@
 #include <filesystem>
 
 #include "app/KeyinEdit.h"
+#include "app/OutageBanner.h"
 #include "app/Preform.h"
 #include "app/ProgramConsentDialog.h"
+#include "app/StatusPanel.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
@@ -145,6 +147,14 @@ void TForm1::buildWindow() {
     setCentralWidget(terminal_);
     keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
     keyinEdit_->windowKey = [this](QKeyEvent* event) { return windowKeyPressed(event); };
+    keyinEdit_->onHidden = [this] { fieldEnded(); };
+    fieldBalloon_ = new QLabel(terminal_);
+    fieldBalloon_->setTextFormat(Qt::PlainText);
+    fieldBalloon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fieldBalloon_->setFocusPolicy(Qt::NoFocus);
+    fieldBalloon_->setStyleSheet(QStringLiteral(
+        "QLabel { background: #FFFFE0; color: #A00000; border: 1px solid #A00000; padding: 1px 4px; }"));
+    fieldBalloon_->hide();
     terminal_->setFocus();
     buildMenus();
     buildStatusBar();
@@ -216,6 +226,20 @@ void TForm1::createConnection() {
     // clean: no field, aux write or command of the last host carries over.
     connection_->onNewSession = [this] {
         if (protocol_) protocol_->newSession();
+    };
+    createBanner();
+}
+
+void TForm1::createBanner() {
+    banner_ = new TOutageBanner(terminal_, services_.timers ? *services_.timers : *ownTimers_, *clock_,
+                                [this](int id) { return qs(loadStr(id)); });
+    connection_->onSessionLost = [this](const std::string& why, int retryMs) {
+        banner_->lost(qs(connection_->host()), qs(why), retryMs);
+        showCaption();
+    };
+    connection_->onSessionOpened = [this] {
+        banner_->opened();
+        showCaption();
     };
 }
 
@@ -551,38 +575,45 @@ void TForm1::buildMenus() {
 void TForm1::buildStatusBar() {
     QStatusBar* sb = statusBar();
     sb->setSizeGripEnabled(false);
-    // The panels are narrow: a small face lets "SQLver 2.0" and the
-    // cursor position fit their widths.
-    QFont small = sb->font();
-    small.setPointSize(7);
-    sb->setFont(small);
-    // The panels' widths, each widened where this face needs more room for
-    // its longest text.
-    int widths[7] = {200, 35, 35, 40, 50, 200, 40};
-    const char* longest[7] = {"", "45,132", "CAPS", "NUM", "Smart", "", "SQLver 2.5"};
-    QFontMetrics metrics(small);
-    for (int i = 0; i < 7; ++i)
-        widths[i] = std::max(widths[i], metrics.horizontalAdvance(QString::fromLatin1(longest[i])) + 8);
+    // The status bar is in the desktop's own face and size, as the rest of
+    // the window's controls. The panels after the first are as wide as
+    // their longest text needs (at least their classic widths); the first,
+    // the status message, takes the rest.
+    const int widths[7] = {0, 35, 35, 40, 50, 90, 40};
+    const char* longest[7] = {"", "45,132", "CAPS", "NUM", "Smart", "IPC connected", "SQLver 2.5"};
+    const QFontMetrics metrics(sb->font());
     for (int i = 0; i < 7; ++i) {
-        auto* label = new QLabel(sb);
-        label->setFixedWidth(widths[i]);
-        label->setFrameShape(QFrame::Panel);
-        label->setFrameShadow(QFrame::Sunken);
-        label->setTextFormat(Qt::PlainText);
-        sb->addWidget(label);
+        auto* label = new TStatusPanel(sb);
+        if (i == 0) {
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            label->setMinimumWidth(60);
+            sb->addWidget(label, 1);
+        } else {
+            label->setFixedWidth(std::max(
+                widths[i],
+                metrics.horizontalAdvance(QString::fromLatin1(longest[i])) + metrics.averageCharWidth() + 8));
+            sb->addWidget(label);
+        }
         panels_.push_back(label);
     }
     statusLabel_ = panels_[0];
     statusLabel_->setAutoFillBackground(true);
-    panels_[6]->setText(QStringLiteral("SQLver 2.0"));
+    panels_[6]->setFullText(QStringLiteral("SQLver 2.0"));
 }
 
 QString TForm1::panelText(int panel) const {
     if (panel < 0 || panel >= static_cast<int>(panels_.size())) return {};
-    return panels_[panel]->text();
+    return panels_[panel]->fullText();
 }
 
-QString TForm1::statusText() const { return statusLabel_->text(); }
+QString TForm1::panelToolTip(int panel) const {
+    if (panel < 0 || panel >= static_cast<int>(panels_.size())) return {};
+    return panels_[panel]->toolTip();
+}
+
+QString TForm1::statusText() const { return statusLabel_->fullText(); }
+
+QString TForm1::statusShownText() const { return statusLabel_->shownText(); }
 
 QString TForm1::statusToolTip() const { return statusLabel_->toolTip(); }
 
@@ -599,6 +630,9 @@ void TForm1::setMenuCaptions() {
     Help1->setTitle(qs(loadStr(11019)));
     About1->setText(qs(loadStr(11020)));
     Contents1->setText(qs(loadStr(11021)));
+    // The panels whose words are not self-explaining say what they are.
+    panels_[5]->setPurpose(qs(loadStr(11308)));
+    panels_[6]->setPurpose(qs(loadStr(11309)));
 }
 
 void TForm1::setScreenFont(const CanvasFont& font) {
@@ -644,12 +678,14 @@ void TForm1::showStatus(const std::string& text) {
 }
 
 void TForm1::showError(const std::string& text) {
+    windowError_ = true;
     if (globals_) {
         globals_->logger().AddLn(text);
         globals_->showErrorMessage(text);
     } else {
         showMessage(text, true);
     }
+    windowError_ = false;
 }
 
 void TForm1::showMessage(const std::string& text, bool error) {
@@ -663,22 +699,83 @@ void TForm1::showMessage(const std::string& text, bool error) {
         pal.setColor(QPalette::WindowText, QColor(0, 0, 0x80));
     }
     statusLabel_->setPalette(pal);
-    statusLabel_->setText(qs(text));
-    // The panel is narrow; its tooltip holds the whole text.
-    statusLabel_->setToolTip(qs(text));
+    // Elided in the middle where it is longer than the panel; its tooltip
+    // holds the whole text.
+    statusLabel_->setFullText(qs(text));
+    // An error of the engine while a field is open concerns the field
+    // (the window's and the connection's come through showError): it is repeated
+    // under the field, where the operator looks. The field's next accepted
+    // key (which clears the message) takes it away.
+    const bool fieldOpen = keyinEdit_ && !keyinEdit_->isHidden();
+    fieldMessage_ = error && fieldOpen && !text.empty() && !windowError_;
+    fieldMessageSettled_ = false;
+    if (fieldMessage_) {
+        showFieldBalloon(qs(text));
+        // Shown by this event; from the next one on it is about a key of
+        // the past.
+        QTimer::singleShot(0, this, [this] {
+            if (fieldMessage_) fieldMessageSettled_ = true;
+        });
+    } else if (fieldBalloon_) {
+        fieldBalloon_->hide();
+    }
+}
+
+void TForm1::showFieldBalloon(const QString& text) {
+    fieldBalloon_->setText(text);
+    fieldBalloon_->adjustSize();
+    // Under the box, moved left where it would leave the area, and above
+    // the box on the last row.
+    const QRect field = keyinEdit_->geometry();
+    const int x = std::max(0, std::min(field.left(), terminal_->width() - fieldBalloon_->width()));
+    int y = field.bottom() + 3;
+    if (y + fieldBalloon_->height() > terminal_->height())
+        y = std::max(0, field.top() - fieldBalloon_->height() - 2);
+    fieldBalloon_->move(x, y);
+    fieldBalloon_->show();
+    fieldBalloon_->raise();
+}
+
+void TForm1::fieldEnded() {
+    if (fieldBalloon_) fieldBalloon_->hide();
+    // The message of a key the field refused is stale once the field is
+    // gone; one that says why the field ended (shown by the same event,
+    // a time-out) stays.
+    if (fieldMessage_ && fieldMessageSettled_) showMessage("", false);
+    fieldMessage_ = false;
 }
 
 void TForm1::setPanelText(int panel, const std::string& text) {
     if (panel <= 0 || panel >= static_cast<int>(panels_.size())) return;
-    panels_[panel]->setText(qs(text));
+    if (panel == 5) {
+        // An IPC link that waits for a program shows short words; its long
+        // text goes to the trace and the tooltip.
+        const std::string waiting = loadStr(2012);
+        if (!text.empty() && text.compare(0, waiting.size(), waiting) == 0) {
+            if (globals_) globals_->logger().TraceTLn(5, text);
+            panels_[5]->setFullText(qs(loadStr(11307)), qs(text));
+            return;
+        }
+    }
+    panels_[panel]->setFullText(qs(text));
 }
 
 void TForm1::setCaption(const std::string& text) {
+    caption_ = text;
+    showCaption();
+}
+
+void TForm1::showCaption() {
     // With more than one Korvid running, the caption says which this is.
-    std::string caption = text;
+    std::string caption = caption_;
     if (globals_ && globals_->instanceNumber > 1) {
         while (!caption.empty() && caption.back() == ' ') caption.pop_back();
         caption += " (" + loadStr(11107) + std::to_string(globals_->instanceNumber) + ")";
+    }
+    // While the host is away, the caption ends with what the session does.
+    if (banner_ && banner_->active() && connection_ && !connection_->isConnected()) {
+        while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+        caption += loadStr(connection_->isReconnecting() ? 11306 : 11305);
     }
     setWindowTitle(qs(caption));
 }

@@ -54,7 +54,9 @@ class TEScreen;
 class TGlobals;
 class TScreenCanvasPainter;
 class TKeyinEdit;
+class TOutageBanner;
 class TProgramConsentDialog;
+class TStatusPanel;
 class TTerminalArea;
 class TimerFactory;
 struct TPaintMessage;
@@ -227,6 +229,13 @@ public:
     QString panelText(int panel) const;
     QString statusText() const;
     QString statusToolTip() const;
+    // The status message as the panel shows it (fitted to its width).
+    QString statusShownText() const;
+    QString panelToolTip(int panel) const;
+    // The small balloon under the keyin box that repeats a field's error.
+    QLabel* fieldBalloon() const { return fieldBalloon_; }
+    // The band over the terminal area while the host is away.
+    TOutageBanner* outageBanner() const { return banner_; }
     bool statusIsError() const { return statusError_; }
     const std::string& applicationTitle() const { return appTitle_; }
     const std::string& languageFile() const;
@@ -271,6 +280,13 @@ private:
     // The screen font the terminal is drawn in; the window takes its size.
     void setScreenFont(const CanvasFont& font);
     void toggleCapsLockOff();
+    // The caption as last set, with the instance and the outage after it.
+    void showCaption();
+    // The keyin field ended: its balloon goes, and a message about one of
+    // its keys no longer concerns anything.
+    void fieldEnded();
+    void showFieldBalloon(const QString& text);
+    void createBanner();
     // owner: the window the box stands over (a dialog that asked for it);
     // null: the main window.
     BoxResult box(const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo = false,
@@ -304,7 +320,7 @@ private:
     bool secure_ = false;  // the host speaks telnet inside TLS
     std::unique_ptr<TConnection> connection_;
     std::string helpPath_;
-    QLabel* statusLabel_ = nullptr;
+    TStatusPanel* statusLabel_ = nullptr;
     int cellHeight_ = 16, cellWidth_ = 8;
     bool active_ = false;
     std::unique_ptr<TGlobals> globals_;
@@ -325,6 +341,8 @@ private:
     bool terminate_ = false;
     bool exited_ = false;
     bool statusError_ = false;
+    // showError is running: the window's or the connection's error, never a field's.
+    bool windowError_ = false;
     std::string appTitle_;
     std::string baseFolder_;
 
@@ -343,7 +361,14 @@ private:
     QAction* CopyScreentoClipboard1 = nullptr;
     QAction* Paste1 = nullptr;
     QTimer* Timer1 = nullptr;
-    std::vector<QLabel*> panels_;
+    std::vector<TStatusPanel*> panels_;
+    std::string caption_ = "Korvid VX+";  // as the connection last set it
+    QLabel* fieldBalloon_ = nullptr;
+    // The status message is a field's error shown by an earlier event than
+    // the current one (a key the field refused).
+    bool fieldMessage_ = false;
+    bool fieldMessageSettled_ = false;
+    TOutageBanner* banner_ = nullptr;
     TTerminalArea* terminal_ = nullptr;
     bool hostDataArrived_ = false;
     TKeyinEdit* keyinEdit_ = nullptr;

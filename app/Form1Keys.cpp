@@ -24,6 +24,7 @@
 #include "app/Form1.h"
 #include "app/Form3.h"
 #include "app/KeyMap.h"
+#include "app/OutageBanner.h"
 #include "app/ProtocolConfigRunner.h"
 #include "app/TerminalArea.h"
 #include "core/CmdBuffer.h"
@@ -227,6 +228,7 @@ void TForm1::Connect1Click() {
     if (!connection_->isConnected() && !connection_->isReconnecting()) {
         protocol_->resetKeyin();
         showStatus(loadStr(11003));
+        banner_->connecting(false);
         connection_->connect(host_, port_);
         Connect1->setText(qs(loadStr(11013)));
     } else {
@@ -240,7 +242,9 @@ void TForm1::Connect1Click() {
         showStatus(loadStr(11005));
         Connect1->setText(qs(loadStr(11012)));
         toggleCapsLockOff();
+        banner_->stopped();
     }
+    showCaption();
     protocol_->setConnection(connection_.get());
 }
 
@@ -412,6 +416,11 @@ void TForm1::Contents1Click() {
 void TForm1::dataArrived() {
     if (!protocol_ || !connection_) return;
     hostDataArrived_ = true;
+    // The host paints again: the outage is over.
+    if (banner_->active()) {
+        banner_->hostPainted();
+        showCaption();
+    }
     protocol_->dataAvailable(connection_->received().release());
 }
 
@@ -453,7 +462,9 @@ void TForm1::handleMessage(int message) {
         if (!host_.empty() && !port_.empty() && connection_->reconnectDue()) {
             protocol_->resetScreenSize();
             terminal_->clearSelection();
+            banner_->connecting(true);
             connection_->connect(host_, port_);
+            showCaption();
         }
         toggleCapsLockOff();
         break;

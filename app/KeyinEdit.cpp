@@ -75,7 +75,10 @@ void TKeyinEdit::show() {
     raise();
 }
 
-void TKeyinEdit::hide() { QLineEdit::hide(); }
+void TKeyinEdit::hide() {
+    QLineEdit::hide();
+    if (onHidden) onHidden();
+}
 
 void TKeyinEdit::takeFocus() { setFocus(Qt::OtherFocusReason); }
 

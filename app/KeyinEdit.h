@@ -39,6 +39,8 @@ public:
     // when the window took the key, which then goes no further (a paste
     // types into the field through the window's paste).
     std::function<bool(QKeyEvent* event)> windowKey;
+    // Told when the engine hides the box: the field has ended.
+    std::function<void()> onHidden;
 
 protected:
     bool event(QEvent* event) override;

@@ -204,17 +204,22 @@ void TConnection::stopReconnecting() {
     }
 }
 
-bool TConnection::retryAfterFailure(const std::string& message) {
+bool TConnection::retryAfterFailure(const std::string& message, const std::string& words) {
     if (!attemptIsReconnect_ || !reconnecting_ || !reconnect) {
         reconnecting_ = false;
         return false;
     }
     attemptIsReconnect_ = false;
-    scheduleReconnect(std::min(reconnectDelay_ * 2, MaxReconnectDelayMs), message);
+    scheduleReconnect(std::min(reconnectDelay_ * 2, MaxReconnectDelayMs), message, words);
     return true;
 }
 
-void TConnection::scheduleReconnect(int delayMs, const std::string& message) {
+void TConnection::tellLost(const std::string& words, int retryMs) {
+    // The words come as ": what happened"; the operator's view takes what happened.
+    if (onSessionLost) onSessionLost(words.size() > 2 ? words.substr(2) : words, retryMs);
+}
+
+void TConnection::scheduleReconnect(int delayMs, const std::string& message, const std::string& words) {
     reconnecting_ = true;
     reconnectDelay_ = delayMs;
     ports_.status.showError(message + ports_.texts.loadStr(kNextAttempt) + std::to_string(delayMs / 1000) +
@@ -224,6 +229,7 @@ void TConnection::scheduleReconnect(int delayMs, const std::string& message) {
                                  " to " + host_ + " in " + std::to_string(delayMs) + " ms");
     ports_.status.setConnectCaption(ports_.texts.loadStr(kDisconnectItem));
     if (reconnectTimer_) reconnectTimer_->start(delayMs, true);
+    tellLost(words, delayMs);
 }
 
 void TConnection::lookupDone(int error) {
@@ -233,11 +239,13 @@ void TConnection::lookupDone(int error) {
     const AsyncSocket* socket = telnet_->socket();
     addLn("  DNS Lookup complete - " + host_ + " = " + (socket ? socket->dnsResult() : std::string()));
     if (error != 0) {
+        const std::string words = errorWords(error);
         const std::string message = ports_.texts.loadStr(kLookupFailed) + host_ + " = " +
-                                    std::to_string(error) + errorWords(error);
-        if (retryAfterFailure(message)) return;
+                                    std::to_string(error) + words;
+        if (retryAfterFailure(message, words)) return;
         ports_.status.showError(message);
         ports_.status.setConnectCaption("Connect");
+        tellLost(words, 0);
         return;
     }
     telnet_->Host = host_;
@@ -350,19 +358,20 @@ std::string TConnection::secureText() const {
 
 void TConnection::sessionConnected(uint16_t error) {
     if (error != 0) {
-        const std::string message = ports_.texts.loadStr(kConnectFailed) + std::to_string(error) +
-                                    errorWords(error);
+        const std::string words = errorWords(error);
+        const std::string message = ports_.texts.loadStr(kConnectFailed) + std::to_string(error) + words;
         addLn("Connection to " + host_ + " failed Err=" + std::to_string(error));
         const AsyncSocket* socket = telnet_->socket();
         if (attemptSecure_ && socket && !socket->lastErrorDetail().empty())
             addLn("  " + socket->lastErrorDetail());
         // A refused certificate is not tried again on its own.
         if (!(error == TlsError::CertificateRefused && refusalStopsReconnecting_) &&
-            retryAfterFailure(message))
+            retryAfterFailure(message, words))
             return;
         reconnecting_ = false;
         ports_.status.showError(message);
         ports_.status.setConnectCaption(ports_.texts.loadStr(kConnectItem));
+        tellLost(words, 0);
         return;
     }
     reconnecting_ = false;
@@ -382,17 +391,21 @@ void TConnection::sessionConnected(uint16_t error) {
     ports_.status.setCaption(CaptionPrefix + ports_.texts.loadStr(kCaptionHost) + host_ + secureText());
     ports_.status.setApplicationTitle(host_ + TitleSuffix);
     ports_.status.setConnectCaption(ports_.texts.loadStr(kDisconnectItem));
+    if (onSessionOpened) onSessionOpened();
 }
 
 void TConnection::sessionClosed(uint16_t error) {
     std::string message = ports_.texts.loadStr(kSessionClosed) + std::to_string(error);
     if (error == 0) message += " : " + lastErrorText();
-    message += errorWords(error);
+    const std::string words = errorWords(error);
+    message += words;
     if (telnet_->GetState() != AsyncSocket::State::Closed) telnet_->Close();
     if (!reconnect || replacingSession_) {
         ports_.status.showError(message);
         ports_.status.setConnectCaption(ports_.texts.loadStr(kConnectItem));
         ports_.status.setCaption(CaptionPrefix);
+        // A session replaced by the operator's connect is no outage.
+        if (!replacingSession_) tellLost(words, 0);
         return;
     }
     ports_.status.setCaption(CaptionPrefix);
@@ -400,7 +413,7 @@ void TConnection::sessionClosed(uint16_t error) {
     // reconnect itself is a posted message handled after this event. The
     // connect item offers to stop reconnecting meanwhile.
     reconnectAttempts_ = 0;
-    scheduleReconnect(ReconnectDelayMs, message);
+    scheduleReconnect(ReconnectDelayMs, message, words);
 }
 
 void TConnection::dataAvailable(std::unique_ptr<uint8_t[]>& block, int count) {

@@ -64,6 +64,12 @@ public:
     // new host can send a byte: nothing the last host left half done may
     // reach the new one. The window starts the engine's new session here.
     std::function<void()> onNewSession;
+    // The operator's view of an outage, told after the status text: the
+    // session was lost or an attempt failed (why: what happened, in
+    // words; retryMs: the wait before the next attempt, 0 when none
+    // comes), and a session opened.
+    std::function<void(const std::string& why, int retryMs)> onSessionLost;
+    std::function<void()> onSessionOpened;
     // Ends the session; the session-closed handling still runs (and
     // reconnects when reconnect is set).
     void close();
@@ -145,8 +151,10 @@ private:
     std::string errorWords(int error);
     // After a failed attempt: schedules the next one when it was a
     // reconnect attempt; true when it did.
-    bool retryAfterFailure(const std::string& message);
-    void scheduleReconnect(int delayMs, const std::string& message);
+    bool retryAfterFailure(const std::string& message, const std::string& words);
+    void scheduleReconnect(int delayMs, const std::string& message, const std::string& words);
+    // Tells onSessionLost; words as errorWords gives them.
+    void tellLost(const std::string& words, int retryMs);
 
     TConnectionPorts ports_;
     std::unique_ptr<TTnCnx> telnet_;
