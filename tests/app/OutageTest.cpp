@@ -110,6 +110,7 @@ TEST(OutageTest, WithoutAnAttemptToComeTheBandSaysHowToConnectAgain) {
         ConnectedSession c;
         TForm1& f = *c.form;
         f.connection().reconnect = k.reconnect;
+        c.host("Goodbye");  // a session that ran (one closed before any data gets a TLS hint)
         c.socket->fireClosed(0);
         if (k.operatorStops) f.Connect1Click();
         TOutageBanner* band = f.outageBanner();
