@@ -49,7 +49,9 @@ TEST(StatusBarTest, ALongMessageKeepsItsEndInView) {
         EXPECT_LE(QFontMetrics(panel->font()).horizontalAdvance(shown), panel->contentsRect().width())
             << "what is shown fits the panel";
         EXPECT_TRUE(shown.endsWith(QString::fromStdString(tail))) << length << ": " << shown.toStdString();
-        if (length == 200) EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        if (length == 200) {
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        }
         EXPECT_EQ(f.statusText().toStdString(), message);
         EXPECT_EQ(f.statusToolTip().toStdString(), message);
     }
