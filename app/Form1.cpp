@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -244,7 +245,9 @@ void TForm1::createBanner() {
 }
 
 void TForm1::connectFirst() {
-    if (connection_->autoconnect) {
+    if (firstStart_) {
+        openSettings(true);
+    } else if (connection_->autoconnect) {
         connection_->connect(host_, port_);
         protocol_->resetKeyin();
     } else {
@@ -340,6 +343,10 @@ void TForm1::readConnectionOptions(const IniFile& ini) {
     connection_->autoconnect = ini.read(inikey::autoconnect);
     connection_->reconnect = ini.read(inikey::reconnect);
     int hostnum = ini.read(inikey::hostnum);
+    // Neither the command line nor the host list names a host: the
+    // operator is asked for one instead of trying a default.
+    firstStart_ = host_.empty() && ini.read(inikey::hostCount) == 0 &&
+                  !ini.contains(inikey::hostname.at(hostnum));
     if (host_.empty()) {
         host_ = ini.read(inikey::hostname.at(hostnum));
         secure_ = ini.read(inikey::hosttls.at(hostnum));
@@ -553,7 +560,9 @@ void TForm1::buildMenus() {
     File1 = menuBar()->addMenu(QStringLiteral("&File"));
     Connect1 = File1->addAction(QStringLiteral("&Connect"), this, [this] { Connect1Click(); });
     N1 = File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("E&xit"), this, [this] { Exit1Click(); });
+    Exit1 = File1->addAction(QStringLiteral("E&xit"), this, [this] {
+        if (closeConfirmed()) Exit1Click();
+    });
     Edit1 = menuBar()->addMenu(QStringLiteral("&Edit"));
     Config1 = Edit1->addAction(QStringLiteral("&Config"), this, [this] { showSettings(); });
     ProtocolConfig1 = Edit1->addAction(QStringLiteral("&Protocol Config"), this,
@@ -809,9 +818,44 @@ bool TForm1::controlHasFocus() const {
 // Shutdown
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Closing is always allowed and does what File > Exit does.
-    if (!exited_) Exit1Click();
+    // Closing does what File > Exit does, after the same question.
+    if (!exited_) {
+        if (!closeConfirmed()) {
+            event->ignore();
+            return;
+        }
+        Exit1Click();
+    }
     event->accept();
+}
+
+bool TForm1::closeConfirmed() {
+    // A second request while the question is open waits for its answer.
+    if (closeAsking_) return false;
+    if (exited_ || !connection_ || !connection_->isConnected()) return true;
+    const std::string& iniPath = globals_->iniPath;
+    if (!IniFile(iniPath).read(inikey::confirmclose)) return true;
+    const std::string text = "Disconnect from " + connection_->host() + " and close?";
+    bool doNotAsk = false;
+    BoxResult answer = BoxResult::No;
+    closeAsking_ = true;
+    if (services_.closeQuestion) {
+        answer = services_.closeQuestion(text, doNotAsk);
+    } else {
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Korvid"), qs(text),
+                             QMessageBox::Yes | QMessageBox::No, this);
+        auto* check = new QCheckBox(QStringLiteral("Do not ask again"), &question);
+        question.setCheckBox(check);
+        answer = question.exec() == QMessageBox::Yes ? BoxResult::Yes : BoxResult::No;
+        doNotAsk = check->isChecked();
+    }
+    closeAsking_ = false;
+    // The session may have ended while the question was open; the answer
+    // stands all the same. Only a Yes keeps "Do not ask again": the
+    // operator who backs out has not settled how closing should go.
+    if (answer != BoxResult::Yes) return false;
+    if (doNotAsk) IniFile(iniPath).write(inikey::confirmclose, false);
+    return true;
 }
 
 void TForm1::Exit1Click() {

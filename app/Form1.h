@@ -43,6 +43,7 @@ class QtSerialPort;
 class SerialPort;
 class Keyboard;
 class QAction;
+class QDialog;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -96,6 +97,12 @@ struct TForm1Services {
     std::function<bool(CanvasFont& font)> chooseFont;
     // The screen's area available to windows; empty: the window's screen's.
     std::function<QRect()> availableArea;
+    // Runs the settings dialog the window opens by itself at a first start
+    // (no host configured) and returns its result; empty: modal.
+    std::function<int(QDialog& dialog)> runFirstSettings;
+    // The question before closing a live session: Yes or No, and whether
+    // the operator ticked "Do not ask again"; empty: a message box.
+    std::function<BoxResult(const std::string& text, bool& doNotAskAgain)> closeQuestion;
 };
 
 class TForm1 : public QMainWindow,
@@ -174,7 +181,16 @@ public:
     // ---- menus -----------------------------------------------------------------
     void Connect1Click();
     void Exit1Click();
+    // The operator asked to close (the window's close button, File > Exit):
+    // with a live session, asks first unless told not to. True when the
+    // window may close.
+    bool closeConfirmed();
+    // No host was configured at start: the settings opened by themselves.
+    bool firstStart() const { return firstStart_; }
     void showSettings();
+    // The settings dialog on its Connections page; firstStart: opened by
+    // the window itself, the host box focused, OK connects to a typed host.
+    void openSettings(bool firstStart);
     void ProtocolConfig1Click();
     // Copies the operator's selection, or the whole page when nothing is
     // selected.
@@ -226,6 +242,7 @@ public:
     bool helpAvailable() const { return !helpPath_.empty(); }
     const std::string& helpPath() const { return helpPath_; }
     QAction* connectAction() const { return Connect1; }
+    QAction* exitAction() const { return Exit1; }
     QString panelText(int panel) const;
     QString statusText() const;
     QString statusToolTip() const;
@@ -317,7 +334,7 @@ private:
     std::string host_;
     std::string port_ = "23";
     std::string autoLoginScript_;  // the -x switch, handed to the engine
-    bool secure_ = false;  // the host speaks telnet inside TLS
+    bool secure_ = false;          // the host speaks telnet inside TLS
     std::unique_ptr<TConnection> connection_;
     std::string helpPath_;
     TStatusPanel* statusLabel_ = nullptr;
@@ -340,6 +357,8 @@ private:
     bool ownCapsLockPress_ = false;
     bool terminate_ = false;
     bool exited_ = false;
+    bool firstStart_ = false;
+    bool closeAsking_ = false;  // the question before closing is open
     bool statusError_ = false;
     // showError is running: the window's or the connection's error, never a field's.
     bool windowError_ = false;

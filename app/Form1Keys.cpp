@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -252,6 +253,10 @@ void TForm1::showSettings() {
     if (box(loadStr(11001) + settingsFileText(), loadStr(11002), BoxIcon::Information, true) !=
         BoxResult::Yes)
         return;
+    openSettings(false);
+}
+
+void TForm1::openSettings(bool firstStart) {
     // The dialog stays on top: what it opens belongs to it, or it would
     // stand behind it.
     QWidget* owner = nullptr;
@@ -276,7 +281,17 @@ void TForm1::showSettings() {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             dialog.move(screen->availableGeometry().center() - dialog.rect().center());
     }
-    if (dialog.exec() == QDialog::Accepted) {
+    int result = QDialog::Rejected;
+    if (firstStart) {
+        // Nothing to connect to yet: the operator starts with the host box.
+        dialog.setFirstStart();
+        QTimer::singleShot(0, dialog.HostName,
+                           [&dialog] { dialog.HostName->setFocus(Qt::OtherFocusReason); });
+        result = services_.runFirstSettings ? services_.runFirstSettings(dialog) : dialog.exec();
+    } else {
+        result = dialog.exec();
+    }
+    if (result == QDialog::Accepted) {
         protocol_->setConnection(connection_.get());
         if (dialog.hostChosen()) {
             host_ = dialog.chosenHost();

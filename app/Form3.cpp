@@ -350,6 +350,20 @@ std::vector<TForm3::Host> TForm3::readHosts(const IniFile& ini) {
 }
 
 void TForm3::OKBtnClick() {
+    if (firstStart_ && !HostName->currentText().trimmed().isEmpty()) {
+        // The typed host joins the list unless it is there already; a host
+        // Add refuses keeps the dialog open with its warning.
+        const int at = HostName->findText(HostName->currentText().trimmed());
+        const QString port = HostPort->currentText().trimmed();
+        if (at < 0 || (!port.isEmpty() && HostPort->itemText(at) != port)) {
+            const int before = HostName->count();
+            AddHostBtnClick();
+            if (HostName->count() == before) return;
+        } else {
+            HostName->setCurrentIndex(at);
+        }
+        UseHostBtnClick();
+    }
     IniFile ini(iniPath_);
     if (!ini.merge([this, &ini] { return changesAgainst(ini); })) {
         // The session takes the settings all the same; the operator is told

@@ -52,6 +52,9 @@ public:
 
     TForm3(std::string iniPath, const CanvasFont& screenFont, Services services, QWidget* parent = nullptr);
 
+    // Opened by the main window at a first start: OK with a host typed in
+    // the host box adds it to the list and uses it, as Add and Use would.
+    void setFirstStart() { firstStart_ = true; }
     // The operator pressed Use: connect to the host in the host and port
     // boxes (bytes in the ANSI code page).
     bool hostChosen() const { return hostChosen_; }
@@ -136,6 +139,7 @@ private:
     CanvasFont font_;
     Services services_;
     bool hostChosen_ = false;
+    bool firstStart_ = false;
     Opened opened_;
     CanvasFont openedFont_;
 

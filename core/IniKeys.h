@@ -38,6 +38,8 @@ constexpr IniKey<std::string> currentLocale{kLocale, "current", ""};
 constexpr IniKey<bool> autoconnect{kDefault, "autoconnect", true};
 constexpr IniKey<bool> reconnect{kDefault, "reconnect", false};
 constexpr IniKey<int> hostnum{kDefault, "hostnum", 0};
+// 0: closing the window with a live session does not ask first ("Do not ask again").
+constexpr IniKey<bool> confirmclose{kDefault, "confirmclose", true};
 constexpr IniKey<std::string> font{kDefault, "font", "Lucida Console"};
 constexpr IniKey<int> fontcolor{kDefault, "fontcolor", 65535};  // a BGR colour: yellow
 // Points; a size outside 1 to 200 is not a screen font and gives 12.

@@ -21,6 +21,16 @@ AppSession::AppSession(fs::path shared) : base(std::move(shared)) {
         ownsBase = true;
     }
     languageFolders = {KORVID_APP_SOURCE_DIR};
+    firstSettings = [this](QDialog&) {
+        ++firstSettingsShown;
+        return int(QDialog::Rejected);
+    };
+    closeQuestion = [this](const std::string& text, bool& doNotAskAgain) {
+        closeQuestions.push_back(text);
+        if (duringClose) duringClose();
+        doNotAskAgain = closeDoNotAsk;
+        return closeAnswer;
+    };
 }
 
 AppSession::~AppSession() {
@@ -65,6 +75,8 @@ TForm1Services AppSession::services() {
     s.languageFolders = languageFolders;
     s.availableArea = [this] { return area; };
     s.baseFolder = base.string();
+    s.runFirstSettings = firstSettings;
+    s.closeQuestion = closeQuestion;
     return s;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QRect>
 #include <QStringList>
@@ -83,6 +84,18 @@ public:
     // The screen's area available to the window: large unless a test of
     // the window's fit makes it small.
     QRect area{0, 0, 4000, 3000};
+    // The settings a first start opens; the default records them and
+    // cancels, so that no test waits on them.
+    int firstSettingsShown = 0;
+    std::function<int(QDialog& dialog)> firstSettings;
+    // The question before closing a live session: recorded, answered with
+    // closeAnswer (and "Do not ask again" with closeDoNotAsk); null: the
+    // real box.
+    std::vector<std::string> closeQuestions;
+    BoxResult closeAnswer = BoxResult::No;
+    bool closeDoNotAsk = false;
+    std::function<void()> duringClose;  // runs while the question is open
+    std::function<BoxResult(const std::string& text, bool& doNotAskAgain)> closeQuestion;
     std::unique_ptr<TForm1> form;
 };
 

@@ -47,7 +47,10 @@ TEST(StartupTest, AnEmptyConfigurationFileGivesTheDefaults) {
     EXPECT_FALSE(f.connection().reconnect);
     EXPECT_EQ(f.host(), "localhost");
     EXPECT_EQ(f.port(), "23");
-    EXPECT_EQ(firstLookup(s), "localhost");  // autoconnect started the connection
+    // No host named anywhere: the settings open instead of a connection.
+    EXPECT_TRUE(f.firstStart());
+    EXPECT_EQ(s.firstSettingsShown, 1);
+    EXPECT_EQ(firstLookup(s), "");
     EXPECT_EQ(f.screenFont().face, "Lucida Console");
     EXPECT_EQ(f.screenFont().pointSize, 12);
     EXPECT_EQ(f.screenFont().color, 0x00FFFFu);
@@ -75,7 +78,6 @@ TEST(StartupTest, AnEmptyConfigurationFileGivesTheDefaults) {
     EXPECT_EQ(f.globals().cellWidth * 80, f.terminalArea()->width());
     EXPECT_EQ(f.globals().cellHeight * 25, f.terminalArea()->height());
     EXPECT_EQ(f.panelText(6).toStdString(), "SQLver 2.0");
-    EXPECT_EQ(f.statusText().toStdString(), "Host: localhost");
 }
 
 TEST(StartupTest, TheCSwitchForms) {
@@ -306,7 +308,7 @@ TEST(StartupTest, InstanceNumbersUpToTheLimit) {
 
 TEST(StartupTest, TheInstanceLimitMetWhileTheSettingsQuestionIsOpenEndsTheProgram) {
     AppSession s;
-    s.writeIni("[default]\nautoconnect=0\ninstancelimit=0\n");
+    s.writeIni("[default]\nautoconnect=0\ninstancelimit=0\n[hosts]\ncount=1\nhostname0=orders\n");
     TForm1Services services = s.services();
     // The question runs the event loop, as a modal box does: the posted
     // instance-limit message is handled while it is open.
