@@ -47,6 +47,7 @@ struct ExeprogHarness {
 }  // namespace
 
 TEST(ExeprogPolicy, ArgumentPatterns) {
+    const std::string longText(200, 'b');
     struct Case {
         const char* pattern;
         const char* text;
@@ -70,7 +71,7 @@ TEST(ExeprogPolicy, ArgumentPatterns) {
         {"\\?x", "?x", true},
         {"a\\\\b", "a\\b", true},
         {"**", "xy", true},
-        {"*a", std::string(200, 'b').c_str(), false},
+        {"*a", longText.c_str(), false},  // no match after trying every split
     };
     for (const Case& c : cases)
         EXPECT_EQ(TExeprogPolicy::globMatch(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;
