@@ -152,6 +152,7 @@ void TForm1::buildWindow() {
     keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
     keyinEdit_->windowKey = [this](QKeyEvent* event) { return windowKeyPressed(event); };
     keyinEdit_->onHidden = [this] { fieldEnded(); };
+    keyinEdit_->middleClicked = [this] { pasteSelection(); };
     fieldBalloon_ = new QLabel(terminal_);
     fieldBalloon_->setTextFormat(Qt::PlainText);
     fieldBalloon_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -182,7 +182,9 @@ TEST(PrimarySelectionTest, SelectingSetsTheSelectionAndLeavesTheClipboard) {
 TEST(PrimarySelectionTest, TheMiddleButtonPastesTheSelectionAndCtrlShiftVTheClipboard) {
     SelectionSession c(true);
     c.board().content = "clip";
-    c.board().selection = "a\x01" "b\r\nc";  // through the paste filter: no control bytes, Enter
+    c.board().selection =
+        "a\x01"
+        "b\r\nc";  // through the paste filter: no control bytes, Enter
     c.middleClick(1, 1);
     EXPECT_EQ(c.sent(), "ab\rc");
     c.key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
@@ -202,6 +204,15 @@ TEST(PrimarySelectionTest, TheMiddleButtonPastesTheSelectionIntoAnOpenField) {
     c.middleClick(2, 2);
     EXPECT_EQ(c.sent(), "");
     EXPECT_EQ(c.form->keyinEdit()->QLineEdit::text().left(2), "xy");
+    // The middle button on the field itself pastes there too.
+    c.board().selection = "z";
+    TKeyinEdit* box = c.form->keyinEdit();
+    const QPointF at(4, box->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), Qt::MiddleButton, Qt::MiddleButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &press);
+    EXPECT_EQ(box->QLineEdit::text().left(3), "xyz");
+    EXPECT_EQ(c.sent(), "");
 }
 
 TEST(PrimarySelectionTest, WithoutASelectionTheMiddleButtonPastesTheClipboard) {
