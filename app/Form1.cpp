@@ -127,7 +127,11 @@ void TForm1::takeServices() {
         ownInstanceLock_ = std::make_unique<FileInstanceLock>(baseFolder_ + "/run");
         instanceLock_ = ownInstanceLock_.get();
     }
-    clipboard_ = std::make_unique<QtClipboard>(codePage_);
+    clipboard_ = services_.clipboard;
+    if (!clipboard_) {
+        ownClipboard_ = std::make_unique<QtClipboard>(codePage_);
+        clipboard_ = ownClipboard_.get();
+    }
     shell_ = std::make_unique<QtShell>();
     painter_ = std::make_unique<TScreenCanvasPainter>();
 }
@@ -149,6 +153,7 @@ void TForm1::buildWindow() {
     keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
     keyinEdit_->windowKey = [this](QKeyEvent* event) { return windowKeyPressed(event); };
     keyinEdit_->onHidden = [this] { fieldEnded(); };
+    keyinEdit_->middleClicked = [this] { pasteSelection(); };
     fieldBalloon_ = new QLabel(terminal_);
     fieldBalloon_->setTextFormat(Qt::PlainText);
     fieldBalloon_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -285,7 +290,8 @@ void TForm1::connectTerminal() {
     connect(terminal_, &TTerminalArea::keyPressed, this, &TForm1::keyPressed);
     connect(terminal_, &TTerminalArea::keyReleased, this, &TForm1::keyReleased);
     connect(terminal_, &TTerminalArea::textTyped, this, &TForm1::typed);
-    connect(terminal_, &TTerminalArea::pasteRequested, this, &TForm1::Paste1Click);
+    connect(terminal_, &TTerminalArea::pasteRequested, this, &TForm1::pasteSelection);
+    connect(terminal_, &TTerminalArea::selectionMade, this, &TForm1::publishSelection);
 }
 
 TForm1::~TForm1() {
@@ -421,7 +427,7 @@ void TForm1::createEngine(const IniFile& ini) {
     protocol_->beep = [this] { keyboard_->beep(); };
     protocol_->setOwnerWindow(terminal_);
     protocol_->displayScreen().setPainter(painter_.get());
-    protocol_->displayScreen().setClipboard(clipboard_.get());
+    protocol_->displayScreen().setClipboard(clipboard_);
 }
 
 ProgramConsent* TForm1::programConsent() {
@@ -605,6 +611,12 @@ void TForm1::buildStatusBar() {
         }
         panels_.push_back(label);
     }
+    // Panel 7, the insert-mode indicator, stands beside the lock lights.
+    auto* ins = new TStatusPanel(sb);
+    ins->setFixedWidth(
+        std::max(35, metrics.horizontalAdvance(QStringLiteral("INS")) + metrics.averageCharWidth() + 8));
+    sb->insertWidget(4, ins);
+    panels_.push_back(ins);
     statusLabel_ = panels_[0];
     statusLabel_->setAutoFillBackground(true);
     panels_[6]->setFullText(QStringLiteral("SQLver 2.0"));

@@ -71,6 +71,7 @@ enum class BoxResult { Ok, Yes, No };
 struct TForm1Services {
     Keyboard* keyboard = nullptr;
     CodePage* codePage = nullptr;
+    Clipboard* clipboard = nullptr;  // the clipboard and the selection
     AsyncSocketFactory* sockets = nullptr;
     // The IPC link's sockets (listening, and the connected program's).
     AsyncSocketFactory* ipcSockets = nullptr;
@@ -199,6 +200,12 @@ public:
     // when it has more than PasteConfirmLines lines).
     void Paste1Click();
     void pasteText(const std::string& ansiText);
+    // The operator selected cells: they become the system's selection,
+    // where it keeps one apart from the clipboard (X11's primary).
+    void publishSelection();
+    // The middle button: pastes the system's selection where there is one,
+    // else the clipboard, through the same filter as Paste.
+    void pasteSelection();
     static constexpr int PasteConfirmLines = 3;
     void About1Click();
     void Contents1Click();
@@ -321,7 +328,8 @@ private:
     std::unique_ptr<TimerFactory> ownFrameTimers_;
     std::unique_ptr<InstanceLock> ownInstanceLock_;
     std::unique_ptr<Clock> ownClock_;
-    std::unique_ptr<Clipboard> clipboard_;
+    std::unique_ptr<Clipboard> ownClipboard_;
+    Clipboard* clipboard_ = nullptr;
     std::unique_ptr<Shell> shell_;
     TProgramConsentDialog* consent_ = nullptr;  // exeprog's question; a child of the window
     std::unique_ptr<TScreenCanvasPainter> painter_;

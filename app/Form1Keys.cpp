@@ -347,16 +347,38 @@ TEScreen* TForm1::eScreen() { return protocol_ ? protocol_->vxScreen() : nullptr
 void TForm1::CopyScreentoClipboard1Click() {
     const QRect selected = terminal_->selection();
     TEScreen* screen = eScreen();
+    int lines = globals_->rows;
     if (selected.isNull() || !screen) {
         protocol_->copyScreenToClipboard();
-        return;
+    } else {
+        globals_->logger().TraceTLn(7, "copying the selection to the clipboard");
+        clipboard_->setUnicodeText(
+            screen->screenText(selected.top(), selected.left(), selected.bottom(), selected.right()));
+        lines = selected.height();
     }
-    globals_->logger().TraceTLn(7, "copying the selection to the clipboard");
-    clipboard_->setUnicodeText(
-        screen->screenText(selected.top(), selected.left(), selected.bottom(), selected.right()));
+    // The copy is done: the inverted cells go and the operator is told.
+    terminal_->clearSelection();
+    showMessage(loadStr(11120) + std::to_string(lines) + loadStr(lines == 1 ? 11122 : 11121), false);
 }
 
 void TForm1::Paste1Click() { pasteText(clipboard_->text()); }
+
+void TForm1::publishSelection() {
+    const QRect selected = terminal_->selection();
+    TEScreen* screen = eScreen();
+    if (selected.isNull() || !screen || !clipboard_->supportsSelection()) return;
+    clipboard_->setSelectionText(
+        screen->screenText(selected.top(), selected.left(), selected.bottom(), selected.right()));
+}
+
+void TForm1::pasteSelection() {
+    // Where the system keeps the selection apart from the clipboard, the
+    // middle button pastes the selection; elsewhere the clipboard.
+    if (clipboard_->supportsSelection())
+        pasteText(clipboard_->selectionText());
+    else
+        Paste1Click();
+}
 
 void TForm1::pasteText(const std::string& ansiText) {
     // Line ends become Enter; tabs stay; other control characters are no

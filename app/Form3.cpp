@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 #include "app/SecurityPage.h"
 #include "core/IniKeys.h"
@@ -30,6 +34,31 @@ constexpr int kTlsRole = Qt::UserRole + 1;
 
 bool sameFont(const CanvasFont& a, const CanvasFont& b) {
     return a.face == b.face && a.pointSize == b.pointSize && a.bold == b.bold && a.charset == b.charset;
+}
+
+// The font the font dialog opens on: the face the screen really draws with
+// and, of that face's styles, the upright one nearest the screen font's
+// weight. A font that names no style leaves the dialog to guess, and it
+// can take a slanted style of the face.
+QFont fontDialogStart(const CanvasFont& font) {
+    QFont start = QtCanvas::qfontFor(font);
+    const QString family = QFontInfo(start).family();
+    const int wanted = font.bold ? QFont::Bold : QFont::Normal;
+    QString style;
+    int nearest = std::numeric_limits<int>::max();
+    for (const QString& s : QFontDatabase::styles(family)) {
+        // Oblique styles are no italic ones to the font database: the style
+        // of the font they give tells both apart from upright.
+        if (QFontDatabase::font(family, s, font.pointSize).style() != QFont::StyleNormal) continue;
+        const int distance = std::abs(QFontDatabase::weight(family, s) - wanted);
+        if (distance < nearest) {
+            nearest = distance;
+            style = s;
+        }
+    }
+    start.setFamily(family);
+    if (!style.isEmpty()) start.setStyleName(style);
+    return start;
 }
 
 }  // namespace
@@ -325,7 +354,7 @@ void TForm3::SetFontBtnClick() {
     if (services_.chooseFont) {
         ok = services_.chooseFont(chosen);
     } else {
-        QFont start = QtCanvas::qfontFor(font_);
+        const QFont start = fontDialogStart(font_);
         const QFont picked = QFontDialog::getFont(&ok, start, this, QString(), QFontDialog::MonospacedFonts);
         if (ok) {
             chosen.face = picked.family().toStdString();

@@ -159,5 +159,6 @@ void TKeyinEdit::typeText(const QString& text) {
 
 void TKeyinEdit::mousePressEvent(QMouseEvent* e) {
     setFocus(Qt::MouseFocusReason);
+    if (e->button() == Qt::MiddleButton && middleClicked) middleClicked();
     e->accept();
 }

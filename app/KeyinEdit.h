@@ -41,6 +41,9 @@ public:
     std::function<bool(QKeyEvent* event)> windowKey;
     // Told when the engine hides the box: the field has ended.
     std::function<void()> onHidden;
+    // The middle button on the box: the window pastes (into the field, as
+    // the middle button anywhere on the terminal does).
+    std::function<void()> middleClicked;
 
 protected:
     bool event(QEvent* event) override;

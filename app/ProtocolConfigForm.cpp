@@ -217,8 +217,15 @@ QWidget* TprotocolConfigForm::buildCustomPage() {
     Briteness->setTickPosition(QSlider::TicksRight);
     Briteness->setTickInterval(10);
     ApplyBtn = new QPushButton;
+    // The slider's value, shown beside it as it moves.
+    BritenessValue = new QLabel;
+    BritenessValue->setMinimumWidth(BritenessValue->fontMetrics().horizontalAdvance(QStringLiteral("100")));
+    connect(Briteness, &QSlider::valueChanged, BritenessValue,
+            [this](int value) { BritenessValue->setNum(value); });
+    BritenessValue->setNum(Briteness->value());
     custom->addWidget(label(Briteness));
     custom->addWidget(Briteness);
+    custom->addWidget(BritenessValue);
     custom->addWidget(ApplyBtn, 0, Qt::AlignBottom);
     custom->addStretch();
     return customPage;

@@ -110,6 +110,7 @@ public:
     QLineEdit* CurrentLocale = nullptr;
     // Customization
     QSlider* Briteness = nullptr;
+    QLabel* BritenessValue = nullptr;  // the slider's value
     QPushButton* ApplyBtn = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;

@@ -202,7 +202,10 @@ void TTerminalArea::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TTerminalArea::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) dragging_ = false;
+    if (event->button() == Qt::LeftButton) {
+        dragging_ = false;
+        if (!selection_.isNull()) emit selectionMade();
+    }
     event->accept();
 }
 
@@ -211,7 +214,9 @@ void TTerminalArea::mouseDoubleClickEvent(QMouseEvent* event) {
     dragging_ = false;
     const QPoint cell = cellAt(event->position().toPoint());
     int first = 0, last = 0;
-    if (screen_.wordAt && screen_.wordAt(cell.y(), cell.x(), first, last))
+    if (screen_.wordAt && screen_.wordAt(cell.y(), cell.x(), first, last)) {
         setSelection(QRect(QPoint(first, cell.y()), QPoint(last, cell.y())));
+        emit selectionMade();
+    }
     event->accept();
 }

@@ -5,13 +5,13 @@
 // knows no window and no engine. Key presses, key releases and the
 // characters that dead keys and input methods compose leave as signals,
 // for the window's keyboard road. The mouse selects a rectangle of cells
-// (drag) or a word (double-click), shown inverted, for Copy; the middle
-// button asks for a paste (a signal). Nothing of the mouse reaches the host. Paint events draw only the rows
-// their region covers; the characters come from a glyph cache kept for the window's lifetime. Invalidations
-// are paced to the display's frames: the first after a quiet frame is painted at once (a key's echo is not
-// held back), later ones are collected and painted together when the frame ends, so a host stream of many
-// blocks gets one paint per frame, not one per block. The frame is a platform Timer, so that the pacing can
-// be driven by hand.
+// (drag) or a word (double-click), shown inverted, for Copy, and says when
+// one is made (a signal); the middle button asks for a paste (a signal). Nothing of the mouse reaches the
+// host. Paint events draw only the rows their region covers; the characters come from a glyph cache kept for
+// the window's lifetime. Invalidations are paced to the display's frames: the first after a quiet frame is
+// painted at once (a key's echo is not held back), later ones are collected and painted together when the
+// frame ends, so a host stream of many blocks gets one paint per frame, not one per block. The frame is a
+// platform Timer, so that the pacing can be driven by hand.
 #pragma once
 
 #include <QFont>
@@ -107,6 +107,9 @@ signals:
     void textTyped(const QString& text);
     // The middle button: the operator pastes.
     void pasteRequested();
+    // The operator finished selecting cells (a drag ended, a word was
+    // double-clicked); selection() holds them.
+    void selectionMade();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

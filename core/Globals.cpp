@@ -65,6 +65,7 @@ void TGlobals::showErrorMessage(const std::string& text) {
 void TGlobals::setModeIndicator(const std::string& text) { setPanel(4, text); }
 void TGlobals::setPanel5(const std::string& text) { setPanel(5, text); }
 void TGlobals::setPanel6(const std::string& text) { setPanel(6, text); }
+void TGlobals::setInsertIndicator(bool on) { setPanel(7, on ? "INS" : ""); }
 
 void TGlobals::send(const uint8_t* bytes, int count) {
     // A connection that exists but is not connected cannot take the bytes

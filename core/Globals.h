@@ -41,6 +41,8 @@ public:
     void setModeIndicator(const std::string& text);  // panel 4
     void setPanel5(const std::string& text);
     void setPanel6(const std::string& text);
+    // panel 7 "INS": the open smart keyin field types in insert mode.
+    void setInsertIndicator(bool on);
 
     // Sending to the host through the connection, logged whatever the level.
     void send(const uint8_t* bytes, int count);

@@ -497,6 +497,8 @@ void TKeyin::sendReply(const std::string& data) {
 void TKeyin::clearState() {
     active_ = false;
     modified_ = false;
+    // Insert mode belongs to one field: it and its indicator go with it.
+    if (insertMode_) globals_.setInsertIndicator(false);
     insertMode_ = false;
     cursor_ = 0;
     pending_ = Stay;

@@ -277,7 +277,10 @@ void TKeyin::keyinEditKeyDown(uint32_t vk, bool shift, bool ctrl, bool alt) {
                 cursor_ = nextEnterable(cursor_);
         }
         break;
-    case VK_INSERT: insertMode_ = !insertMode_; return;
+    case VK_INSERT:
+        insertMode_ = !insertMode_;
+        globals_.setInsertIndicator(insertMode_);
+        return;
     case VK_DELETE:
         if (cursor_ >= fieldLength_) return;
         if (shift) {

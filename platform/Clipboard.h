@@ -16,4 +16,14 @@ public:
     virtual void setUnicodeText(const std::string& utf8) = 0;
     // The clipboard's text, empty when it holds none.
     virtual std::string text() const = 0;
+
+    // The selection: where the system keeps the text the operator selected
+    // last apart from the clipboard (X11's primary selection), a middle
+    // click pastes it. False where there is none; the two below then do
+    // nothing and read empty.
+    virtual bool supportsSelection() const = 0;
+    // Replaces the selection's text with text in UTF-8, lines ending in LF.
+    virtual void setSelectionText(const std::string& utf8) = 0;
+    // The selection's text as bytes in the ANSI code page, as text() reads.
+    virtual std::string selectionText() const = 0;
 };

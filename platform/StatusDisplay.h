@@ -16,7 +16,8 @@ public:
 
     // The one-line message area: info (navy on button face) or error (red).
     virtual void showMessage(const std::string& text, bool error) = 0;
-    // Status bar panels 1 to 6 (0 is covered by the message area).
+    // Status bar panels 1 to 7 (0 is covered by the message area; 7 is the
+    // insert-mode indicator).
     virtual void setPanelText(int panel, const std::string& text) = 0;
 
     virtual void setCaption(const std::string& text) = 0;           // window caption

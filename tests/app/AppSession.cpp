@@ -63,6 +63,7 @@ TForm1Services AppSession::services() {
         s.timers = &timers;
     }
     if (fakeFrames) s.frameTimers = &frameTimers;
+    if (fakeClipboard) s.clipboard = &clipboard;
     s.messageBox = [this](const std::string& text, const std::string& caption, BoxIcon icon, bool yesNo) {
         boxes.push_back({text, caption, icon, yesNo});
         if (duringBox) duringBox();

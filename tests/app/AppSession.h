@@ -20,6 +20,7 @@
 
 #include "app/Form1.h"
 #include "fakes/FakeAsyncSocket.h"
+#include "fakes/FakeClipboard.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeKeyboard.h"
 #include "fakes/FakeTimer.h"
@@ -74,6 +75,10 @@ public:
     FakeTimerFactory frameTimers;
     bool fakeFrames = false;
     bool realSockets = false;
+    // The clipboard (and the selection, when it has one), when
+    // fakeClipboard; otherwise the toolkit's.
+    FakeClipboard clipboard;
+    bool fakeClipboard = false;
     std::vector<std::string> languageFolders;
     std::vector<RecordedBox> boxes;
     BoxResult answer = BoxResult::No;  // to Yes/No questions
@@ -105,7 +110,10 @@ void pressKey(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mo
 // A session started with a host and connected through a fake socket; the
 // test plays the host.
 struct ConnectedSession {
-    ConnectedSession() {
+    // setup, when given, sets the session's fakes up before the start.
+    using Setup = std::function<void(AppSession&)>;
+    explicit ConnectedSession(const Setup& setup = {}) {
+        if (setup) setup(s);
         form = &s.start({"-cvxhost:4000"});
         socket = s.sockets.created.front();
         socket->fireLookupDone(0);

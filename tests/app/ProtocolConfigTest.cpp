@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -344,6 +345,18 @@ TEST_F(ProtocolConfig, ANameWithAClosingBracketIsRefusedWithAMessage) {
     }
     d->OKBtnClick();
     EXPECT_EQ(IniFile(ini).readInteger("Aux", "count", 0), 2);
+}
+
+TEST_F(ProtocolConfig, TheBrightnessSliderShowsItsValue) {
+    given(kPorts);  // brightness 70
+    auto d = open();
+    EXPECT_EQ(d->BritenessValue->text(), "70");
+    for (int value : {50, 83, 100}) {
+        d->Briteness->setValue(value);
+        EXPECT_EQ(d->BritenessValue->text(), QString::number(value));
+    }
+    EXPECT_FALSE(d->BritenessValue->isHidden());
+    EXPECT_EQ(d->BritenessValue->parentWidget(), d->Briteness->parentWidget()) << "beside the slider";
 }
 
 TEST_F(ProtocolConfig, BrightnessAppliesOnApplyAndIsSavedOnOk) {

@@ -14,6 +14,7 @@
 #include "app/KeyinEdit.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
+#include "fakes/FakeClipboard.h"
 #include "link/Connection.h"
 #include "screen/EScreen.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 // The connected session, with the operator's mouse and keys on the terminal.
 struct Session : ConnectedSession {
+    using ConnectedSession::ConnectedSession;
     QPoint centre(int column, int row) const {
         const TGlobals& g = form->globals();
         return {column * g.cellWidth + g.cellWidth / 2, row * g.cellHeight + g.cellHeight / 2};
@@ -108,6 +110,119 @@ TEST(SelectionTest, ADoubleClickSelectsAWord) {
     EXPECT_EQ(c.form->terminalArea()->selection(), QRect(QPoint(6, 0), QPoint(10, 0)));
     c.form->CopyScreentoClipboard1Click();
     EXPECT_EQ(clipboard(), "world\n");
+}
+
+TEST(SelectionTest, CopyClearsTheSelectionAndSaysHowManyLinesItCopied) {
+    struct Case {
+        const char* name;
+        std::function<void(Session&)> select;
+        const char* clipboard;  // what Copy put there; empty: the whole page
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a drag", [](Session& c) { c.drag(6, 0, 8, 1); }, "wor\n li\n", "Copied 2 lines"},
+        {"a word",
+         [](Session& c) { c.mouse(QEvent::MouseButtonDblClick, 8, 0, Qt::LeftButton, Qt::LeftButton); },
+         "world\n", "Copied 1 line"},
+        {"nothing", [](Session&) {}, "", "Copied 25 lines"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Session c;
+        c.host(kTwoLines);
+        TTerminalArea* area = c.form->terminalArea();
+        const QImage before = area->render(area->rect());
+        k.select(c);
+        c.key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        if (*k.clipboard)
+            EXPECT_EQ(clipboard(), k.clipboard);
+        else
+            EXPECT_EQ(clipboard().toStdString(), c.form->eScreen()->screenText());
+        EXPECT_TRUE(area->selection().isNull());
+        EXPECT_EQ(area->render(area->rect()), before) << "nothing stays inverted";
+        EXPECT_EQ(c.form->statusText(), k.message);
+        EXPECT_FALSE(c.form->statusIsError());
+    }
+}
+
+// A session whose system keeps a selection apart from the clipboard, as X11
+// does, or none (hasSelection false), as other systems.
+struct SelectionSession : Session {
+    explicit SelectionSession(bool hasSelection) : Session(fake(hasSelection)) {}
+    static Setup fake(bool hasSelection) {
+        return [hasSelection](AppSession& s) {
+            s.fakeClipboard = true;
+            s.clipboard.hasSelection = hasSelection;
+        };
+    }
+    FakeClipboard& board() { return s.clipboard; }
+    void middleClick(int column, int row) {
+        mouse(QEvent::MouseButtonPress, column, row, Qt::MiddleButton, Qt::MiddleButton);
+        mouse(QEvent::MouseButtonRelease, column, row, Qt::MiddleButton, Qt::NoButton);
+    }
+};
+
+TEST(PrimarySelectionTest, SelectingSetsTheSelectionAndLeavesTheClipboard) {
+    SelectionSession c(true);
+    c.host(kTwoLines);
+    c.board().content = "kept";
+    c.drag(6, 0, 8, 1);
+    EXPECT_EQ(c.board().selection, "wor\n li\n");
+    c.mouse(QEvent::MouseButtonDblClick, 1, 1, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(c.board().selection, "second\n");
+    EXPECT_EQ(c.board().selectionWrites, 2) << "once per selection made, not per mouse move";
+    EXPECT_EQ(c.board().content, "kept");
+    EXPECT_EQ(c.board().writes, 0);
+    c.mouse(QEvent::MouseButtonPress, 3, 3, Qt::LeftButton, Qt::LeftButton);  // a click: no selection
+    c.mouse(QEvent::MouseButtonRelease, 3, 3, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(c.board().selectionWrites, 2);
+    EXPECT_EQ(c.sent(), "");
+}
+
+TEST(PrimarySelectionTest, TheMiddleButtonPastesTheSelectionAndCtrlShiftVTheClipboard) {
+    SelectionSession c(true);
+    c.board().content = "clip";
+    c.board().selection =
+        "a\x01"
+        "b\r\nc";  // through the paste filter: no control bytes, Enter
+    c.middleClick(1, 1);
+    EXPECT_EQ(c.sent(), "ab\rc");
+    c.key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(c.sent(), "clip");
+    c.board().selection = "1\n2\n3\n4";  // more than three lines: asked first
+    c.s.answer = BoxResult::No;
+    c.middleClick(1, 1);
+    EXPECT_EQ(c.s.boxes.size(), 1u);
+    EXPECT_EQ(c.sent(), "");
+}
+
+TEST(PrimarySelectionTest, TheMiddleButtonPastesTheSelectionIntoAnOpenField) {
+    SelectionSession c(true);
+    c.host(std::string("\xFC\x41\x03\x0B\x06\x00\x00\x00\x00", 9) + "XXXXXX" + std::string(1, '\0'));
+    ASSERT_TRUE(c.form->keyinEdit()->isVisible());
+    c.board().selection = "xy";
+    c.middleClick(2, 2);
+    EXPECT_EQ(c.sent(), "");
+    EXPECT_EQ(c.form->keyinEdit()->QLineEdit::text().left(2), "xy");
+    // The middle button on the field itself pastes there too.
+    c.board().selection = "z";
+    TKeyinEdit* box = c.form->keyinEdit();
+    const QPointF at(4, box->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), Qt::MiddleButton, Qt::MiddleButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &press);
+    EXPECT_EQ(box->QLineEdit::text().left(3), "xyz");
+    EXPECT_EQ(c.sent(), "");
+}
+
+TEST(PrimarySelectionTest, WithoutASelectionTheMiddleButtonPastesTheClipboard) {
+    SelectionSession c(false);
+    c.host(kTwoLines);
+    c.drag(0, 0, 4, 0);
+    EXPECT_EQ(c.board().selectionWrites, 0);
+    c.board().content = "clip";
+    c.middleClick(1, 1);
+    EXPECT_EQ(c.sent(), "clip");
 }
 
 TEST(PasteTest, EveryWayOfPastingTypesTheClipboardToTheHost) {

@@ -3,6 +3,7 @@
 // meanwhile) and Cancel does not, and what the main window takes from it.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -35,11 +36,12 @@ protected:
     std::unique_ptr<TForm3> open() {
         TForm3::Services services;
         services.text = [](int id) { return QStringLiteral("T%1").arg(id); };
-        services.chooseFont = [this](CanvasFont& font) {
-            if (!fontChosen) return false;
-            font = *fontChosen;
-            return true;
-        };
+        if (!realFontDialog)
+            services.chooseFont = [this](CanvasFont& font) {
+                if (!fontChosen) return false;
+                font = *fontChosen;
+                return true;
+            };
         services.applyFont = [this](const CanvasFont& font) { applied.push_back(font.face); };
         services.warn = [this](const QString& text) { warnings.push_back(text.toStdString()); };
         return std::make_unique<TForm3>(ini, font, std::move(services));
@@ -47,6 +49,7 @@ protected:
 
     CanvasFont font;
     std::optional<CanvasFont> fontChosen;
+    bool realFontDialog = false;  // the toolkit's font dialog, not fontChosen
     std::vector<std::string> applied, warnings;
 };
 
@@ -283,6 +286,30 @@ TEST_F(SettingsDialog, AChosenFontGoesToTheWindowAtOnceAndToTheFileOnOk) {
     IniFile file(ini);
     EXPECT_EQ(file.readString("default", "font", ""), "DejaVu Sans Mono");
     EXPECT_EQ(file.readInteger("default", "fontsize", 0), 16);
+}
+
+TEST_F(SettingsDialog, TheFontDialogOpensOnTheScreenFontsOwnStyle) {
+    realFontDialog = true;
+    for (bool bold : {false, true}) {
+        SCOPED_TRACE(bold ? "bold" : "regular");
+        font = CanvasFont{"DejaVu Sans Mono", 14, bold, 255, 0xFFFF};
+        auto d = open();
+        QFont shown;
+        bool opened = false;
+        AppSession::whenModal([&](QWidget* w) {
+            if (auto* dialog = qobject_cast<QFontDialog*>(w)) {
+                opened = true;
+                shown = dialog->currentFont();
+            }
+            static_cast<QDialog*>(w)->reject();
+        });
+        d->SetFontBtnClick();
+        ASSERT_TRUE(opened);
+        EXPECT_FALSE(shown.italic()) << shown.toString().toStdString();
+        EXPECT_EQ(shown.bold(), bold) << shown.toString().toStdString();
+        EXPECT_EQ(shown.pointSize(), 14);
+        EXPECT_TRUE(applied.empty()) << "cancelled";
+    }
 }
 
 TEST_F(SettingsDialog, SettingsThatCannotBeSavedAreReported) {

@@ -42,7 +42,7 @@ TEST(StatusBarTest, ALongMessageKeepsItsEndInView) {
         f.showError(message);
         const QString shown = f.statusShownText();
         const QList<TStatusPanel*> panels = f.statusBar()->findChildren<TStatusPanel*>();
-        ASSERT_EQ(panels.size(), 7);
+        ASSERT_EQ(panels.size(), 8);
         const TStatusPanel* panel = panels[0];
         EXPECT_GE(panels[6]->geometry().right(), f.statusBar()->width() - 16)
             << "the message panel takes the free width";
@@ -96,6 +96,26 @@ TEST(StatusBarTest, ARefusedKeysMessageGoesWithItsField) {
     EXPECT_FALSE(f.fieldBalloon()->isVisible());
     EXPECT_FALSE(f.statusIsError());
     EXPECT_TRUE(f.statusText().isEmpty()) << f.statusText().toStdString();
+}
+
+TEST(StatusBarTest, InsertInAFieldShowsInsBesideTheLockLightsUntilTheFieldEnds) {
+    ConnectedSession c;
+    TForm1& f = *c.form;
+    c.host(kDigitField);
+    const QList<TStatusPanel*> panels = f.statusBar()->findChildren<TStatusPanel*>();
+    ASSERT_EQ(panels.size(), 8);
+    const TStatusPanel* ins = panels[7];
+    EXPECT_GT(ins->geometry().left(), panels[3]->geometry().right()) << "right of NUM";
+    EXPECT_LT(ins->geometry().right(), panels[4]->geometry().left()) << "left of the mode panel";
+    EXPECT_EQ(ins->fullText(), "");
+    pressKey(f.keyinEdit(), Qt::Key_Insert, {});
+    EXPECT_EQ(ins->fullText(), "INS");
+    EXPECT_EQ(f.panelText(7), "INS");
+    pressKey(f.keyinEdit(), Qt::Key_1, "1");
+    EXPECT_EQ(ins->fullText(), "INS");
+    pressKey(f.keyinEdit(), Qt::Key_Return, "\r");
+    EXPECT_FALSE(f.keyinEdit()->isVisible());
+    EXPECT_EQ(ins->fullText(), "") << "the field ended";
 }
 
 TEST(StatusBarTest, TheIpcAndSqlPanelsSayWhatTheyAre) {

@@ -11,3 +11,9 @@ void FakeClipboard::setUnicodeText(const std::string& utf8) {
     ++writes;
     unicode = true;
 }
+
+void FakeClipboard::setSelectionText(const std::string& utf8) {
+    if (!hasSelection) return;
+    selection = utf8;
+    ++selectionWrites;
+}

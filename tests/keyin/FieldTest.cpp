@@ -2,6 +2,7 @@
 // field ends and the reply the host gets for it, formatting, justification,
 // the screen afterwards, timeouts and the edit box itself.
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "KeyinFixture.h"
@@ -225,6 +226,32 @@ TEST_F(KeyinTest, InsertModeKeepsASignInItsPosition) {
     box.press("2");
     EXPECT_EQ(errors(), "5001");
     EXPECT_EQ(keyin.data(), "-1 ");
+}
+
+TEST_F(KeyinTest, TheInsIndicatorShowsInsertModeUntilItOrTheFieldEnds) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"Insert again", [&] { box.down(0x2D); }},
+        {"Enter", [&] { box.press("\r"); }},
+        {"reset", [&] { keyin.reset(); }},
+        {"a new field", [&] { start(0, "", 5); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(0, "", 5);
+        EXPECT_EQ(statusBar.panels[7], "");
+        box.down(0x2D);  // Insert
+        EXPECT_EQ(statusBar.panels[7], "INS");
+        box.press("a");
+        EXPECT_EQ(statusBar.panels[7], "INS") << "typing keeps insert mode";
+        c.end();
+        EXPECT_EQ(statusBar.panels[7], "");
+        EXPECT_FALSE(keyin.insertMode());
+        keyin.reset();
+    }
 }
 
 TEST_F(KeyinTest, ShiftHomeCancelsTheEdits) {
