@@ -48,29 +48,20 @@ void TOutageBanner::lost(const QString& host, const QString& why, int retryMs) {
     tick();
 }
 
-void TOutageBanner::connecting(bool reconnect) {
+void TOutageBanner::settle(int secondLine) {
+    // No attempt is counted down any more; the second line says what now.
     if (!active_) return;
     waiting_ = false;
     countdown_->stop();
-    second_ = text_(reconnect ? kReconnectingNow : kConnectingNow);
+    second_ = text_(secondLine);
     showLines();
 }
 
-void TOutageBanner::stopped() {
-    if (!active_) return;
-    waiting_ = false;
-    countdown_->stop();
-    second_ = text_(kConnectAgain);
-    showLines();
-}
+void TOutageBanner::connecting(bool reconnect) { settle(reconnect ? kReconnectingNow : kConnectingNow); }
 
-void TOutageBanner::opened() {
-    if (!active_) return;
-    waiting_ = false;
-    countdown_->stop();
-    second_ = text_(kWaitingForHost);
-    showLines();
-}
+void TOutageBanner::stopped() { settle(kConnectAgain); }
+
+void TOutageBanner::opened() { settle(kWaitingForHost); }
 
 void TOutageBanner::hostPainted() {
     if (!active_) return;

@@ -51,6 +51,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void settle(int secondLine);
     void tick();
     void place();
     void showLines();
