@@ -310,6 +310,9 @@ void TForm1::openSettings(bool firstStart) {
         connection_->reconnect = dialog.AutoReconnect->isChecked();
         globals_->logger().settraceLevel(dialog.traceLevel->value());
     }
+    // A first start left without a host would show an empty window and
+    // nothing else: say where a host is entered.
+    if (firstStart && (result != QDialog::Accepted || !dialog.hostChosen())) showStatus(loadStr(11320));
     protocol_->hideCaret();
     protocol_->showCaret();
     resizeClient();

@@ -56,6 +56,10 @@ TEST(FirstStart, OnlyAStartWithoutAnyHostOpensTheSettings) {
         bool looked = false;
         for (FakeAsyncSocket* socket : s.sockets.created) looked = looked || !socket->lookups.empty();
         EXPECT_EQ(looked, !c.opens);
+        // Settings cancelled (the fixture's default): the window says where
+        // a host is entered instead of staying empty and silent.
+        EXPECT_EQ(f.statusText().contains(QStringLiteral("Edit > Config")), c.opens)
+            << f.statusText().toStdString();
     }
 }
 

@@ -122,10 +122,13 @@ int main(int argc, char* argv[]) {
     // The host goes away: the band explains and counts down.
     host.kill();
     host.waitForFinished(5000);
-    if (!waitUntil(
-            [&] { return window.outageBanner()->active() && window.outageBanner()->secondsLeft() > 0; },
-            30000))
-        return fail("no outage band appeared");
+    // Shot after the first attempt to reconnect has failed: the page is
+    // cleared by then and the band says why the attempt failed.
+    TOutageBanner& band = *window.outageBanner();
+    auto attemptFailed = [&] {
+        return band.firstLine().contains(QLatin1String("nothing is listening")) && band.secondsLeft() > 0;
+    };
+    if (!waitUntil(attemptFailed, 30000)) return fail("no outage band appeared");
     settle(300);
     ok = save(window, folder, "window-outage") && ok;
     return ok ? 0 : 1;
