@@ -847,7 +847,7 @@ bool TForm1::closeConfirmed() {
     if (exited_ || !connection_ || !connection_->isConnected()) return true;
     const std::string& iniPath = globals_->iniPath;
     if (!IniFile(iniPath).read(inikey::confirmclose)) return true;
-    const std::string text = "Disconnect from " + connection_->host() + " and close?";
+    const std::string text = loadStr(11321) + connection_->host() + loadStr(11322);
     bool doNotAsk = false;
     BoxResult answer = BoxResult::No;
     closeAsking_ = true;
@@ -856,7 +856,7 @@ bool TForm1::closeConfirmed() {
     } else {
         QMessageBox question(QMessageBox::Question, QStringLiteral("Korvid"), qs(text),
                              QMessageBox::Yes | QMessageBox::No, this);
-        auto* check = new QCheckBox(QStringLiteral("Do not ask again"), &question);
+        auto* check = new QCheckBox(qs(loadStr(11323)), &question);
         question.setCheckBox(check);
         answer = question.exec() == QMessageBox::Yes ? BoxResult::Yes : BoxResult::No;
         doNotAsk = check->isChecked();

@@ -206,7 +206,7 @@ TEST(CloseQuestion, TheBoxOffersYesNoAndDoNotAskAgain) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), "Disconnect from vxhost and close?");
         ASSERT_NE(box->checkBox(), nullptr);
-        EXPECT_EQ(box->checkBox()->text(), "Do not ask again");
+        EXPECT_EQ(box->checkBox()->text(), "&Do not ask again");
         ASSERT_NE(box->button(QMessageBox::No), nullptr);
         box->checkBox()->setChecked(true);
         seen = true;
