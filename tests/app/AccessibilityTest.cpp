@@ -8,13 +8,18 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleTextInterface>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -368,9 +373,7 @@ TEST(DialogKeyboardTest, TheSettingsDialog) {
     checkKeyboardUse(dialog, "settings");
 }
 
-TEST(DialogKeyboardTest, TheProtocolConfigurationDialog) {
-    AppSession s;
-    TForm1& f = s.start();
+TprotocolConfigForm::Services protocolServices(TForm1& f) {
     TprotocolConfigForm::Services services;
     services.text = [&f](int id) { return QString::fromStdString(f.loadStr(id)); };
     services.fromAnsi = [](const std::string& s) { return QString::fromStdString(s); };
@@ -380,8 +383,34 @@ TEST(DialogKeyboardTest, TheProtocolConfigurationDialog) {
     services.choosePortFont = [](int) { return false; };
     services.reprint = [](int) {};
     services.presetPrintConfig = [](int, const std::string&) { return false; };
-    TprotocolConfigForm dialog((s.base / "Korvid.ini").string(), std::move(services));
+    return services;
+}
+
+TEST(DialogKeyboardTest, TheProtocolConfigurationDialog) {
+    AppSession s;
+    TForm1& f = s.start();
+    TprotocolConfigForm dialog((s.base / "Korvid.ini").string(), protocolServices(f));
     checkKeyboardUse(dialog, "protocol configuration");
+}
+
+TEST(DialogKeyboardTest, ShiftF10OpensAnAuxPortsSerialSettings) {
+    AppSession s;
+    s.writeIni("[Aux]\ncount=1\nName0=LABEL\n");
+    TForm1& f = s.start();
+    TprotocolConfigForm dialog((s.base / "Korvid.ini").string(), protocolServices(f));
+    dialog.show();
+    dialog.AuxPortList->setCurrentRow(0);
+    // What Shift+F10 or the Menu key sends to the list that has the focus.
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions()) shown += a->text() + QLatin1Char(' ');
+            menu->close();
+        }
+    });
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5));
+    QCoreApplication::sendEvent(dialog.AuxPortList, &menuKey);
+    EXPECT_EQ(shown.toStdString(), "&Clear Settings &Port &Handshaking &Baud Rate ");
 }
 
 TEST(DialogKeyboardTest, ThePrintPreview) {
