@@ -117,11 +117,6 @@ TTerminalAccessible::TTerminalAccessible(TTerminalArea* area)
 
 TTerminalArea* TTerminalAccessible::area() const { return static_cast<TTerminalArea*>(widget()); }
 
-QString TTerminalAccessible::text(QAccessible::Text t) const {
-    if (t == QAccessible::Value) return TTerminalText(area()).text();
-    return QAccessibleWidget::text(t);
-}
-
 QAccessible::State TTerminalAccessible::state() const {
     QAccessible::State st = QAccessibleWidget::state();
     st.readOnly = true;  // what the operator types goes to the host, not into this text

@@ -73,7 +73,7 @@ class TTerminalAccessible : public QAccessibleWidget, public QAccessibleTextInte
 public:
     explicit TTerminalAccessible(TTerminalArea* area);
 
-    QString text(QAccessible::Text t) const override;
+    using QAccessibleWidget::text;
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
 
