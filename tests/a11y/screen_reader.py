@@ -38,6 +38,10 @@ class Failed(Exception):
     pass
 
 
+# Programs that must keep running while the test waits: (name, process).
+watched = []
+
+
 def pump():
     context = GLib.MainContext.default()
     while context.iteration(False):
@@ -55,6 +59,9 @@ def wait_for(what, probe, limit=LIMIT):
             result = None
         if result:
             return result
+        for name, process in watched:
+            if process.poll() is not None:
+                raise Failed("%s ended (status %s) while waiting for %s" % (name, process.returncode, what))
         if time.monotonic() > deadline:
             raise Failed("timed out waiting for " + what)
         time.sleep(0.05)
@@ -162,6 +169,7 @@ def main():
             stderr=subprocess.DEVNULL,
         )
         started.append(korvid)
+        watched.append(("Korvid", korvid))
 
         def ipc_port():
             try:
@@ -210,6 +218,10 @@ def main():
         # The host left its cursor at row 10, column 3.
         expected_caret = 9 * (len(lines[0]) + 1) + 2
         wait_for("the caret at the host's cursor", lambda: term.queryText().caretOffset == expected_caret)
+        # Reading by line, as a screen reader's review does.
+        line, start, end = term.queryText().getTextAtOffset(2 * (len(lines[0]) + 1) + 7, pyatspi.TEXT_BOUNDARY_LINE_START)
+        if line.rstrip("\n") != lines[2] or start != 2 * (len(lines[0]) + 1):
+            raise Failed("the line at row 3 reads %r from %d" % (line, start))
 
         # The host writes: the change is told as text inserted.
         keys("1")
