@@ -27,6 +27,7 @@
 #include "app/Preform.h"
 #include "app/ProgramConsentDialog.h"
 #include "app/StatusPanel.h"
+#include "app/TerminalAccessible.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
@@ -138,6 +139,7 @@ void TForm1::takeServices() {
 
 void TForm1::buildWindow() {
     setWindowTitle(QStringLiteral("Korvid VX+"));
+    installAccessibleObjects();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -154,6 +156,7 @@ void TForm1::buildWindow() {
     keyinEdit_->windowKey = [this](QKeyEvent* event) { return windowKeyPressed(event); };
     keyinEdit_->onHidden = [this] { fieldEnded(); };
     keyinEdit_->middleClicked = [this] { pasteSelection(); };
+    watchTerminalForAccessibility(terminal_, keyinEdit_);
     fieldBalloon_ = new QLabel(terminal_);
     fieldBalloon_->setTextFormat(Qt::PlainText);
     fieldBalloon_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -285,6 +288,19 @@ void TForm1::connectTerminal() {
     screen.hostDataArrived = [this] { return hostDataArrived_; };
     screen.trace = [this](int level, const std::string& line) {
         if (globals_) globals_->logger().TraceTLn(level, line);
+    };
+    screen.rowText = [this](int row) {
+        const TEScreen* vx = eScreen();
+        if (!vx || !globals_) return std::string();
+        std::string line = vx->screenText(row, 0, row, globals_->columns - 1);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        return line;
+    };
+    screen.cursor = [this](int& row, int& column) {
+        const TEScreen* vx = eScreen();
+        if (!vx) return false;
+        vx->getCursor(column, row);
+        return true;
     };
     terminal_->setScreen(std::move(screen));
     connect(terminal_, &TTerminalArea::keyPressed, this, &TForm1::keyPressed);
@@ -619,6 +635,7 @@ void TForm1::buildStatusBar() {
     panels_.push_back(ins);
     statusLabel_ = panels_[0];
     statusLabel_->setAutoFillBackground(true);
+    statusLabel_->setAnnounced(true);
     panels_[6]->setFullText(QStringLiteral("SQLver 2.0"));
 }
 
@@ -654,6 +671,8 @@ void TForm1::setMenuCaptions() {
     // The panels whose words are not self-explaining say what they are.
     panels_[5]->setPurpose(qs(loadStr(11308)));
     panels_[6]->setPurpose(qs(loadStr(11309)));
+    terminal_->setAccessibleName(qs(loadStr(11320)));
+    statusLabel_->setAccessibleDescription(qs(loadStr(11321)));
 }
 
 void TForm1::setScreenFont(const CanvasFont& font) {
@@ -847,7 +866,7 @@ bool TForm1::closeConfirmed() {
     if (exited_ || !connection_ || !connection_->isConnected()) return true;
     const std::string& iniPath = globals_->iniPath;
     if (!IniFile(iniPath).read(inikey::confirmclose)) return true;
-    const std::string text = loadStr(11321) + connection_->host() + loadStr(11322);
+    const std::string text = loadStr(11391) + connection_->host() + loadStr(11392);
     bool doNotAsk = false;
     BoxResult answer = BoxResult::No;
     closeAsking_ = true;
@@ -856,7 +875,7 @@ bool TForm1::closeConfirmed() {
     } else {
         QMessageBox question(QMessageBox::Question, QStringLiteral("Korvid"), qs(text),
                              QMessageBox::Yes | QMessageBox::No, this);
-        auto* check = new QCheckBox(qs(loadStr(11323)), &question);
+        auto* check = new QCheckBox(qs(loadStr(11393)), &question);
         question.setCheckBox(check);
         answer = question.exec() == QMessageBox::Yes ? BoxResult::Yes : BoxResult::No;
         doNotAsk = check->isChecked();

@@ -312,7 +312,7 @@ void TForm1::openSettings(bool firstStart) {
     }
     // A first start left without a host would show an empty window and
     // nothing else: say where a host is entered.
-    if (firstStart && (result != QDialog::Accepted || !dialog.hostChosen())) showStatus(loadStr(11320));
+    if (firstStart && (result != QDialog::Accepted || !dialog.hostChosen())) showStatus(loadStr(11390));
     protocol_->hideCaret();
     protocol_->showCaret();
     resizeClient();

@@ -242,7 +242,7 @@ void TForm3::setTexts() {
     setWindowTitle(text(13000));
     PageControl1->setTabText(0, text(13001));
     PageControl1->setTabText(1, text(13002));
-    PageControl1->setTabText(2, QStringLiteral("Security"));
+    PageControl1->setTabText(2, QStringLiteral("&Security"));
     HostName->setToolTip(text(13003));
     HostPort->setToolTip(text(13004));
     AddHostBtn->setText(text(13005));

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,16 +25,20 @@ TPreform::TPreform(QWidget* owner, const CodePage* codePage) : QDialog(owner), c
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("&OK"), this);
     BitBtn1->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     auto* panel = new QHBoxLayout;
     panel->addStretch();
     panel->addWidget(BitBtn1);
     panel->addWidget(CancelBtn);
+    // The text's label gives it a name and a key (Alt+T) to come back to it.
+    auto* memoLabel = new QLabel(QStringLiteral("&Text to print:"), this);
+    memoLabel->setBuddy(Memo1);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(memoLabel);
     layout->addWidget(Memo1, 1);
     layout->addLayout(panel);
 }

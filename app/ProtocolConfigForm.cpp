@@ -300,6 +300,8 @@ void TprotocolConfigForm::setTexts() {
     for (std::size_t i = 0; i < labels_.size() && i < std::size(captions); ++i)
         labels_[i]->setText(text(captions[i]));
     AuxPortList->setToolTip(text(14007));
+    // A list takes no name from its label: a screen reader says this one.
+    AuxPortList->setAccessibleName(QString(text(14006)).remove(QLatin1Char('&')));
     AuxEdit->setToolTip(text(14009));
     AddAuxBtn->setText(text(14010));
     AddAuxBtn->setToolTip(text(14011));

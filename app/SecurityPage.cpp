@@ -36,27 +36,31 @@ TSecurityPage::TSecurityPage(std::function<QString(const std::string&)> fromAnsi
     ExeprogPolicy->setToolTip(
         QStringLiteral("What Korvid does when the host asks to start a program that "
                        "is not in the list below"));
-    auto* policyLabel = new QLabel(QStringLiteral("Programs the host starts"));
+    auto* policyLabel = new QLabel(QStringLiteral("Programs &the host starts"));
     policyLabel->setBuddy(ExeprogPolicy);
     form->addRow(policyLabel, ExeprogPolicy);
     page->addLayout(form);
     auto* listLabel = new QLabel(
-        QStringLiteral("Always allowed (program, then optionally a space and a "
+        QStringLiteral("Al&ways allowed (program, then optionally a space and a "
                        "pattern for its arguments: * any text, ? one character):"));
     listLabel->setWordWrap(true);
     page->addWidget(listLabel);
     ExeprogList = new QListWidget;
     ExeprogList->setToolTip(QStringLiteral("Programs that start without a question; double-click to edit"));
     listLabel->setBuddy(ExeprogList);
+    ExeprogList->setAccessibleName(QStringLiteral("Always allowed"));  // a list takes no name from its label
     page->addWidget(ExeprogList);
     auto* addRow = new QHBoxLayout;
     ExeprogEntry = new QLineEdit;
     ExeprogEntry->setToolTip(QStringLiteral("A program, e.g. xclock or \"viewer *.pdf\""));
-    AddProgramBtn = new QPushButton(QStringLiteral("Add"));
+    AddProgramBtn = new QPushButton(QStringLiteral("A&dd"));
     AddProgramBtn->setToolTip(QStringLiteral("Add this program to the list"));
-    DelProgramBtn = new QPushButton(QStringLiteral("Delete"));
+    DelProgramBtn = new QPushButton(QStringLiteral("D&elete"));
     DelProgramBtn->setToolTip(QStringLiteral("Delete the selected program from the list"));
     for (QPushButton* b : {AddProgramBtn, DelProgramBtn}) b->setAutoDefault(false);
+    auto* entryLabel = new QLabel(QStringLiteral("&Program:"));
+    entryLabel->setBuddy(ExeprogEntry);
+    addRow->addWidget(entryLabel);
     addRow->addWidget(ExeprogEntry, 1);
     addRow->addWidget(AddProgramBtn);
     addRow->addWidget(DelProgramBtn);

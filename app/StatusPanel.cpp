@@ -1,8 +1,11 @@
 #include "app/StatusPanel.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 
 #include <algorithm>
+
+#include "app/TerminalAccessible.h"
 
 TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
@@ -14,6 +17,19 @@ void TStatusPanel::setFullText(const QString& text, const QString& detail) {
     full_ = text;
     detail_ = detail;
     fit();
+    if (announced_ && !text.isEmpty() && accessibleEvents::listening()) {
+        // Said again when the same message comes again (a key refused twice).
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        accessibleEvents::send(&named);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QAccessibleAnnouncementEvent said(this, text);
+        accessibleEvents::send(&said);
+#else
+        // A notification that appears is what screen readers speak.
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        accessibleEvents::send(&shown);
+#endif
+    }
 }
 
 void TStatusPanel::setPurpose(const QString& purpose) {

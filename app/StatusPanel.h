@@ -1,7 +1,9 @@
 // TStatusPanel: one panel of the main window's status bar. A text longer
 // than the panel is elided in the middle, so that its end (where the
 // status texts say what comes next) stays visible; the tooltip holds the
-// whole text, or what the panel is for when it is set.
+// whole text, or what the panel is for when it is set. An announced panel
+// (the status message) tells assistive technology each message it is given,
+// as a screen reader's notification.
 #pragma once
 
 #include <QLabel>
@@ -20,6 +22,9 @@ public:
     void setPurpose(const QString& purpose);
     // The text as shown now.
     QString shownText() const { return QLabel::text(); }
+    // Each non-empty text set from now on is announced.
+    void setAnnounced(bool announced) { announced_ = announced; }
+    bool announced() const { return announced_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -29,4 +34,5 @@ private:
     QString full_;
     QString detail_;
     QString purpose_;
+    bool announced_ = false;
 };

@@ -50,6 +50,11 @@ struct TTerminalScreen {
     std::function<bool()> hostDataArrived;
     // Writes a line to the trace at a level.
     std::function<void(int level, const std::string& line)> trace;
+    // A row of the displayed page as the operator sees it (UTF-8, line
+    // graphics as box-drawing characters), for assistive technology.
+    std::function<std::string(int row)> rowText;
+    // The host's cursor on the displayed page; false where it has none.
+    std::function<bool(int& row, int& column)> cursor;
 };
 
 class TTerminalArea : public QWidget, public WindowSurface {
@@ -61,6 +66,7 @@ public:
 
     // What the area shows, set once before it is painted.
     void setScreen(TTerminalScreen screen) { screen_ = std::move(screen); }
+    const TTerminalScreen& screen() const { return screen_; }
 
     void setScreenFont(const CanvasFont& font);
     const CanvasFont& screenFont() const { return font_; }
@@ -98,6 +104,8 @@ public:
     void clearSelection() { setSelection(QRect()); }
     // The cell under a point of the area, clamped to the page.
     QPoint cellAt(const QPoint& pixel) const;
+    // The displayed page's size in cells and pixels.
+    TTerminalPage page() const;
 
 signals:
     // A key went down or came up (the event is only valid during the call).
@@ -132,7 +140,6 @@ private:
     void paintScreen(QPainter& painter, const QRect& rect);
     void paintOverlays(QPainter& painter, const QRegion& clip);
     QRect pixelsOf(const QRect& cells) const;
-    TTerminalPage page() const;
 
     const CodePage* codePage_;
     TTerminalScreen screen_;

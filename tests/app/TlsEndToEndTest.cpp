@@ -113,7 +113,7 @@ public:
             if (!box || box->windowTitle() != QStringLiteral("Certificate not trusted")) return;
             questions.push_back(box->text().toStdString());
             for (QAbstractButton* b : box->buttons())
-                if (b->text() == button_) b->click();
+                if (QString(b->text()).remove(QLatin1Char('&')) == button_) b->click();
         });
         poll_.start(10);
     }
