@@ -173,7 +173,9 @@ TEST(StartupTest, OnlyProtocolTwoSelectsVT100) {
     };
     for (const auto& c : cases) {
         AppSession s;
-        s.writeIni(std::string("[Protocol]\nprotocol=") + c.value + "\n[default]\nautoconnect=0\n");
+        // A host in the list: not a first start, whose hint would follow.
+        s.writeIni(std::string("[Protocol]\nprotocol=") + c.value +
+                   "\n[default]\nautoconnect=0\n[hosts]\ncount=1\nhostname0=orders\n");
         s.answer = BoxResult::No;
         TForm1& f = s.start();
         EXPECT_EQ(f.protocol()->protocolID(), c.id) << c.value;
