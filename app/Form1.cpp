@@ -448,7 +448,8 @@ void TForm1::createEngine(const IniFile& ini) {
 
 ProgramConsent* TForm1::programConsent() {
     if (!consent_)
-        consent_ = new TProgramConsentDialog(this, [this](const std::string& text) { return qs(text); });
+        consent_ = new TProgramConsentDialog(
+            this, [this](int id) { return qs(loadStr(id)); }, [this](const std::string& text) { return qs(text); });
     return consent_;
 }
 

@@ -75,6 +75,7 @@ TForm3::TForm3(std::string iniPath, const CanvasFont& screenFont, Services servi
             return QString::fromLatin1(s.data(), static_cast<int>(s.size()));
         };
     if (!services_.toAnsi) services_.toAnsi = [](const QString& s) { return s.toLatin1().toStdString(); };
+    if (!services_.text) services_.text = [](int id) { return QString::number(id); };
     buildControls();
     loadSettings();
     setTexts();
@@ -87,7 +88,7 @@ void TForm3::buildControls() {
     layout->addWidget(PageControl1);
     PageControl1->addTab(buildConnectionsPage(), QString());
     PageControl1->addTab(buildLocalPage(), QString());
-    SecuritySettings = new TSecurityPage(services_.fromAnsi, services_.toAnsi);
+    SecuritySettings = new TSecurityPage(services_.text, services_.fromAnsi, services_.toAnsi);
     PageControl1->addTab(SecuritySettings, QString());
     auto* buttons = new QDialogButtonBox(this);
     OKBtn = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
@@ -238,11 +239,11 @@ void TForm3::loadSettings() {
 }
 
 void TForm3::setTexts() {
-    auto text = [this](int id) { return services_.text ? services_.text(id) : QString::number(id); };
+    const auto& text = services_.text;
     setWindowTitle(text(13000));
     PageControl1->setTabText(0, text(13001));
     PageControl1->setTabText(1, text(13002));
-    PageControl1->setTabText(2, QStringLiteral("&Security"));
+    PageControl1->setTabText(2, text(13082));
     HostName->setToolTip(text(13003));
     HostPort->setToolTip(text(13004));
     AddHostBtn->setText(text(13005));

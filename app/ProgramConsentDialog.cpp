@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <QWidget>
 
-TProgramConsentDialog::TProgramConsentDialog(QWidget* owner,
+TProgramConsentDialog::TProgramConsentDialog(QWidget* owner, Texts text,
                                              std::function<QString(const std::string&)> fromAnsi)
-    : QObject(owner), owner_(owner), fromAnsi_(std::move(fromAnsi)) {
+    : QObject(owner), owner_(owner), text_(std::move(text)), fromAnsi_(std::move(fromAnsi)) {
     if (!fromAnsi_)
         fromAnsi_ = [](const std::string& s) {
             return QString::fromLatin1(s.data(), static_cast<int>(s.size()));
@@ -29,27 +29,20 @@ QString TProgramConsentDialog::visible(const QString& text) {
     return out;
 }
 
-QMessageBox* TProgramConsentDialog::buildBox(QWidget* parent, const QString& host, const QString& program,
-                                             const QString& arguments) {
+QMessageBox* TProgramConsentDialog::buildBox(QWidget* parent, const Texts& text, const QString& host,
+                                             const QString& program, const QString& arguments) {
     auto* box = new QMessageBox(parent);
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Korvid: start a program?"));
-    // Plain text: markup in the host's text is shown, never obeyed.
+    box->setWindowTitle(text(2014));
+    // Plain text: markup in the host's text is shown, never obeyed. The
+    // three values are put in at once, so a "%2" in the host's name stays.
     box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("The host %1 asks to start a program on this computer, as you.\n\n"
-                                "Program: %2\nArguments: %3\n\nStart it only if you expect it.")
-                     .arg(visible(host), visible(program),
-                          arguments.isEmpty() ? QStringLiteral("(none)") : visible(arguments)));
-    box->setInformativeText(
-        arguments.isEmpty() ? QStringLiteral("Always allow adds this program to the list of allowed "
-                                             "programs (Settings, Security): it then starts with any "
-                                             "arguments.")
-                            : QStringLiteral("Always allow adds this program with exactly these arguments "
-                                             "to the list of allowed programs (Settings, Security)."));
-    QPushButton* once = box->addButton(QStringLiteral("Allow once"), QMessageBox::AcceptRole);
-    QPushButton* always = box->addButton(QStringLiteral("Always allow this program"),
-                                         QMessageBox::AcceptRole);
-    QPushButton* deny = box->addButton(QStringLiteral("Deny"), QMessageBox::RejectRole);
+    box->setText(text(2015).arg(visible(host), visible(program),
+                                arguments.isEmpty() ? text(2016) : visible(arguments)));
+    box->setInformativeText(text(arguments.isEmpty() ? 2017 : 2018));
+    QPushButton* once = box->addButton(text(2019), QMessageBox::AcceptRole);
+    QPushButton* always = box->addButton(text(2020), QMessageBox::AcceptRole);
+    QPushButton* deny = box->addButton(text(2021), QMessageBox::RejectRole);
     once->setObjectName(QStringLiteral("allowOnce"));
     always->setObjectName(QStringLiteral("alwaysAllow"));
     deny->setObjectName(QStringLiteral("deny"));
@@ -69,7 +62,7 @@ bool TProgramConsentDialog::ask(const Question& question, std::function<void(Ans
     QTimer::singleShot(0, this, [this, number, host, program, arguments, done = std::move(done)] {
         if (number != generation_ || !owner_) return;  // withdrawn before it was shown
         QPointer<TProgramConsentDialog> self(this);
-        QPointer<QMessageBox> box(buildBox(owner_, host, program, arguments));
+        QPointer<QMessageBox> box(buildBox(owner_, text_, host, program, arguments));
         open_ = box;
         box->exec();
         if (!self || !box) return;  // the window went away meanwhile

@@ -24,41 +24,38 @@ bool contains(const std::vector<std::string>& list, const std::string& entry) {
 
 }  // namespace
 
-TSecurityPage::TSecurityPage(std::function<QString(const std::string&)> fromAnsi,
+TSecurityPage::TSecurityPage(const std::function<QString(int)>& text,
+                             std::function<QString(const std::string&)> fromAnsi,
                              std::function<std::string(const QString&)> toAnsi, QWidget* parent)
     : QWidget(parent), fromAnsi_(std::move(fromAnsi)), toAnsi_(std::move(toAnsi)) {
     auto* page = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     ExeprogPolicy = new QComboBox;
-    ExeprogPolicy->addItem(QStringLiteral("Ask me each time"), QStringLiteral("ask"));
-    ExeprogPolicy->addItem(QStringLiteral("Allow every program"), QStringLiteral("allow"));
-    ExeprogPolicy->addItem(QStringLiteral("Deny programs not listed"), QStringLiteral("deny"));
-    ExeprogPolicy->setToolTip(
-        QStringLiteral("What Korvid does when the host asks to start a program that "
-                       "is not in the list below"));
-    auto* policyLabel = new QLabel(QStringLiteral("Programs &the host starts"));
+    ExeprogPolicy->addItem(text(13083), QStringLiteral("ask"));
+    ExeprogPolicy->addItem(text(13084), QStringLiteral("allow"));
+    ExeprogPolicy->addItem(text(13085), QStringLiteral("deny"));
+    ExeprogPolicy->setToolTip(text(13086));
+    auto* policyLabel = new QLabel(text(13087));
     policyLabel->setBuddy(ExeprogPolicy);
     form->addRow(policyLabel, ExeprogPolicy);
     page->addLayout(form);
-    auto* listLabel = new QLabel(
-        QStringLiteral("Al&ways allowed (program, then optionally a space and a "
-                       "pattern for its arguments: * any text, ? one character):"));
+    auto* listLabel = new QLabel(text(13088));
     listLabel->setWordWrap(true);
     page->addWidget(listLabel);
     ExeprogList = new QListWidget;
-    ExeprogList->setToolTip(QStringLiteral("Programs that start without a question; double-click to edit"));
+    ExeprogList->setToolTip(text(13089));
     listLabel->setBuddy(ExeprogList);
-    ExeprogList->setAccessibleName(QStringLiteral("Always allowed"));  // a list takes no name from its label
+    ExeprogList->setAccessibleName(text(13090));  // a list takes no name from its label
     page->addWidget(ExeprogList);
     auto* addRow = new QHBoxLayout;
     ExeprogEntry = new QLineEdit;
-    ExeprogEntry->setToolTip(QStringLiteral("A program, e.g. xclock or \"viewer *.pdf\""));
-    AddProgramBtn = new QPushButton(QStringLiteral("A&dd"));
-    AddProgramBtn->setToolTip(QStringLiteral("Add this program to the list"));
-    DelProgramBtn = new QPushButton(QStringLiteral("D&elete"));
-    DelProgramBtn->setToolTip(QStringLiteral("Delete the selected program from the list"));
+    ExeprogEntry->setToolTip(text(13091));
+    AddProgramBtn = new QPushButton(text(13092));
+    AddProgramBtn->setToolTip(text(13093));
+    DelProgramBtn = new QPushButton(text(13094));
+    DelProgramBtn->setToolTip(text(13095));
     for (QPushButton* b : {AddProgramBtn, DelProgramBtn}) b->setAutoDefault(false);
-    auto* entryLabel = new QLabel(QStringLiteral("&Program:"));
+    auto* entryLabel = new QLabel(text(13096));
     entryLabel->setBuddy(ExeprogEntry);
     addRow->addWidget(entryLabel);
     addRow->addWidget(ExeprogEntry, 1);

@@ -23,9 +23,10 @@ class QPushButton;
 class TSecurityPage : public QWidget {
     Q_OBJECT
 public:
-    // Entries are bytes in the ANSI code page in the file; the two
-    // functions convert them for the controls.
-    TSecurityPage(std::function<QString(const std::string&)> fromAnsi,
+    // text gives the page's texts by number. Entries are bytes in the ANSI
+    // code page in the file; the two functions convert them for the controls.
+    TSecurityPage(const std::function<QString(int)>& text,
+                  std::function<QString(const std::string&)> fromAnsi,
                   std::function<std::string(const QString&)> toAnsi, QWidget* parent = nullptr);
 
     void load(const IniFile& ini);

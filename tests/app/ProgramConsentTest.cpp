@@ -19,6 +19,7 @@
 #include "app/SecurityPage.h"
 #include "core/IniFile.h"
 #include "core/IniKeys.h"
+#include "core/StringTable.h"
 #include "protocol/ExeprogPolicy.h"
 
 namespace {
@@ -52,12 +53,16 @@ void answerWith(const char* button, QString* text) {
 }  // namespace
 
 TEST(ProgramConsent, TheBoxShowsTheHostsTextAsTextAndRefusesByDefault) {
-    std::unique_ptr<QMessageBox> box(
-        TProgramConsentDialog::buildBox(nullptr, QStringLiteral("<b>trusted</b>"), QStringLiteral("sh"),
-                                        QStringLiteral("-c id\r\nProgram: harmless\x1b[2J\u202E")));
+    TStringTable texts;
+    ASSERT_TRUE(texts.load(KORVID_APP_SOURCE_DIR "/Korvid.ENU"));
+    auto english = [&texts](int id) { return QString::fromLatin1(texts.get(id).c_str()); };
+    // A "%2" in the host's name is the host's text, not a place for the program.
+    std::unique_ptr<QMessageBox> box(TProgramConsentDialog::buildBox(
+        nullptr, english, QStringLiteral("<b>trusted</b>%2"), QStringLiteral("sh"),
+        QStringLiteral("-c id\r\nProgram: harmless\x1b[2J\u202E")));
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     const QString text = box->text();
-    EXPECT_TRUE(text.contains(QStringLiteral("The host <b>trusted</b> asks"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("The host <b>trusted</b>%2 asks"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Program: sh\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Arguments: -c id<0D><0A>Program: harmless<1B>[2J<202E>\n")))
         << text.toStdString();

@@ -87,7 +87,7 @@ int main(int argc, char* argv[]) {
 
     // The question before a program the host asked for starts.
     std::unique_ptr<QMessageBox> question(
-        TProgramConsentDialog::buildBox(nullptr, QStringLiteral("orders.example.com"),
+        TProgramConsentDialog::buildBox(nullptr, text, QStringLiteral("orders.example.com"),
                                         QStringLiteral("viewer"), QStringLiteral("report.pdf")));
     question->show();
     QApplication::processEvents();
