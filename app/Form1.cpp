@@ -357,10 +357,13 @@ bool TForm1::reportBaseFolder() {
     }
     text += "\r\n" + loadStr(3066);
     // Also where no window is seen: the trace and the standard error.
-    std::string line = crlfToLf(text);
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    globals_->logger().AddLn(line);
-    std::fprintf(stderr, "Korvid: %s\n", line.c_str());
+    const std::string lines = crlfToLf(text);
+    for (size_t at = 0; at < lines.size();) {
+        const size_t end = std::min(lines.find('\n', at), lines.size());
+        globals_->logger().AddLn(lines.substr(at, end - at));
+        at = end + 1;
+    }
+    std::fprintf(stderr, "Korvid: %s\n", lines.c_str());
     box(text, loadStr(3001), check.run ? BoxIcon::Warning : BoxIcon::Error);
     if (check.run) return true;
     terminate_ = true;

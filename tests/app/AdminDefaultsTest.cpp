@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../core/TempDir.h"
 #include "AppSession.h"
@@ -203,4 +205,54 @@ TEST(BaseFolderAtStart, AReadOnlyBaseFolderIsReportedOnce) {
     EXPECT_TRUE(f.terminateRequested());
     ASSERT_EQ(s.boxes.size(), 1u);
     EXPECT_TRUE(contains(s.boxes.front().text, "Not writable: run/, print/, Korvid.ini\r\n"));
+}
+
+namespace {
+
+// The trace log of a start, as lines (the log is written in the folder
+// Korvid starts in).
+std::vector<std::string> tracedStart(AppSession& s) {
+    const fs::path old = fs::current_path();
+    fs::current_path(s.base);
+    s.start({"-l"});
+    s.stop();
+    fs::current_path(old);
+    std::ifstream in(s.base / "VX32.log", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace
+
+// Where no window is seen, the trace says which defaults were read and
+// what the base folder lacks.
+TEST(AdminDefaults, TheTraceNamesTheDefaultsReadAndWhatTheBaseFolderLacks) {
+    TempDir etc;
+    const std::string missing = (etc.path() / "site" / "Korvid.ini").string();
+    const std::string defaults = etc.file("Korvid.ini");
+    writeFile(defaults, kRollout);
+    {
+        AppSession s;
+        s.defaultsFiles = {missing, defaults};
+        const std::vector<std::string> lines = tracedStart(s);
+        EXPECT_TRUE(has(lines, "Machine-wide defaults read from " + defaults));
+        EXPECT_FALSE(has(lines, "Machine-wide defaults read from " + missing));
+    }
+    {
+        AppSession s;
+        s.defaultsFiles = {missing};
+        writeFile((s.base / "print").string(), "not a folder");
+        const std::vector<std::string> lines = tracedStart(s);
+        EXPECT_TRUE(has(lines, "No machine-wide defaults in " + missing));
+        EXPECT_TRUE(has(lines, "Korvid cannot write in its base folder " + s.base.string()));
+        EXPECT_TRUE(has(lines, "Not writable: print/"));
+    }
 }
