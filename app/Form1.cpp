@@ -20,8 +20,10 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
+#include "app/BaseFolderCheck.h"
 #include "app/KeyinEdit.h"
 #include "app/OutageBanner.h"
 #include "app/Preform.h"
@@ -188,6 +190,10 @@ void TForm1::createGlobals() {
     globals_->logger().setClock(clock_);
     globals_->codePage = codePage_;
     globals_->iniPath = baseFolder_ + "/Korvid.ini";
+    // Every reader of Korvid.ini in this program reads the machine-wide
+    // defaults under it.
+    IniFile::setDefaults(globals_->iniPath,
+                         inikey::withLists(services_.defaultsFiles.value_or(korvidDefaultsFiles())));
     globals_->loggingRequested = false;
     globals_->capsLockOn = keyboard_->capsLockOn();
     globals_->keyboardCapsLock = globals_->capsLockOn;
@@ -320,10 +326,6 @@ TForm1::~TForm1() {
 }
 
 void TForm1::readConfiguration() {
-    // Shared as the base folder is: every operator of a shared base folder
-    // spools and takes instance numbers in them.
-    makeSharedFolder(baseFolder_ + "/print");
-    makeSharedFolder(baseFolder_ + "/run");
     const std::string& path = globals_->iniPath;
     // A file that is there but cannot be read (a folder, a named pipe, no
     // rights) ends start-up; it is looked at, never opened unless it is a
@@ -338,16 +340,61 @@ void TForm1::readConfiguration() {
     IniFile ini(path);
 
     readLocale(ini);
+    // After the language, so that the message is in the operator's.
+    if (!reportBaseFolder()) return;
     readConnectionOptions(ini);
     readScreenFont(ini);
     // Cell size for the screen size of a new engine, 25 by 80.
     setScreenFont(screenFont_);
     readTraceLevel(ini);
+    traceDefaults(ini);
     createEngine(ini);
     takeInstanceNumber(ini);
     if (terminate_) return;
     // Protocol modes.
     globals_->lmrIsDefaultProtocol = ini.read(inikey::lmrIsDefaultProtocol);
+}
+
+bool TForm1::reportBaseFolder() {
+    // run/ matters only to the instance locks of this window's own.
+    const BaseFolderCheck check = checkBaseFolder(baseFolder_, services_.instanceLock == nullptr);
+    if (check.allWritable()) return true;
+    std::string notWritable;
+    for (const auto& [ok, name] : {std::pair{check.run, "run/"}, std::pair{check.print, "print/"},
+                                   std::pair{check.settings, "Korvid.ini"}})
+        if (!ok) notWritable += (notWritable.empty() ? "" : ", ") + std::string(name);
+    std::string text = loadStr(3060) + baseFolder_ + "\r\n" + loadStr(3061) + notWritable + "\r\n";
+    if (!check.run) {
+        text += loadStr(3062);
+    } else {
+        text += loadStr(3063);
+        if (!check.print) text += "\r\n- " + loadStr(3064);
+        if (!check.settings) text += "\r\n- " + loadStr(3065);
+    }
+    text += "\r\n" + loadStr(3066);
+    // Also where no window is seen: the trace and the standard error.
+    const std::string lines = crlfToLf(text);
+    for (size_t at = 0; at < lines.size();) {
+        const size_t end = std::min(lines.find('\n', at), lines.size());
+        globals_->logger().AddLn(lines.substr(at, end - at));
+        at = end + 1;
+    }
+    std::fprintf(stderr, "Korvid: %s\n", lines.c_str());
+    box(text, loadStr(3001), check.run ? BoxIcon::Warning : BoxIcon::Error);
+    if (check.run) return true;
+    terminate_ = true;
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return false;
+}
+
+void TForm1::traceDefaults(const IniFile& ini) {
+    TLogger& log = globals_->logger();
+    const std::vector<std::string> found = ini.defaultsFound();
+    for (const std::string& file : found) log.AddLn("Machine-wide defaults read from " + file);
+    if (!found.empty()) return;
+    std::string looked;
+    for (const std::string& file : ini.defaults().files) looked += (looked.empty() ? "" : ", ") + file;
+    log.AddLn("No machine-wide defaults" + (looked.empty() ? std::string() : " in " + looked));
 }
 
 void TForm1::readLocale(const IniFile& ini) {

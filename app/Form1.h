@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,9 @@ struct TForm1Services {
     std::vector<std::string> languageFolders;
     // The base folder (Korvid.ini, run/, print/); empty: the standard one.
     std::string baseFolder;
+    // The machine-wide defaults files under Korvid.ini, earlier ones
+    // winning; none given: the machine's (korvidDefaultsFiles).
+    std::optional<std::vector<std::string>> defaultsFiles;
     // The settings dialog's font chooser; empty: the toolkit's font dialog.
     std::function<bool(CanvasFont& font)> chooseFont;
     // The screen's area available to windows; empty: the window's screen's.
@@ -285,6 +289,10 @@ private:
     void findHelp();
     void createConnection();
     void readConfiguration();
+    // One message when the base folder lacks what Korvid needs; false
+    // when start-up cannot go on.
+    bool reportBaseFolder();
+    void traceDefaults(const IniFile& ini);
     void connectFirst();
     void finishStartup();
     // The configuration file, in this order.

@@ -8,6 +8,7 @@
 #include "platform/FileLock.h"
 #include "platform/SharedFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -267,18 +268,104 @@ bool parseInteger(std::string_view s, int& out) {
     return true;
 }
 
+// ---- machine-wide defaults ----------------------------------------------------------
+
+// A key of a list (in a list section): "count", or a name ending in a digit.
+bool isListKeyName(std::string_view key) {
+    key = trim(key);
+    return sameTextIgnoringCase(key, "count") || (!key.empty() && key.back() >= '0' && key.back() <= '9');
+}
+
+// The file holds a key of the section's list.
+bool holdsList(const std::vector<Line>& lines, std::string_view section) {
+    for (const SectionSpan& span : findSections(lines, trim(section)))
+        for (size_t i = span.header + 1; i < span.end; ++i) {
+            const Parsed p = parseLine(lines[i].text);
+            if (p.kind == Kind::Key && isListKeyName(p.name)) return true;
+        }
+    return false;
+}
+
+// The value of the key in these lines, if it stands there.
+std::optional<std::string> valueIn(const std::vector<Line>& lines, std::string_view section,
+                                   std::string_view key) {
+    const std::vector<size_t> at = findKeys(lines, findSections(lines, trim(section)), trim(key));
+    if (at.empty()) return std::nullopt;
+    return valueOf(parseLine(lines[at.front()].text).value);
+}
+
+// The defaults files as lines, those that can be read, in their order.
+std::vector<std::vector<Line>> readDefaults(const std::vector<std::string>& files) {
+    std::vector<std::vector<Line>> layers;
+    for (const std::string& file : files) {
+        std::string content;
+        if (readSharedFile(file, content) == SharedRead::Read) layers.push_back(splitLines(content).lines);
+    }
+    return layers;
+}
+
+std::mutex& defaultsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, IniDefaults>& defaultsByPath() {
+    static std::map<std::string, IniDefaults> byPath;
+    return byPath;
+}
+
 }  // namespace
 
-IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+IniFile::IniFile(std::string path) : path_(std::move(path)) {
+    const std::lock_guard<std::mutex> hold(defaultsMutex());
+    const auto it = defaultsByPath().find(path_);
+    if (it != defaultsByPath().end()) defaults_ = it->second;
+}
+
+IniFile::IniFile(std::string path, IniDefaults defaults)
+    : path_(std::move(path)), defaults_(std::move(defaults)) {
+    std::erase(defaults_.files, path_);
+}
+
+void IniFile::setDefaults(const std::string& path, IniDefaults defaults) {
+    std::erase(defaults.files, path);
+    const std::lock_guard<std::mutex> hold(defaultsMutex());
+    defaultsByPath()[path] = std::move(defaults);
+}
+
+std::vector<std::string> IniFile::defaultsFound() const {
+    std::vector<std::string> found;
+    for (const std::string& file : defaults_.files) {
+        std::string content;
+        if (readSharedFile(file, content) == SharedRead::Read) found.push_back(file);
+    }
+    return found;
+}
+
+bool IniFile::isList(std::string_view section, std::string_view key) const {
+    for (const std::string& listSection : defaults_.listSections)
+        if (sameTextIgnoringCase(trim(section), listSection)) return isListKeyName(key);
+    return false;
+}
 
 std::string IniFile::readString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
     const std::optional<std::string> content = readWhole(path_);
-    if (!content) return def;
-    const std::vector<Line> lines = splitLines(*content).lines;
-    const std::vector<size_t> at = findKeys(lines, findSections(lines, trim(section)), trim(key));
-    if (at.empty()) return def;
-    return valueOf(parseLine(lines[at.front()].text).value);
+    if (defaults_.files.empty()) {
+        if (!content) return def;
+        return valueIn(splitLines(*content).lines, section, key).value_or(def);
+    }
+    // The user's file, then the defaults, the first that holds the key (or,
+    // for a list, the first that holds the list) giving it.
+    std::vector<std::vector<Line>> layers = readDefaults(defaults_.files);
+    layers.insert(layers.begin(), content ? splitLines(*content).lines : std::vector<Line>{});
+    const bool list = isList(section, key);
+    for (const std::vector<Line>& layer : layers) {
+        if (list && !holdsList(layer, section)) continue;
+        const std::optional<std::string> value = valueIn(layer, section, key);
+        if (value || list) return value.value_or(def);
+    }
+    return def;
 }
 
 int IniFile::readInteger(const std::string& section, const std::string& key, int def) const {
@@ -313,7 +400,68 @@ bool IniFile::containsKey(const std::string& section, const std::string& key) co
 
 bool IniFile::sectionExists(const std::string& section) const {
     const std::optional<std::string> content = readWhole(path_);
-    return content && !findSections(splitLines(*content).lines, trim(section)).empty();
+    if (content && !findSections(splitLines(*content).lines, trim(section)).empty()) return true;
+    for (const std::vector<Line>& layer : readDefaults(defaults_.files))
+        if (!findSections(layer, trim(section)).empty()) return true;
+    return false;
+}
+
+IniChanges IniFile::overDefaults(const std::string& content, const IniChanges& changes) const {
+    if (defaults_.files.empty()) return changes;
+    using Change = IniChanges::Kind;
+    const std::vector<Line> user = splitLines(content).lines;
+    const std::vector<std::vector<Line>> layers = readDefaults(defaults_.files);
+    // The defaults file whose list a list section reads while the user's
+    // file has none of its own.
+    const auto listFrom = [&](std::string_view section) -> const std::vector<Line>* {
+        if (holdsList(user, section)) return nullptr;
+        for (const std::vector<Line>& layer : layers)
+            if (holdsList(layer, section)) return &layer;
+        return nullptr;
+    };
+    // The list sections whose list a change makes different: copied first.
+    std::vector<std::string> copy;
+    for (const IniChanges::Item& c : changes.items()) {
+        if (c.kind == Change::DeleteSection || !isList(c.section, c.key)) continue;
+        const std::vector<Line>* from = listFrom(c.section);
+        if (!from) continue;
+        const std::optional<std::string> given = valueIn(*from, c.section, c.key);
+        const bool differs = c.kind == Change::Set ? given != c.value : given.has_value();
+        const auto same = [&](const std::string& s) {
+            return sameTextIgnoringCase(trim(s), trim(c.section));
+        };
+        if (differs && std::none_of(copy.begin(), copy.end(), same)) copy.push_back(c.section);
+    }
+    IniChanges out;
+    for (const std::string& section : copy) {
+        const std::vector<Line>& from = *listFrom(section);
+        std::vector<std::string> done;
+        for (const SectionSpan& span : findSections(from, trim(section)))
+            for (size_t i = span.header + 1; i < span.end; ++i) {
+                const Parsed p = parseLine(from[i].text);
+                if (p.kind != Kind::Key || !isListKeyName(p.name)) continue;
+                const auto same = [&](const std::string& k) { return sameTextIgnoringCase(k, p.name); };
+                if (std::any_of(done.begin(), done.end(), same)) continue;  // the first one reads
+                done.emplace_back(p.name);
+                out.items_.push_back({Change::Set, section, std::string(p.name), valueOf(p.value)});
+            }
+    }
+    for (const IniChanges::Item& c : changes.items()) {
+        if (c.kind != Change::DeleteSection && isList(c.section, c.key)) {
+            // A list the defaults give and this change leaves as it is.
+            const bool copied = std::any_of(copy.begin(), copy.end(), [&](const std::string& s) {
+                return sameTextIgnoringCase(trim(s), trim(c.section));
+            });
+            if (!copied && listFrom(c.section)) continue;
+        } else if (c.kind == Change::Set && !valueIn(user, c.section, c.key)) {
+            std::optional<std::string> given;
+            for (const std::vector<Line>& layer : layers)
+                if ((given = valueIn(layer, c.section, c.key))) break;
+            if (given == c.value) continue;  // what the defaults give already
+        }
+        out.items_.push_back(c);
+    }
+    return out;
 }
 
 void IniChanges::writeString(const std::string& section, const std::string& key, const std::string& value) {
@@ -470,7 +618,7 @@ bool IniFile::applyHeld(const std::string& target, const IniChanges& changes) {
         if (was.state == SharedRead::Failed) return false;
         // A file we could not write in place is read-only: leave it alone.
         if (was.state == SharedRead::Read && !sharedFileWritable(target)) return false;
-        const std::optional<std::string> out = changed(was.content, changes);
+        const std::optional<std::string> out = changed(was.content, overDefaults(was.content, changes));
         if (!out) return true;  // nothing to delete: the file stays as it is
         // The file must still be the one the change was made to: a save
         // that came in between is kept, and the change made to it.
@@ -570,3 +718,27 @@ std::string korvidBaseFolder() {
 }
 
 std::string korvidIniPath() { return korvidBaseFolder() + "/Korvid.ini"; }
+
+std::vector<std::string> xdgDefaultsFiles(const char* xdgConfigDirs) {
+    std::vector<std::string> files;
+    std::string_view rest = xdgConfigDirs ? xdgConfigDirs : "";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        std::string folder(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (folder.empty() || folder.front() != '/') continue;  // relative: not valid here
+        std::string file = (folder == "/" ? "" : folder) + "/Korvid/Korvid.ini";
+        if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+    }
+    if (files.empty()) files.push_back("/etc/xdg/Korvid/Korvid.ini");
+    return files;
+}
+
+std::vector<std::string> korvidDefaultsFiles() {
+#ifdef _WIN32
+    return {};
+#else
+    return xdgDefaultsFiles(std::getenv("XDG_CONFIG_DIRS"));
+#endif
+}

@@ -151,9 +151,43 @@ private:
     std::vector<Item> items_;
 };
 
+// Files of defaults under a user's file: read-only files that an
+// administrator keeps for every user of the machine (Korvid.ini under each
+// folder of $XDG_CONFIG_DIRS). Reads:
+// - a key that the user's file lacks is read from the first defaults file
+//   that holds it (earlier files win);
+// - a list is read whole from one file, never merged entry by entry: the
+//   user's file when it holds any key of that list, else the first
+//   defaults file that does. A list is, in a list section, its "count" key
+//   and every key whose name ends in a digit (hostname0, hostport0, Name1,
+//   allow2); the section's other keys (Aux preview, exeprog policy) are
+//   single keys. Merging by number would give a list nobody wrote: the
+//   user's hostname0 with the administrator's hostname1 and count.
+// Writes go to the user's file only, and carry nothing over for nothing:
+// - a value that the user's file lacks, set to what the defaults give
+//   already, is not written (a dialog's OK does not copy the
+//   administrator's values into the user's file);
+// - a change to a list that the user's file lacks, when the defaults hold
+//   that list and the change differs from it, first copies the defaults'
+//   list into the user's file: from then on the list is the user's own.
+// A user's file that deletes a key lets the defaults' value show again.
+struct IniDefaults {
+    std::vector<std::string> files;         // earlier ones win
+    std::vector<std::string> listSections;  // sections that hold lists
+};
+
 class IniFile {
 public:
+    // With the defaults set for this path (setDefaults), if any.
     explicit IniFile(std::string path);
+    IniFile(std::string path, IniDefaults defaults);
+
+    // The defaults every IniFile of this path reads under the file, from
+    // now on in this program (a file equal to path itself is left out).
+    static void setDefaults(const std::string& path, IniDefaults defaults);
+    const IniDefaults& defaults() const { return defaults_; }
+    // The defaults files that exist and can be read now, in their order.
+    std::vector<std::string> defaultsFound() const;
 
     const std::string& path() const { return path_; }
 
@@ -240,7 +274,13 @@ private:
     bool update(IniChanges::Kind kind, const std::string& section, const std::string& key,
                 const std::string& value);
 
+    // The changes as they go to the user's file (content: what it holds
+    // now), under the rules of the defaults above.
+    IniChanges overDefaults(const std::string& content, const IniChanges& changes) const;
+    bool isList(std::string_view section, std::string_view key) const;
+
     std::string path_;
+    IniDefaults defaults_;
     std::function<void()> beforeLockedRead_;
 };
 
@@ -250,3 +290,14 @@ private:
 std::string korvidBaseFolder();
 // korvidBaseFolder() + "/Korvid.ini".
 std::string korvidIniPath();
+
+// The machine-wide defaults files for a value of XDG_CONFIG_DIRS (nullptr:
+// the variable is unset): <folder>/Korvid/Korvid.ini for each folder of
+// the colon-separated list, in its order (earlier ones win). Relative
+// folders are not valid there and are skipped, as are repeats; an unset or
+// empty value, or one that names no valid folder, means /etc/xdg.
+std::vector<std::string> xdgDefaultsFiles(const char* xdgConfigDirs);
+// The defaults files of this machine: xdgDefaultsFiles of the
+// environment's value; none on Windows, whose base folder is the
+// machine's already.
+std::vector<std::string> korvidDefaultsFiles();

@@ -161,4 +161,13 @@ constexpr IniSectionKey<std::string> serialHandshaking{"Handshaking", "TPause"};
 // Cleared with the others; nothing reads or writes it.
 constexpr IniSectionKey<std::string> serialParity{"parity", ""};
 
+// ---- machine-wide defaults under Korvid.ini --------------------------------------------
+// The defaults files with Korvid.ini's lists: the host list, the aux ports
+// and the programs a host may start are each read whole from one file
+// (IniDefaults says how); a user's own [hosts] list replaces the
+// administrator's rather than mixing with it by number.
+inline IniDefaults withLists(std::vector<std::string> files) {
+    return {std::move(files), {std::string(kHosts), std::string(kAux), std::string(kExeprog)}};
+}
+
 }  // namespace inikey

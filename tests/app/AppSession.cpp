@@ -76,6 +76,7 @@ TForm1Services AppSession::services() {
     s.languageFolders = languageFolders;
     s.availableArea = [this] { return area; };
     s.baseFolder = base.string();
+    s.defaultsFiles = defaultsFiles;
     s.runFirstSettings = firstSettings;
     s.closeQuestion = closeQuestion;
     return s;

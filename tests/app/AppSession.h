@@ -80,6 +80,9 @@ public:
     FakeClipboard clipboard;
     bool fakeClipboard = false;
     std::vector<std::string> languageFolders;
+    // The machine-wide defaults files under the session's Korvid.ini: none
+    // unless the test gives some (the machine's own never count).
+    std::vector<std::string> defaultsFiles;
     std::vector<RecordedBox> boxes;
     BoxResult answer = BoxResult::No;  // to Yes/No questions
     // Runs while a box is open, as a real box's event loop would.

@@ -138,6 +138,8 @@ int main(int argc, char** argv) {
     // The screen reads its brightness from the configuration file; a file
     // that does not exist gives the defaults.
     globals.iniPath = o.ini.empty() ? korvidIniPath() : o.ini;
+    // The operator's own file reads the machine-wide defaults under it, as in Korvid.
+    if (o.ini.empty()) IniFile::setDefaults(globals.iniPath, inikey::withLists(korvidDefaultsFiles()));
     const IniFile ini(globals.iniPath);
     IconvCodePage codePage;
     globals.codePage = &codePage;
