@@ -738,7 +738,8 @@ void TForm1::resizeClient() {
 }
 
 void TForm1::roomChanged(QSize room) {
-    if (!globals_ || room.isEmpty()) return;
+    // Nothing to fit before the window has first been laid out.
+    if (!globals_ || naturalWanted_ == 0 || room.isEmpty()) return;
     CanvasFont font;
     if (room == naturalRoom_ && !sizedByOperator()) {
         // The room the window laid itself out for (its own resize, or the
