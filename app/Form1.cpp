@@ -31,6 +31,7 @@
 #include "app/StatusPanel.h"
 #include "app/TerminalAccessible.h"
 #include "app/TerminalArea.h"
+#include "app/TerminalFrame.h"
 #include "core/Globals.h"
 #include "core/IniKeys.h"
 #include "core/Logger.h"
@@ -142,18 +143,21 @@ void TForm1::takeServices() {
 void TForm1::buildWindow() {
     setWindowTitle(QStringLiteral("Korvid VX+"));
     installAccessibleObjects();
+    // The operator may resize and maximise the window: the font follows.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    terminal_ = new TTerminalArea(this, codePage_,
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    frame_ = new TTerminalFrame(this);
+    terminal_ = new TTerminalArea(frame_, codePage_,
                                   services_.frameTimers ? *services_.frameTimers : *ownFrameTimers_);
+    frame_->setPage(terminal_);
+    frame_->resized = [this](QSize room) { roomChanged(room); };
     connectTerminal();
     fit_.madeSmaller = [this](int pointSize) {
         // Shown after what start-up or the host's command shows itself.
         const std::string text = loadStr(11105) + std::to_string(pointSize) + loadStr(11106);
         QTimer::singleShot(0, this, [this, text] { showStatus(text); });
     };
-    setCentralWidget(terminal_);
+    setCentralWidget(frame_);
     keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
     keyinEdit_->windowKey = [this](QKeyEvent* event) { return windowKeyPressed(event); };
     keyinEdit_->onHidden = [this] { fieldEnded(); };
@@ -646,6 +650,20 @@ void TForm1::buildMenus() {
     Paste1 = Edit1->addAction(QStringLiteral("P&aste"), this, [this] { Paste1Click(); });
     Paste1->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+    // View: the font's size and full screen, for this session. The
+    // shortcuts are Ctrl+Shift ones, as copy and paste are: the function
+    // keys (F11 among them) and Ctrl with a letter are the host's.
+    View1 = menuBar()->addMenu(QStringLiteral("&View"));
+    ZoomIn1 = View1->addAction(QStringLiteral("Zoom &In"), this, [this] { zoomFont(+1); });
+    ZoomIn1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus));
+    ZoomOut1 = View1->addAction(QStringLiteral("Zoom &Out"), this, [this] { zoomFont(-1); });
+    ZoomOut1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus));
+    ActualSize1 = View1->addAction(QStringLiteral("&Actual Size"), this, [this] { zoomFont(0); });
+    ActualSize1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_0));
+    View1->addSeparator();
+    FullScreen1 = View1->addAction(QStringLiteral("&Full Screen"), this, [this] { toggleFullScreen(); });
+    FullScreen1->setCheckable(true);
+    FullScreen1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     About1 = Help1->addAction(QStringLiteral("&About"), this, [this] { About1Click(); });
     Contents1 = Help1->addAction(QStringLiteral("C&ontents"), this, [this] { Contents1Click(); });
@@ -713,6 +731,11 @@ void TForm1::setMenuCaptions() {
     ProtocolConfig1->setText(qs(loadStr(11017)));
     CopyScreentoClipboard1->setText(qs(loadStr(11018)));
     Paste1->setText(qs(loadStr(11101)));
+    View1->setTitle(qs(loadStr(11150)));
+    ZoomIn1->setText(qs(loadStr(11151)));
+    ZoomOut1->setText(qs(loadStr(11152)));
+    ActualSize1->setText(qs(loadStr(11153)));
+    FullScreen1->setText(qs(loadStr(11154)));
     Help1->setTitle(qs(loadStr(11019)));
     About1->setText(qs(loadStr(11020)));
     Contents1->setText(qs(loadStr(11021)));
@@ -730,30 +753,95 @@ void TForm1::setScreenFont(const CanvasFont& font) {
 }
 
 void TForm1::zoomFont(int step) {
-    fit_.zoom(step, screenFont_.pointSize);
+    // From what the operator sees: a font made smaller to fit the screen
+    // zooms out from its drawn size, not from the one it could not have.
+    if (step == 0)
+        fit_.zoom(0, screenFont_.pointSize);
+    else
+        fit_.zoomTo(drawnFont_.pointSize + step, screenFont_.pointSize);
     resizeClient();
 }
 
-void TForm1::fitScreenFont() {
-    drawnFont_ = fit_.fit(screenFont_, globals_->rows, globals_->columns);
-    terminal_->setScreenFont(drawnFont_);
-    globals_->terminalFont = drawnFont_;
+void TForm1::toggleFullScreen() {
+    // Keeps the maximised state under it, for when full screen ends.
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
 }
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && FullScreen1) FullScreen1->setChecked(isFullScreen());
+}
+
+bool TForm1::sizedByOperator() const { return isMaximized() || isFullScreen(); }
 
 void TForm1::resizeClient() {
     // A new geometry or cell size leaves the selection's cells meaningless.
     terminal_->clearSelection();
-    fitScreenFont();
+    CanvasFont font = fit_.fit(screenFont_, globals_->rows, globals_->columns);
+    if (sizedByOperator()) {
+        // The window keeps its size: the page at most fills it.
+        const CanvasFont largest = fit_.fill(screenFont_, globals_->rows, globals_->columns, frame_->size());
+        font.pointSize = std::min(font.pointSize, largest.pointSize);
+        useDrawnFont(font);
+        // The window it had before is laid out for another page or font:
+        // back to it, it is a room like any other.
+        naturalRoom_ = QSize();
+        return;
+    }
+    useDrawnFont(font);
+    naturalRoom_ = terminal_->size();
+    naturalFont_ = font;
+    naturalWanted_ = fit_.wantedSize(screenFont_.pointSize);
+    frame_->setNaturalSize(naturalRoom_);
+    // The smallest window still shows every cell, in the smallest font.
+    CanvasFont smallest = screenFont_;
+    smallest.pointSize = MinFontSize;
+    const QFontMetrics least(QtCanvas::qfontFor(smallest));
+    frame_->setMinimumSize(globals_->columns * least.horizontalAdvance(QLatin1Char('W')),
+                           globals_->rows * least.height());
+    if (layout()) layout()->activate();
+    resize(sizeHint());
+    fit_.keepOnScreen();
+}
+
+void TForm1::roomChanged(QSize room) {
+    // Nothing to fit before the window has first been laid out.
+    if (!globals_ || naturalWanted_ == 0 || room.isEmpty()) return;
+    CanvasFont font;
+    if (room == naturalRoom_ && !sizedByOperator()) {
+        // The room the window laid itself out for (its own resize, or the
+        // window back from maximised): the font and the zoom of that layout.
+        font = naturalFont_;
+        fit_.zoomTo(naturalWanted_, screenFont_.pointSize);
+    } else {
+        // The operator's room: the largest font whose cells fit it becomes
+        // the session's size, as a zoom would.
+        font = fit_.fill(screenFont_, globals_->rows, globals_->columns, room);
+        fit_.zoomTo(font.pointSize, screenFont_.pointSize);
+    }
+    if (font.pointSize != drawnFont_.pointSize || font.face != drawnFont_.face ||
+        font.bold != drawnFont_.bold)
+        useDrawnFont(font);
+}
+
+void TForm1::useDrawnFont(const CanvasFont& font) {
+    const int oldWidth = cellWidth_, oldHeight = cellHeight_;
+    drawnFont_ = font;
+    terminal_->setScreenFont(drawnFont_);  // the caret moves with its cell
+    globals_->terminalFont = drawnFont_;
     TCellSize cell = terminal_->textExtentW();
     cellWidth_ = cell.width > 0 ? cell.width : 8;
     cellHeight_ = cell.height > 0 ? cell.height : 16;
     globals_->cellWidth = cellWidth_;
     globals_->cellHeight = cellHeight_;
     terminal_->setFixedSize(globals_->columns * cellWidth_, globals_->rows * cellHeight_);
-    if (layout()) layout()->activate();
-    setFixedSize(sizeHint());
+    frame_->placePage();
+    // An open field's box stands on its cells in the new size.
+    if (keyinEdit_ && !keyinEdit_->isHidden()) {
+        keyinEdit_->followCells(drawnFont_, QSize(oldWidth, oldHeight), QSize(cellWidth_, cellHeight_));
+        if (fieldBalloon_ && !fieldBalloon_->isHidden()) showFieldBalloon(fieldBalloon_->text());
+    }
     terminal_->update();
-    fit_.keepOnScreen();
 }
 
 void TForm1::showStatus(const std::string& text) {

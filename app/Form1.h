@@ -60,6 +60,7 @@ class TOutageBanner;
 class TProgramConsentDialog;
 class TStatusPanel;
 class TTerminalArea;
+class TTerminalFrame;
 class TimerFactory;
 struct TPaintMessage;
 struct TShiftState;
@@ -172,7 +173,8 @@ public:
 
     // ---- the keyboard road -----------------------------------------------------
     void keyPressed(QKeyEvent* event);
-    // Copy, paste and zoom: true when the key was one of them (and done).
+    // Copy, paste, zoom and full screen: true when the key was one of them
+    // (and done).
     bool windowKeyPressed(QKeyEvent* event);
     void keyReleased(QKeyEvent* event);
     // Characters typed (or composed by an input method), sent one by one.
@@ -239,11 +241,22 @@ public:
     const CanvasFont& screenFont() const { return screenFont_; }
     // The font the terminal is drawn in: the configured font, zoomed for
     // the session and made smaller where the window would not fit the
-    // screen otherwise.
+    // screen otherwise; in a window the operator sized, the largest font
+    // whose cells fit it.
     const CanvasFont& drawnFont() const { return drawnFont_; }
-    // Zooms the screen font for this session: +1 or -1 point, 0 back to
-    // the configured size.
+    // Zooms the screen font for this session: +1 or -1 point from the
+    // drawn size, 0 back to the configured size (View > Zoom In, Zoom Out,
+    // Actual Size). The zoom stays until the operator sizes the window or
+    // chooses another font in the settings.
     void zoomFont(int step);
+    // View > Full Screen: on, or back to the window as it was.
+    void toggleFullScreen();
+    // The room the terminal area stands in (the window's central widget).
+    TTerminalFrame* terminalFrame() { return frame_; }
+    QAction* zoomInAction() const { return ZoomIn1; }
+    QAction* zoomOutAction() const { return ZoomOut1; }
+    QAction* actualSizeAction() const { return ActualSize1; }
+    QAction* fullScreenAction() const { return FullScreen1; }
     static constexpr int MinFontSize = TWindowFit::MinFontSize;
     static constexpr int MaxFontSize = TWindowFit::MaxFontSize;
     int instanceLimit() const { return instanceLimit_; }
@@ -271,6 +284,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Hands the terminal area the screen it shows and takes its keys, typed
@@ -305,10 +319,19 @@ private:
     ProgramConsent* programConsent();
     void takeInstanceNumber(IniFile& ini);
     void countInstance();
+    // Lays the window out for the page and the wanted font: a window of its
+    // own size takes the page's size (as large as the screen lets it); a
+    // maximised or full-screen one keeps its size and the font is made
+    // smaller where the page would not fit it.
     void resizeClient();
-    // Picks the drawn font: the largest size up to the wanted one with which
-    // the window fits the available area.
-    void fitScreenFont();
+    // The operator sized the window (dragged, maximised, full screen, back):
+    // the largest font whose cells fit the room, kept as the session's size.
+    void roomChanged(QSize room);
+    // The window keeps the size the operator or the desktop gave it.
+    bool sizedByOperator() const;
+    // Draws the terminal in a font: cell sizes, the page's size, the caret
+    // and an open field's box follow at once.
+    void useDrawnFont(const CanvasFont& font);
     // The screen font the terminal is drawn in; the window takes its size.
     void setScreenFont(const CanvasFont& font);
     void toggleCapsLockOff();
@@ -395,6 +418,11 @@ private:
     QAction* N2 = nullptr;
     QAction* CopyScreentoClipboard1 = nullptr;
     QAction* Paste1 = nullptr;
+    QMenu* View1 = nullptr;
+    QAction* ZoomIn1 = nullptr;
+    QAction* ZoomOut1 = nullptr;
+    QAction* ActualSize1 = nullptr;
+    QAction* FullScreen1 = nullptr;
     QTimer* Timer1 = nullptr;
     std::vector<TStatusPanel*> panels_;
     std::string caption_ = "Korvid VX+";  // as the connection last set it
@@ -404,7 +432,13 @@ private:
     bool fieldMessage_ = false;
     bool fieldMessageSettled_ = false;
     TOutageBanner* banner_ = nullptr;
+    TTerminalFrame* frame_ = nullptr;
     TTerminalArea* terminal_ = nullptr;
+    // The room the window last laid itself out for, and the font it chose
+    // for it: a resize to that room is the window's own, not the operator's.
+    QSize naturalRoom_;
+    CanvasFont naturalFont_;
+    int naturalWanted_ = 0;  // the session's size the window was laid out for
     bool hostDataArrived_ = false;
     TKeyinEdit* keyinEdit_ = nullptr;
 };

@@ -59,18 +59,26 @@ bool TForm1::windowKeyPressed(QKeyEvent* event) {
         Paste1->trigger();
         return true;
     }
-    // Ctrl+Shift with plus, minus or 0 zooms the screen font for the
-    // session; no host receives these keys.
+    // The View menu's keys: Ctrl+Shift with plus, minus or 0 zooms the
+    // screen font for the session, with F it is full screen; no host
+    // receives these keys. Plus, minus and 0 count with or without the
+    // shift they need on the operator's keyboard, and on the keypad.
     if ((event->modifiers() & Qt::ControlModifier) && (event->modifiers() & Qt::ShiftModifier) &&
         !(event->modifiers() & Qt::AltModifier)) {
+        QAction* view = nullptr;
         switch (event->key()) {
         case Qt::Key_Plus:
-        case Qt::Key_Equal: zoomFont(+1); return true;
+        case Qt::Key_Equal: view = ZoomIn1; break;
         case Qt::Key_Minus:
-        case Qt::Key_Underscore: zoomFont(-1); return true;
+        case Qt::Key_Underscore: view = ZoomOut1; break;
         case Qt::Key_0:
-        case Qt::Key_ParenRight: zoomFont(0); return true;
+        case Qt::Key_ParenRight: view = ActualSize1; break;
+        case Qt::Key_F: view = FullScreen1; break;
         default: break;
+        }
+        if (view) {
+            view->trigger();
+            return true;
         }
     }
     return false;
@@ -262,7 +270,12 @@ void TForm1::openSettings(bool firstStart) {
     QWidget* owner = nullptr;
     TForm3::Services services;
     services.text = [this](int id) { return qs(loadStr(id)); };
-    services.applyFont = [this](const CanvasFont& font) { setScreenFont(font); };
+    // A font the operator chose is shown at its own size: the session's
+    // zoom ends with it.
+    services.applyFont = [this](const CanvasFont& font) {
+        fit_.zoom(0, font.pointSize);
+        setScreenFont(font);
+    };
     services.chooseFont = services_.chooseFont;
     services.warn = [this, &owner](const QString& text) {
         box(ansi(text), loadStr(13000), BoxIcon::Warning, false, owner);

@@ -24,7 +24,7 @@ TKeyinEdit::TKeyinEdit(QWidget* parent, const CodePage* codePage) : QLineEdit(pa
     QLineEdit::hide();
 }
 
-void TKeyinEdit::setStyle(const CanvasFont& font, uint32_t textColor, uint32_t backColor) {
+void TKeyinEdit::setCellFont(const CanvasFont& font) {
     // The terminal's own font (with its fallback when the face is missing),
     // spaced to whole cells as the terminal draws them, so that each
     // character stands on its field cell.
@@ -32,6 +32,19 @@ void TKeyinEdit::setStyle(const CanvasFont& font, uint32_t textColor, uint32_t b
     const int cell = QFontMetrics(f).horizontalAdvance(QLatin1Char('W'));
     f.setLetterSpacing(QFont::AbsoluteSpacing, cell - QFontMetricsF(f).horizontalAdvance(QLatin1Char('W')));
     setFont(f);
+}
+
+void TKeyinEdit::followCells(const CanvasFont& font, QSize oldCell, QSize newCell) {
+    if (oldCell.width() <= 0 || oldCell.height() <= 0) return;
+    setCellFont(font);
+    const QRect box = geometry();
+    setGeometry(box.left() / oldCell.width() * newCell.width(),
+                box.top() / oldCell.height() * newCell.height(),
+                box.width() / oldCell.width() * newCell.width(), newCell.height());
+}
+
+void TKeyinEdit::setStyle(const CanvasFont& font, uint32_t textColor, uint32_t backColor) {
+    setCellFont(font);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, fromBgr(backColor));
     pal.setColor(QPalette::Text, fromBgr(textColor));

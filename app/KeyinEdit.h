@@ -35,6 +35,11 @@ public:
     void takeFocus() override;
     void releaseFocus() override;
 
+    // The terminal's cells changed size (a zoom, a resized window): the box
+    // moves onto its cells in the new size and takes the new font, keeping
+    // its colours.
+    void followCells(const CanvasFont& font, QSize oldCell, QSize newCell);
+
     // The window's own keys: every key press is offered to it first; true
     // when the window took the key, which then goes no further (a paste
     // types into the field through the window's paste).
@@ -57,6 +62,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent*) override {}
 
 private:
+    // The terminal's font, spaced to whole cells.
+    void setCellFont(const CanvasFont& font);
     void typeText(const QString& text);
     // Caps Lock and Num Lock keep the window's own handling.
     bool forwardLockKey(QKeyEvent* event);

@@ -24,11 +24,22 @@ TTerminalArea::TTerminalArea(QWidget* parent, const CodePage* codePage, TimerFac
 }
 
 void TTerminalArea::setScreenFont(const CanvasFont& font) {
+    const TCellSize old = cell_;
     font_ = font;
     qfont_ = QtCanvas::qfontFor(font);
     const QFontMetrics m(qfont_);
     cell_ = {m.horizontalAdvance(QLatin1Char('W')), m.height()};
     glyphs_.clear();  // the old font's glyphs are not drawn again
+    // The caret stands on a cell: it moves to the same cell in the new
+    // size at once, not when the host next moves the cursor.
+    if (caretExists_ && old.width > 0 && old.height > 0 &&
+        (old.width != cell_.width || old.height != cell_.height)) {
+        if (caretVisible_) invalidate(caretRect());
+        caretX_ = caretX_ / old.width * cell_.width;
+        caretY_ = caretY_ / old.height * cell_.height;
+        caretW_ = caretW_ == old.width ? cell_.width : caretW_ * cell_.width / old.width;
+        if (caretVisible_) invalidate(caretRect());
+    }
 }
 
 void TTerminalArea::invalidateRect(int left, int top, int right, int bottom) {

@@ -25,9 +25,40 @@ void TWindowFit::zoom(int step, int configuredPointSize) {
     zoom_ = std::clamp(zoom_, MinFontSize - configuredPointSize, MaxFontSize - configuredPointSize);
 }
 
+void TWindowFit::zoomTo(int pointSize, int configuredPointSize) {
+    zoom_ = std::clamp(pointSize, MinFontSize, MaxFontSize) - configuredPointSize;
+}
+
+int TWindowFit::wantedSize(int configuredPointSize) const {
+    return std::clamp(configuredPointSize + zoom_, MinFontSize, MaxFontSize);
+}
+
+CanvasFont TWindowFit::fill(const CanvasFont& configured, int rows, int columns, QSize area) const {
+    // A larger size never draws a smaller cell, so the sizes that fit are
+    // the ones up to some size: found by halving, a few measurements for a
+    // resize the operator drags.
+    CanvasFont font = configured;
+    const auto fits = [&](int pointSize) {
+        font.pointSize = pointSize;
+        const QFontMetrics m(QtCanvas::qfontFor(font));
+        return columns * m.horizontalAdvance(QLatin1Char('W')) <= area.width() &&
+               rows * m.height() <= area.height();
+    };
+    int low = MinFontSize, high = MaxFontSize;  // low: the largest known to fit (or the least)
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (fits(mid))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    font.pointSize = low;
+    return font;
+}
+
 CanvasFont TWindowFit::fit(const CanvasFont& configured, int rows, int columns) {
     CanvasFont font = configured;
-    const int wanted = std::clamp(configured.pointSize + zoom_, MinFontSize, MaxFontSize);
+    const int wanted = wantedSize(configured.pointSize);
     font.pointSize = wanted;
     const QRect area = availableArea();
     if (!area.isEmpty()) {

@@ -1,9 +1,10 @@
 // TWindowFit: fits the main window to the screen. It picks the font the
 // terminal is drawn in (the configured font, zoomed for the session and
 // made smaller where the window would not fit the available area
-// otherwise), keeps the window on the screen, and places a later instance
-// offset from the ones before it. It sizes nothing itself: the window
-// applies the font it picks.
+// otherwise), picks the largest font whose page fits a terminal area the
+// operator sized (a resized, maximised or full-screen window), keeps the
+// window on the screen, and places a later instance offset from the ones
+// before it. It sizes nothing itself: the window applies the font it picks.
 #pragma once
 
 #include <QRect>
@@ -30,9 +31,18 @@ public:
     // Called the first time a font is made smaller than wanted, with its
     // size.
     std::function<void(int pointSize)> madeSmaller;
+    // The largest size from MinFontSize to MaxFontSize with which a page of
+    // rows x columns cells fits an area of the given size (MinFontSize when
+    // none does). The zoom is left as it is.
+    CanvasFont fill(const CanvasFont& configured, int rows, int columns, QSize area) const;
     // Zooms for this session: +1 or -1 point, 0 back to the configured
     // size; the zoomed size stays within MinFontSize and MaxFontSize.
     void zoom(int step, int configuredPointSize);
+    // The session's size becomes pointSize (what a zoom from the drawn
+    // size, or a window the operator sized, gives).
+    void zoomTo(int pointSize, int configuredPointSize);
+    // The size wanted for this session: the configured one, zoomed.
+    int wantedSize(int configuredPointSize) const;
     // Moves the shown window back onto the available area.
     void keepOnScreen();
     // Where the window first shows in an area: centred, instance n offset
