@@ -254,6 +254,7 @@ void TForm1::createBanner() {
                                 [this](int id) { return qs(loadStr(id)); });
     connection_->onSessionLost = [this](const std::string& why, int retryMs) {
         banner_->lost(qs(connection_->host()), qs(why), retryMs);
+        terminal_->setCaretHeld(true);
         showCaption();
     };
     connection_->onSessionOpened = [this] {
@@ -500,7 +501,8 @@ void TForm1::createEngine(const IniFile& ini) {
 ProgramConsent* TForm1::programConsent() {
     if (!consent_)
         consent_ = new TProgramConsentDialog(
-            this, [this](int id) { return qs(loadStr(id)); }, [this](const std::string& text) { return qs(text); });
+            this, [this](int id) { return qs(loadStr(id)); },
+            [this](const std::string& text) { return qs(text); });
     return consent_;
 }
 

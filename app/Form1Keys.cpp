@@ -472,6 +472,7 @@ void TForm1::dataArrived() {
     // The host paints again: the outage is over.
     if (banner_->active()) {
         banner_->hostPainted();
+        terminal_->setCaretHeld(false);
         showCaption();
     }
     protocol_->dataAvailable(connection_->received().release());

@@ -91,6 +91,12 @@ void TTerminalArea::hideCaret() {
     caretVisible_ = false;
 }
 
+void TTerminalArea::setCaretHeld(bool held) {
+    if (held == caretHeld_) return;
+    caretHeld_ = held;
+    if (caretExists_ && caretVisible_) invalidate(caretRect());
+}
+
 void TTerminalArea::setCaretPos(int x, int y) {
     if (caretVisible_) invalidate(caretRect());
     caretX_ = x;

@@ -89,7 +89,10 @@ public:
     // What has been invalidated and waits for the end of the frame.
     const QRegion& pendingRegion() const { return pending_; }
 
-    bool caretShown() const { return caretExists_ && caretVisible_; }
+    bool caretShown() const { return caretExists_ && caretVisible_ && !caretHeld_; }
+    // Held: the caret is not drawn whatever the host says (while the host is
+    // away there is nowhere for a key to go).
+    void setCaretHeld(bool held);
     QRect caretRect() const { return QRect(caretX_, caretY_, caretW_, caretH_); }
 
     // Paints the area (or a rectangle of it) into an image, as the window
@@ -152,6 +155,7 @@ private:
     QRegion pending_;               // invalidated during the open frame
     bool caretExists_ = false;
     bool caretVisible_ = false;
+    bool caretHeld_ = false;
     int caretX_ = 0, caretY_ = 0, caretW_ = 0, caretH_ = 0;
     QRect selection_;
     QPoint anchor_;  // the cell where the drag began

@@ -73,8 +73,15 @@ TEST(FirstStart, TypingAHostAndOkConnectsAndKeepsIt) {
         AppSession::whenModal([&settings, &checked](QWidget* modal) {
             EXPECT_EQ(modal, &settings);
             EXPECT_EQ(settings.PageControl1->currentWidget(), settings.ConnectionSettings);
-            const QWidget* focus = QApplication::focusWidget();
-            EXPECT_TRUE(focus == settings.HostName || focus == settings.HostName->lineEdit());
+            // The dialog becomes the active window on its own time (later
+            // on a loaded machine); the host box has the focus once it is.
+            const bool hostBoxFocused = waitFor(
+                [&settings] {
+                    const QWidget* focus = QApplication::focusWidget();
+                    return focus == settings.HostName || focus == settings.HostName->lineEdit();
+                },
+                10000);
+            EXPECT_TRUE(hostBoxFocused);
             settings.HostName->setEditText(QStringLiteral("orders.example.com"));
             settings.HostPort->setEditText(QStringLiteral("2323"));
             checked = true;

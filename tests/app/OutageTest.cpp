@@ -50,9 +50,11 @@ TEST(OutageTest, TheBandCountsDownToEachAttemptAndGoesWhenTheHostPaints) {
     c.host("Welcome");
     TOutageBanner* band = f.outageBanner();
     EXPECT_FALSE(band->isVisible());
+    EXPECT_TRUE(f.terminalArea()->caretShown());
 
     c.socket->fireClosed(WsaError::ConnectionReset);
     ASSERT_TRUE(band->isVisible());
+    EXPECT_FALSE(f.terminalArea()->caretShown()) << "no caret while keys have nowhere to go";
     EXPECT_EQ(band->parentWidget(), f.terminalArea()) << "over the area, not in the host's cells";
     EXPECT_EQ(band->width(), f.terminalArea()->width());
     EXPECT_EQ(band->firstLine().toStdString(),
@@ -93,6 +95,7 @@ TEST(OutageTest, TheBandCountsDownToEachAttemptAndGoesWhenTheHostPaints) {
     c.host("Welcome back");
     EXPECT_FALSE(band->isVisible());
     EXPECT_FALSE(band->active());
+    EXPECT_TRUE(f.terminalArea()->caretShown());
     EXPECT_EQ(caption(f), "Korvid VX+ connected to vxhost");
 }
 
