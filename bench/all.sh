@@ -20,17 +20,15 @@ bash scripts/configure dev "$build" -DKORVID_BUILD_BENCH=ON >/dev/null || exit 1
 cmake --build "$build" -j"$(nproc)" --target bench_painter_qt bench_stream_paint bench_latency Korvid vxhost \
   korvidctl || exit 1
 
-# The goals' verdicts, printed at the end: verdict GOAL FIGURE OK, where OK is
-# an awk condition ("1 < 2") or empty when the figure is missing.
+# The goals' verdicts, printed at the end in the order of the goals:
+# verdict GOAL FIGURE CONDITION, the condition an awk expression ("1.2 < 2");
+# without a figure the goal is NOT MET.
 verdicts=()
 verdict() {
   local result="NOT MET"
-  if [ -n "$3" ] && awk "BEGIN { exit !($3) }"; then result=met; fi
-  [ -n "$2" ] || set -- "$1" "no figure" ""
-  verdicts+=("$(printf '%-7s %s: %s' "$result" "$1" "$2")")
+  if [ -n "$2" ] && awk "BEGIN { exit !($3) }"; then result=met; fi
+  verdicts+=("$1"$'\t'"$(printf '%-7s %s: %s' "$result" "$1" "${2:-no figure}")")
 }
-# The field after WORD on the line of TEXT that has it.
-field() { awk -v w="$2" '{ for (i = 1; i < NF; i++) if ($i == w) { print $(i + 1); exit } }' <<<"$1"; }
 
 echo "== the VX+ interpreter against libvterm (bench/compare.sh)"
 compare=$(bash bench/compare.sh "$build") || { echo "all.sh: compare.sh failed" >&2; status=1; }
@@ -62,7 +60,7 @@ stream=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_stream_paint" 10 5 2>/dev
 echo "$stream"
 echo "goal: all 10 MB/s taken, paints at most one per frame (about 60 per second), no long gaps"
 gap=$(grep 'longest gap' <<<"$stream" | awk '{ for (i = 1; i < NF; i++) if ($i == "timer") print $(i + 1) }')
-verdict "3. the stream's longest event-loop gap under 50 ms" "${gap:+$gap ms}" "${gap:-999} < 50"
+verdict "3c. the stream's longest event-loop gap under 50 ms" "${gap:+$gap ms}" "${gap:-999} < 50"
 
 echo
 echo "== latency and the IPC link (bench/latency)"
@@ -94,5 +92,5 @@ bash bench/startup "$build" || status=1
 # each font) add their verdicts in their own blocks above with verdict().
 echo
 echo "== the goals"
-printf '%s\n' "${verdicts[@]}"
+printf '%s\n' "${verdicts[@]}" | sort -s -t$'\t' -k1,1V | cut -f2
 exit "$status"
