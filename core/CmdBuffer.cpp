@@ -127,15 +127,19 @@ int32_t TCmdBuffer::find(uint8_t b, int32_t from) {
     return -1;
 }
 
-const char* TCmdBuffer::str() {
-    if (logger_) logger_->TraceTLn(9, "TCmdBuffer::str - getting string");
+const char* TCmdBuffer::str(int32_t& length) {
+    // The level is asked inline: an untraced string costs no call here.
+    const bool traced = logger_ && logger_->wants(9);
+    if (traced) logger_->TraceTLn(9, "TCmdBuffer::str - getting string");
     const int32_t nul = find(0, readPos_);
     if (nul >= 0) {
         const char* result = reinterpret_cast<const char*>(block_ + readPos_);
+        length = nul - readPos_;
         readPos_ = nul + 1;
         return result;
     }
-    if (logger_) logger_->TraceTLn(9, "TCmdBuffer::str - string not complete!!");
+    length = 0;
+    if (traced) logger_->TraceTLn(9, "TCmdBuffer::str - string not complete!!");
     if (readPos_ < length_) readPos_ = length_;
     return nullptr;
 }

@@ -56,7 +56,12 @@ public:
     // A scan that found no NUL is remembered: the next call, from a read
     // position inside the bytes already scanned, resumes where it stopped,
     // so a string that arrives in pieces is scanned once in all.
-    const char* str();
+    const char* str() {
+        int32_t length;
+        return str(length);
+    }
+    // The same, giving the string's length (the bytes before its NUL).
+    const char* str(int32_t& length);
     // The position of the first byte b at or after from (an index into the
     // data), or -1 when none has arrived; resumes a failed search for the
     // same byte as str() does.

@@ -3,6 +3,7 @@
 // sending and log the outcome.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,4 +19,14 @@ public:
     // The host the session is for (what IPC programs are told); empty when
     // unknown.
     virtual std::string hostName() const { return {}; }
+
+    // The bytes sent that the host has not taken yet (held on this side),
+    // and the most that may be held: a send that would go past it is
+    // refused. Cheap enough to ask before every reply. A link that holds
+    // nothing back says 0 of no limit.
+    struct SendQueue {
+        size_t queued = 0;
+        size_t limit = static_cast<size_t>(-1);
+    };
+    virtual SendQueue sendQueue() const { return {}; }
 };

@@ -41,12 +41,14 @@ void TLogger::Open(const std::string& fileName) {
     // "wb" replaces an earlier log; other programs may read it meanwhile.
     // Only a regular file: a named pipe of that name would hold start-up.
     file_ = openRegularFile(fileName, "wb");
+    updateWanted();
 }
 
 void TLogger::Close() {
     if (file_) std::fclose(file_);
     // Forget the handle so that a stray write after closing is dropped.
     file_ = nullptr;
+    updateWanted();
 }
 
 void TLogger::Add(std::string_view text) {
@@ -133,4 +135,7 @@ void TLogger::Data(const uint8_t* bytes, int32_t length) {
     }
 }
 
-void TLogger::settraceLevel(int level) { traceLevel_ = level <= 10 ? level : 2; }
+void TLogger::settraceLevel(int level) {
+    traceLevel_ = level <= 10 ? level : 2;
+    updateWanted();
+}

@@ -51,7 +51,10 @@ public:
 
     int gettraceLevel() const { return traceLevel_; }
     void settraceLevel(int level);  // above 10 stores 2
-    void traceOn(bool on) { traceOn_ = on; }
+    void traceOn(bool on) {
+        traceOn_ = on;
+        updateWanted();
+    }
     bool isTraceOn() const { return traceOn_; }
 
     // Where AddTLn takes the local time from; without a clock (headless
@@ -59,11 +62,16 @@ public:
     void setClock(const Clock* clock) { clock_ = clock; }
 
     // Callers that format costly text ask first.
-    bool wants(int level) const { return traceOn_ && file_ && level <= traceLevel_; }
+    bool wants(int level) const { return level <= wanted_; }
 
 private:
     std::FILE* file_ = nullptr;
     const Clock* clock_ = nullptr;
     bool traceOn_ = true;
     int traceLevel_ = 2;
+    // The highest level written now: the trace level while tracing is on
+    // and a file is open, otherwise below every level (wants() is asked
+    // before most commands the host sends: one comparison).
+    int wanted_ = -1000;
+    void updateWanted() { wanted_ = traceOn_ && file_ ? traceLevel_ : -1000; }
 };

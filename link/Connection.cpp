@@ -474,6 +474,12 @@ int TConnection::sendBreak(bool secondKind) {
     return telnet_->Send(bytes, 2);
 }
 
+HostLink::SendQueue TConnection::sendQueue() const {
+    const AsyncSocket* socket = telnet_->socket();
+    if (!socket) return {};
+    return {socket->bytesQueued(), socket->sendQueueLimit()};
+}
+
 std::string TConnection::lastErrorText() const {
     const AsyncSocket* socket = telnet_->socket();
     return std::to_string(socket ? socket->lastError() : 0);

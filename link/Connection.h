@@ -105,6 +105,8 @@ public:
     int sendBreak(bool secondKind) override;
     std::string lastErrorText() const override;
     std::string hostName() const override { return host_; }
+    // The telnet socket's queue toward the host.
+    SendQueue sendQueue() const override;
 
     // Shows the connection texts again after a language change.
     void refreshTexts();

@@ -21,6 +21,7 @@
 // hands out a new connected socket the same way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -172,6 +173,11 @@ public:
     // so that a peer that never reads cannot make us hold memory without
     // bound).
     virtual int send(const uint8_t* bytes, int count) = 0;
+    // The bytes send() took that the peer has not taken yet, and the most
+    // that may be held before send() refuses more (NoBuffers). An
+    // implementation that holds nothing back says 0 of no limit.
+    virtual size_t bytesQueued() const { return 0; }
+    virtual size_t sendQueueLimit() const { return static_cast<size_t>(-1); }
 
     // Copies up to max waiting bytes into buffer. The count read; 0 when the
     // peer has closed and nothing is left; -1 with lastError() set

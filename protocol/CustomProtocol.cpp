@@ -6,6 +6,7 @@
 
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
+#include "core/HostLink.h"
 #include "core/Logger.h"
 #include "screen/CustomScreen.h"
 
@@ -258,7 +259,28 @@ void TCustomProtocol::sendToHost(const uint8_t* bytes, int length) {
         trace(5, "TCustomProtocol::sendToHost - reply of the last session not sent");
         return;
     }
+    if (!hostTakesReplies()) return;
     globals.send(bytes, length);
+}
+
+bool TCustomProtocol::hostTakesReplies() {
+    if (!connection) return true;
+    const HostLink::SendQueue queue = connection->sendQueue();
+    if (!holdingReplies_) {
+        const size_t room = queue.queued < queue.limit ? queue.limit - queue.queued : 0;
+        if (room >= std::min(ReplyHeadroom, queue.limit / 2)) return true;
+        holdingReplies_ = true;
+        heldReplies_ = 0;
+        tracef(1, "Replies to the host held back: %zu bytes wait in its send queue", queue.queued);
+    } else if (queue.queued <= queue.limit / 2) {
+        holdingReplies_ = false;
+        tracef(1, "Replies to the host go out again: %llu dropped while its send queue was full",
+               static_cast<unsigned long long>(heldReplies_));
+        return true;
+    }
+    ++heldReplies_;
+    ++repliesDropped_;
+    return false;
 }
 
 bool TCustomProtocol::sendBreak() { return globals.sendBreak(); }

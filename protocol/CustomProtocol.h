@@ -104,8 +104,21 @@ public:
     virtual TMacros* macroTable() { return nullptr; }
     virtual TAux* auxPorts() { return nullptr; }
 
-    // Every reply of every engine leaves through here.
+    // Every reply of every engine leaves through here; while the host's
+    // send queue is full (hostTakesReplies) the reply is dropped.
     void sendToHost(const uint8_t* bytes, int length);
+
+    // A host that asks for replies and does not read them: once its send
+    // queue has less room than ReplyHeadroom (or half its limit, when that
+    // is smaller), replies are neither built nor sent, only counted, until
+    // the host has taken the queue down to half its limit. The trace tells
+    // when such a stretch begins and, when it ends, how many replies it
+    // dropped. An engine asks before it builds a reply: false means the
+    // reply is dropped (and counted) now.
+    static constexpr size_t ReplyHeadroom = 64u << 10;
+    bool hostTakesReplies();
+    // Replies dropped so far because the host did not read (every stretch).
+    uint64_t repliesDropped() const { return repliesDropped_; }
     bool sendBreak();
 
     // The system's default beep (BEL). Nothing happens when unset.
@@ -186,4 +199,7 @@ private:
     bool newSessionPending_ = false;
     std::deque<std::unique_ptr<TCmdBuffer>> queued_;
     size_t queuedBytes_ = 0;
+    bool holdingReplies_ = false;  // the host's send queue is full
+    uint64_t heldReplies_ = 0;     // dropped in this stretch
+    uint64_t repliesDropped_ = 0;
 };

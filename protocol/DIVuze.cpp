@@ -1,5 +1,6 @@
 // TDIVuze: framing loop, dispatch and parameter readers; see DIVuze.h.
 #include "protocol/DIVuze.h"
+#include "protocol/DIVuzeReaders.h"
 
 #include <bit>
 #include <chrono>
@@ -179,20 +180,11 @@ int TDIVuze::processBuffer() {
     return cmd.remaining();
 }
 
-bool TDIVuze::terminatorMissing(TCmdBuffer& cmd, uint8_t b) {
+bool TDIVuze::terminatorMissingAfter(TCmdBuffer& cmd, int32_t from) {
     // The commands that end with a 0x14 (graphicstring, and recvpageimage
     // after its page byte) look for it with every block while it has not
     // come; the buffer's search resumes where the last one stopped, so that
     // a long block arriving in pieces is scanned once in all.
-    if (b != leadIn() || cmd.remaining() < 1) return false;
-    const uint8_t code = *cmd.curptr();
-    int32_t from;
-    if (code == 0x59)
-        from = cmd.readPosition() + 1;
-    else if (code == 0x50)
-        from = cmd.readPosition() + 2;
-    else
-        return false;
     return cmd.find(REPLY_END, from) < 0;
 }
 
@@ -424,57 +416,6 @@ void TDIVuze::finishReplay() {
     trace(6, "macro executed");
 }
 
-// ---- parameter readers ---------------------------------------------------------
-
-bool TDIVuze::readByte(uint8_t& b) { return cmd_->getch(b); }
-
-bool TDIVuze::readPage(int& page) {
-    uint8_t b;
-    if (!readByte(b)) return false;
-    page = (b <= 3 || b == 255) ? b : 3;
-    return true;
-}
-
-int TDIVuze::clampRow(uint8_t value) const {
-    int v = value;
-    if (v > globals.rows && v != 255) v = globals.rows - 1;
-    if (v != 0 && v != 255) --v;
-    return v;
-}
-
-int TDIVuze::clampColumn(uint8_t value) const {
-    int v = value;
-    if (v > globals.columns && v != 255) v = globals.columns - 1;
-    if (v != 0 && v != 255) --v;
-    return v;
-}
-
-bool TDIVuze::readRow(int& row) {
-    uint8_t b;
-    if (!readByte(b)) return false;
-    row = clampRow(b);
-    return true;
-}
-
-bool TDIVuze::readColumn(int& column) {
-    uint8_t b;
-    if (!readByte(b)) return false;
-    column = clampColumn(b);
-    return true;
-}
-
-bool TDIVuze::readArea(Area& area) {
-    return readRow(area.top) && readColumn(area.left) && readRow(area.bottom) && readColumn(area.right);
-}
-
-bool TDIVuze::readString(std::string_view& text, size_t limit) {
-    const char* s = cmd_->str();
-    if (!s) return false;
-    const size_t n = std::strlen(s);
-    text = std::string_view(s, n < limit ? n : limit);
-    return true;
-}
-
 // ---- replies -----------------------------------------------------------------
 
 void TDIVuze::acknowledge(uint8_t code) {
@@ -484,13 +425,16 @@ void TDIVuze::acknowledge(uint8_t code) {
 
 void TDIVuze::sendReplyBuffer() {
     reply_.push_back(REPLY_END);
+    replyBytesBuilt_ += reply_.size();
     reply(reply_.data(), static_cast<int>(reply_.size()));
 }
 
 void TDIVuze::sendAuxReturn() {
+    if (!hostTakesReplies()) return;
     reply_.clear();
     aux_->getAuxReturn(reply_);
     reply_[0] = globals.replyLeadIn;
+    replyBytesBuilt_ += reply_.size();
     reply(reply_.data(), static_cast<int>(reply_.size()));
 }
 

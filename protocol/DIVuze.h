@@ -117,6 +117,9 @@ public:
     // For tests: the length of a slice (0: every check ends one).
     void setReplaySlice(std::chrono::microseconds slice) { replaySlice_ = slice; }
     bool replayPending() const { return pendingMacro_ != nullptr; }
+    // The bytes of the screen and aux replies built so far (read-backs,
+    // page images, the cursor report, aux names and returns).
+    uint64_t replyBytesBuilt() const { return replyBytesBuilt_; }
 
     // The program starter of exeprog (may be null: nothing can be started).
     // Which programs start is Korvid.ini's [exeprog] policy (TExeprogPolicy);
@@ -158,15 +161,16 @@ private:
     };
 
     // ---- parameter readers: false when a byte has not arrived ---------------
-    bool readByte(uint8_t& b);
-    bool readPage(int& page);
-    bool readRow(int& row);
-    bool readColumn(int& column);
-    bool readArea(Area& area);
+    // Inline, in protocol/DIVuzeReaders.h (the handlers' files include it).
+    inline bool readByte(uint8_t& b);
+    inline bool readPage(int& page);
+    inline bool readRow(int& row);
+    inline bool readColumn(int& column);
+    inline bool readArea(Area& area);
     // A NUL-terminated string, cut to limit bytes.
-    bool readString(std::string_view& text, size_t limit);
-    int clampRow(uint8_t value) const;
-    int clampColumn(uint8_t value) const;
+    inline bool readString(std::string_view& text, size_t limit);
+    inline int clampRow(uint8_t value) const;
+    inline int clampColumn(uint8_t value) const;
 
     // True for a byte that processChar does not write with setchar: a
     // control byte or the current mode's lead-in.
@@ -180,8 +184,10 @@ private:
     // writePlainText once the first byte is known to be text.
     bool writeTextRun(TCmdBuffer& buffer);
     // True when b is a lead-in whose command ends with a 0x14 that has not
-    // arrived yet (the command is then incomplete).
-    bool terminatorMissing(TCmdBuffer& cmd, uint8_t b);
+    // arrived yet (the command is then incomplete). The test of the command
+    // is inline (DIVuzeReaders.h), the search for the 0x14 is not.
+    inline bool terminatorMissing(TCmdBuffer& cmd, uint8_t b);
+    bool terminatorMissingAfter(TCmdBuffer& cmd, int32_t from);
     // Replays the pending macro for a slice (or to its end when mayYield is
     // false); true when it has ended.
     bool replaySlice(bool mayYield);
@@ -292,6 +298,7 @@ private:
     std::unique_ptr<TAux> aux_;
     // Reply buffer, sized once for the largest page image.
     std::vector<uint8_t> reply_;
+    uint64_t replyBytesBuilt_ = 0;
     // The macro a sliced replay has still to finish.
     std::unique_ptr<TCmdBuffer> pendingMacro_;
     std::chrono::microseconds replaySlice_ = ReplaySlice;

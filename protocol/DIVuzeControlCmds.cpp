@@ -25,6 +25,7 @@
 #include "platform/Texts.h"
 #include "platform/WindowMessages.h"
 #include "protocol/DIVuze.h"
+#include "protocol/DIVuzeReaders.h"
 #include "protocol/ExeprogPolicy.h"
 #include "screen/EScreen.h"
 
@@ -240,6 +241,7 @@ uint8_t TDIVuze::configauxport() {
 
 uint8_t TDIVuze::sendauxnames() {
     trace(5, "TDIVuze::sendauxnames - sending aux port names to host");
+    if (!hostTakesReplies()) return DONE;  // the host reads nothing: nothing built
     reply_.clear();
     reply_.push_back(globals.replyLeadIn);
     aux_->getAuxNames(reply_);

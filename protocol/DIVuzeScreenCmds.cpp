@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "platform/WindowMessages.h"
 #include "protocol/DIVuze.h"
+#include "protocol/DIVuzeReaders.h"
 #include "screen/EScreen.h"
 
 namespace {
@@ -40,6 +41,7 @@ uint8_t TDIVuze::setcurspos() {
 
 uint8_t TDIVuze::retncurspos() {
     trace(5, "TDIVuze::retncurspos ");
+    if (!hostTakesReplies()) return DONE;  // the host reads nothing: nothing built
     reply_.clear();
     reply_.push_back(globals.replyLeadIn);
     escreen_->cursorReport(reply_);
@@ -222,6 +224,7 @@ uint8_t TDIVuze::readscreenline() {
     int row;
     if (!readRow(row)) return INCOMPLETE;
     trace(5, "TDIVuze::readscreenline ");
+    if (!hostTakesReplies()) return DONE;  // the host reads nothing: nothing built
     reply_.clear();
     reply_.push_back(globals.replyLeadIn);
     escreen_->readLine(row, reply_);
@@ -234,6 +237,7 @@ uint8_t TDIVuze::readscreenpage() {
     int page;
     if (!readPage(page)) return INCOMPLETE;
     trace(5, "TDIVuze::readscreenpage ");
+    if (!hostTakesReplies()) return DONE;  // the host reads nothing: nothing built
     reply_.clear();
     reply_.push_back(globals.replyLeadIn);
     escreen_->readPage(page, reply_);
@@ -303,6 +307,7 @@ uint8_t TDIVuze::clearpageunprot() {
 uint8_t TDIVuze::sendpageimage() {
     int page;
     if (!readPage(page)) return INCOMPLETE;
+    if (!hostTakesReplies()) return DONE;  // the host reads nothing: nothing built
     reply_.clear();
     reply_.push_back(globals.replyLeadIn);
     escreen_->pageImage(page, reply_);
@@ -336,7 +341,7 @@ uint8_t TDIVuze::graphicstring() {
     const void* end = std::memchr(bytes, REPLY_END, static_cast<size_t>(available));
     if (!end) return INCOMPLETE;
     const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(end) - bytes);
-    uint8_t b;
+    uint8_t b = 0;
     for (size_t i = 0; i <= length; ++i) {
         readByte(b);
         if (b >= 0xB0 && b <= 0xDF) escreen_->setgraphic(b);

@@ -231,8 +231,18 @@ void TEScreen::setcolortag(uint8_t tag) {
 }
 
 void TEScreen::writestring(std::string_view bytes) {
-    writeCells(reinterpret_cast<const uint8_t*>(bytes.data()), 0, kNoGraphic, static_cast<int>(bytes.size()),
-               false);
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(bytes.data());
+    const int count = static_cast<int>(bytes.size());
+    // As writeText: a string that ends before the row's last column, untraced,
+    // is one span.
+    const int row = cursorRow, column = cursorColumn;
+    if (count > 0 && column >= 0 && count < columns - column && row >= 0 && row < rows && !tracing(7)) {
+        writeSpan(row, column, count, text, 0, kNoGraphic, false);
+        cursorColumn = column + count;
+        placeCaret();
+    } else {
+        writeCells(text, 0, kNoGraphic, count, false);
+    }
     invalidateAll();
 }
 

@@ -206,7 +206,7 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(static_cast<int>(500 + seconds * 1000), [&] {
         ticker.stop();
         host.stop();
-        app.quit();
+        app.exit(0);
     });
     app.exec();
 

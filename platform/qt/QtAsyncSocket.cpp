@@ -618,6 +618,14 @@ int QtAsyncSocket::send(const uint8_t* bytes, int count) {
     return static_cast<int>(written);
 }
 
+size_t QtAsyncSocket::bytesQueued() const {
+    if (state_ != State::Connected || !socket_) return 0;
+    const qint64 n = socket_->bytesToWrite();
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+size_t QtAsyncSocket::sendQueueLimit() const { return static_cast<size_t>(kWriteBufferLimit); }
+
 int QtAsyncSocket::receive(uint8_t* buffer, int max) {
     if (max < 1 || !buffer) {
         lastError_ = WsaError::InvalidArgument;

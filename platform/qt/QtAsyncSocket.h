@@ -34,6 +34,8 @@ public:
     void connect(const std::string& host, const std::string& port) override;
     void close() override;
     int send(const uint8_t* bytes, int count) override;
+    size_t bytesQueued() const override;
+    size_t sendQueueLimit() const override;
     int receive(uint8_t* buffer, int max) override;
     State state() const override { return state_; }
     int lastError() const override { return lastError_; }

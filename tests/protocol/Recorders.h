@@ -34,8 +34,10 @@ public:
     }
     std::string lastErrorText() const override { return "10054 connection reset"; }
     std::string hostName() const override { return host; }
+    SendQueue sendQueue() const override { return queue; }
 
     bool connected = true;
+    SendQueue queue;  // what sendQueue() says (nothing held, no limit)
     bool failSends = false;
     std::string host;
     int sends = 0;
