@@ -10,10 +10,12 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrintDialog>
+#include <QTimer>
 
 #include "Modal.h"
 #include "PdfText.h"
@@ -195,9 +197,21 @@ TEST(PdfPrint, ThePrintDialogsPdfFileIsTheOneFileWritten) {
     aux.setPrintService(&printService);
     const std::string second = dir.file("out/second.pdf");
     std::filesystem::create_directories(dir.path() / "out");
+    // A save dialog after the print dialog would be a second question:
+    // counted and cancelled.
+    int saveDialogs = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            ++saveDialogs;
+            files->reject();
+        }
+    });
+    watch.start(10);
 
     printToPdfInTheDialog(second);
     report(aux, 0, "1FIRST JOB\r1");
+    EXPECT_EQ(saveDialogs, 0);
     EXPECT_EQ(pdfFiles(dir.path()), std::vector<std::string>{"out/second.pdf"});
     EXPECT_EQ(statusBar.messages.back(), "I:Saved print/PRN.txt as out/second.pdf");
     EXPECT_EQ(ini.readString("Aux", "printtofilepath0", ""), "out/second.pdf");
