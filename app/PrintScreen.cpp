@@ -20,14 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint32_t luminance(uint32_t bgr) {
-    return (bgr & 0xFF) * 299 + ((bgr >> 8) & 0xFF) * 587 + ((bgr >> 16) & 0xFF) * 114;
-}
-
-// A canvas that draws in black and white what the painter asks in colours:
-// a cell whose text is lighter than its background (the screen's usual
-// light on dark) becomes black on white, a darker one (inverted cells)
-// white on black; text in its background's own colour stays unseen.
+// A canvas that draws in black on white paper what the painter asks in
+// colours: every background is the paper, all text and lines are black,
+// but text in its background's own colour stays unseen, as on the screen.
 class BlackOnWhiteCanvas final : public Canvas {
 public:
     explicit BlackOnWhiteCanvas(Canvas& paper) : paper_(paper) {}
@@ -57,20 +52,14 @@ public:
     }
     void setPixel(int x, int y, uint32_t bgr) override {
         apply();
-        paper_.setPixel(x, y, bgr == brush_ ? paperOf(brush_) : inkOf(bgr));
+        paper_.setPixel(x, y, inkOf(bgr));
     }
 
 private:
     static constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
-    // Inverted: the background is lighter than the text.
-    bool inverted() const { return luminance(brush_) > luminance(fontColor_); }
-    uint32_t paperOf(uint32_t) const { return inverted() ? kBlack : kWhite; }
-    uint32_t inkOf(uint32_t colour) const {
-        if (colour == brush_) return paperOf(brush_);
-        return inverted() ? kWhite : kBlack;
-    }
+    uint32_t inkOf(uint32_t colour) const { return colour == brush_ ? kWhite : kBlack; }
     void apply() {
-        paper_.setBrushColor(paperOf(brush_));
+        paper_.setBrushColor(kWhite);
         paper_.setFontColor(inkOf(fontColor_));
         paper_.setPenColor(inkOf(pen_));
     }

@@ -2,7 +2,7 @@
 // or into a PDF file, drawn by the terminal area's own painter as on the
 // screen (vector text, the line graphics as strokes), scaled to fit the page
 // inside margins of at least 10 mm; in the screen's colours, or black on
-// white (dark cells white, light text black; inverted cells stay inverted).
+// white (every background white paper, all text and lines black).
 // It knows the window only as its terminal area.
 #pragma once
 

@@ -145,8 +145,8 @@ QWidget* TprotocolConfigForm::buildAuxPage() {
     PrintToFilePathLabel = new QLabel;
     PrintToFilePathLabel->setBuddy(PrintToFilePath);
     PrintToFileBrowse = new QPushButton;
+    options->addWidget(PrintToFilePathLabel);
     auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(PrintToFilePathLabel);
     fileRow->addWidget(PrintToFilePath, 1);
     fileRow->addWidget(PrintToFileBrowse);
     options->addLayout(fileRow);

@@ -192,6 +192,10 @@ private:
     std::string inBaseFolder(const std::string& path) const;
     // The file a print-to-file path names: a relative one in the base folder.
     std::string fileOf(const std::string& path) const;
+    // The same, as a dialog offers it: its folder is made when it is one of
+    // Korvid's own (in the base folder).
+    std::string offeredFile(const std::string& path) const;
+    void makeOwnFolder(const std::string& file) const;
     void savePrinterSettings(int port);
     bool printFailed(const std::string& text);
 

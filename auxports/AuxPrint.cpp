@@ -185,6 +185,21 @@ std::string TAux::fileOf(const std::string& path) const {
     return (fs::path(baseFolder_) / file).lexically_normal().string();
 }
 
+std::string TAux::offeredFile(const std::string& path) const {
+    const std::string file = fileOf(path);
+    makeOwnFolder(file);
+    return file;
+}
+
+void TAux::makeOwnFolder(const std::string& file) const {
+    // Korvid's own folders are made when missing (reports/ in the base
+    // folder); a dialog offering a file there needs its folder.
+    const fs::path folder = fs::path(file).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::exists(folder, ec) && !inBaseFolder(folder.string()).empty())
+        fs::create_directories(folder, ec);
+}
+
 std::string TAux::selectedPrinterName() {
     const std::vector<std::string> printers = print_->printers();
     const int index = print_->printerIndex();
@@ -223,7 +238,7 @@ TAux::Outcome TAux::printPort(int port, TAuxPort& p, bool outDefault) {
             IniFile ini(iniPath_);
             print_->setCopies(ini.read(inikey::auxCopies.at(port)));
             const bool toFile = ini.read(inikey::auxPrinttofile.at(port));
-            const PrintDialogChoice choice = print_->printDialog(toFile, fileOf(p.printToFilePath));
+            const PrintDialogChoice choice = print_->printDialog(toFile, offeredFile(p.printToFilePath));
             if (!choice.accepted) return Outcome::Cancelled;
             if (choice.printToFile) {
                 // The file the print dialog named; a save dialog only when it
@@ -287,7 +302,7 @@ bool TAux::reprint(int port, const std::string& fileName) {
     log("re-printing " + fileName);
     if (!previewed(fileName)) return false;
     print_->setCopies(p.copies);
-    const PrintDialogChoice choice = print_->printDialog(false, fileOf(p.printToFilePath));
+    const PrintDialogChoice choice = print_->printDialog(false, offeredFile(p.printToFilePath));
     if (!choice.accepted) return false;
     const bool outDefault = portName(port) == OutDefaultName;
     delivery_ = {};
@@ -379,10 +394,7 @@ TAux::Outcome TAux::printToFile(int port, TAuxPort& p, const std::string& source
             if (!fs::exists(target, ec)) break;
         }
     }
-    // Korvid's own folders are made when missing (reports/ in the base folder).
-    const fs::path folder = fs::path(target).parent_path();
-    if (!folder.empty() && !fs::exists(folder, ec) && !inBaseFolder(folder.string()).empty())
-        fs::create_directories(folder, ec);
+    makeOwnFolder(target);
     if (isPdf(target)) {
         // A PDF file: the report is printed into it through the driver, as
         // it would be on paper; the spool file stays as after printing.

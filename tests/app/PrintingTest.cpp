@@ -121,7 +121,12 @@ TEST(Printing, WithoutAPrinterAPortPrintsIntoThePdfFileOfThePrintOptions) {
         const auto box = std::find_if(c.s.boxes.begin(), c.s.boxes.end(),
                                       [](const RecordedBox& b) { return b.caption == "No Printer"; });
         ASSERT_NE(box, c.s.boxes.end());
-        EXPECT_EQ(box->text.rfind("No printer is installed, so the settings that need one are off", 0), 0u);
+        EXPECT_EQ(
+            box->text.rfind("No printer is installed, so Use default printer and Raw printing are off", 0),
+            0u);
+        // Whole: a language file text is cut after 254 bytes.
+        EXPECT_NE(box->text.find("or pick Print to File (PDF) in the print dialog."), std::string::npos)
+            << box->text;
     }
     // Open port 0, write 12 bytes, close it (on the telnet line every 255 is doubled).
     c.host(

@@ -684,8 +684,9 @@ TEST_F(CloseTest, ThePrintDialogsFileIsTheFileWritten) {
         printer.yesNoAnswer = c.yes;
         start();
         job(0, "1NEW");
-        // The dialog offered the port's file, in Korvid's folder.
+        // The dialog offered the port's file, in Korvid's folder, which is made.
         EXPECT_EQ(printer.dialogFiles, std::vector<std::string>{dir.file("reports/first.txt")});
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "reports"));
         EXPECT_FALSE(called("saveDialog Print to File: " + dir.file("reports/first.txt")));
         EXPECT_EQ(called("askYesNo"), c.asked);
         EXPECT_EQ(readFileBytes(reports.file(c.written)), "NEW");
