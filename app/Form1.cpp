@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -481,8 +482,8 @@ void TForm1::createEngine(const IniFile& ini) {
             printService_->previewer = [this, iniPath](const std::string& fileName, QWidget* owner) {
                 TPreform preview(owner ? owner : this, codePage_);
                 preview.load(fileName, iniPath);
-                preview.exec();
-                return true;
+                // Cancel (or the close box) prints nothing.
+                return preview.exec() == QDialog::Accepted ? PreviewAnswer::Print : PreviewAnswer::Cancel;
             };
         }
         if (!services_.serialPort && !serialPort_) serialPort_ = std::make_unique<QtSerialPort>();
@@ -635,6 +636,18 @@ BoxResult TForm1::box(const std::string& text, const std::string& caption, BoxIc
 void TForm1::buildMenus() {
     File1 = menuBar()->addMenu(QStringLiteral("&File"));
     Connect1 = File1->addAction(QStringLiteral("&Connect"), this, [this] { Connect1Click(); });
+    PrintScreen1 = File1->addAction(QStringLiteral("Print &Screen..."), this,
+                                    [this] { PrintScreen1Click(); });
+    PrintBlackOnWhite1 = File1->addAction(QStringLiteral("Print Screen in &Black on White"));
+    PrintBlackOnWhite1->setCheckable(true);
+    connect(PrintBlackOnWhite1, &QAction::toggled, this, [this](bool on) {
+        if (globals_) IniFile(globals_->iniPath).write(inikey::printscreenblackonwhite, on);
+    });
+    connect(File1, &QMenu::aboutToShow, this, [this] {
+        const QSignalBlocker quiet(PrintBlackOnWhite1);
+        if (globals_)
+            PrintBlackOnWhite1->setChecked(IniFile(globals_->iniPath).read(inikey::printscreenblackonwhite));
+    });
     N1 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("E&xit"), this, [this] {
         if (closeConfirmed()) Exit1Click();
@@ -728,6 +741,8 @@ void TForm1::setMenuCaptions() {
     bool connected = connection_ && (connection_->isConnected() || connection_->isReconnecting());
     Connect1->setText(qs(loadStr(connected ? 11004 : 11012)));
     Exit1->setText(qs(loadStr(11014)));
+    PrintScreen1->setText(qs(loadStr(11341)));
+    PrintBlackOnWhite1->setText(qs(loadStr(11342)));
     Edit1->setTitle(qs(loadStr(11015)));
     Config1->setText(qs(loadStr(11016)));
     ProtocolConfig1->setText(qs(loadStr(11017)));

@@ -202,6 +202,12 @@ public:
     // Copies the operator's selection, or the whole page when nothing is
     // selected.
     void CopyScreentoClipboard1Click();
+    // File > Print Screen: the displayed page to a printer or a PDF file,
+    // in colours or black on white as File > Print Screen in Black on White
+    // is ticked ([default] printscreenblackonwhite).
+    void PrintScreen1Click();
+    QAction* printScreenAction() const { return PrintScreen1; }
+    QAction* blackOnWhiteAction() const { return PrintBlackOnWhite1; }
     // Sends the clipboard's text to the host as typed keys (asking first
     // when it has more than PasteConfirmLines lines).
     void Paste1Click();
@@ -423,6 +429,8 @@ private:
     QAction* ZoomOut1 = nullptr;
     QAction* ActualSize1 = nullptr;
     QAction* FullScreen1 = nullptr;
+    QAction* PrintScreen1 = nullptr;
+    QAction* PrintBlackOnWhite1 = nullptr;
     QTimer* Timer1 = nullptr;
     std::vector<TStatusPanel*> panels_;
     std::string caption_ = "Korvid VX+";  // as the connection last set it

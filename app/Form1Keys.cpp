@@ -26,10 +26,12 @@
 #include "app/Form3.h"
 #include "app/KeyMap.h"
 #include "app/OutageBanner.h"
+#include "app/PrintScreen.h"
 #include "app/ProtocolConfigRunner.h"
 #include "app/TerminalArea.h"
 #include "core/CmdBuffer.h"
 #include "core/Globals.h"
+#include "core/IniKeys.h"
 #include "core/Logger.h"
 #include "link/Connection.h"
 #include "macros/Macros.h"
@@ -375,6 +377,19 @@ void TForm1::CopyScreentoClipboard1Click() {
     // The copy is done: the inverted cells go and the operator is told.
     terminal_->clearSelection();
     showMessage(loadStr(11120) + std::to_string(lines) + loadStr(lines == 1 ? 11122 : 11121), false);
+}
+
+void TForm1::PrintScreen1Click() {
+    const bool blackOnWhite = IniFile(globals_->iniPath).read(inikey::printscreenblackonwhite);
+    const TPrintScreen::Result printed = TPrintScreen(*terminal_, baseFolder_).run(this, blackOnWhite);
+    if (!printed.error.isEmpty()) {
+        showMessage(ansi(printed.error), true);
+    } else if (printed.printed) {
+        // "Printed the screen to printer X", "Saved the screen as reports/screen.pdf"
+        showMessage(printed.toFile ? loadStr(3032) + loadStr(11340) + loadStr(3033) + printed.target
+                                   : loadStr(3030) + loadStr(11340) + loadStr(3031) + printed.target,
+                    false);
+    }
 }
 
 void TForm1::Paste1Click() { pasteText(clipboard_->text()); }

@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -55,16 +58,14 @@ TprotocolConfigForm::TprotocolConfigForm(std::string iniPath, Services services,
         };
     if (!services_.toAnsi) services_.toAnsi = [](const QString& s) { return s.toLatin1().toStdString(); };
     buildControls();
-    printing_ = services_.hasPrinter && services_.hasPrinter();
-    if (services_.hasPrinter && !printing_ && services_.message) services_.message(text(3007), text(3008));
+    // Without a printer the message says which controls are off and how
+    // reports still reach a file.
+    printing_ = !services_.hasPrinter || services_.hasPrinter();
+    if (!printing_ && services_.message) services_.message(text(3007), text(3008));
     loadSettings();
     setTexts();
     enablePortControls();
-    if (!printing()) {
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{PrintPreview, PrinterConfigDialog, UseDefaultPrinter})
-            w->setEnabled(false);
-    }
+    UseDefaultPrinter->setEnabled(printing());
 }
 
 bool TprotocolConfigForm::printing() const { return printing_; }
@@ -91,7 +92,8 @@ void TprotocolConfigForm::buildControls() {
     OKBtn = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
     CancelBtn = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
     OKBtn->setDefault(true);
-    for (QPushButton* b : {AddAuxBtn, DelAuxBtn, PrintFontBtn, PrintExistingBtn, DefaultKeysBtn, ApplyBtn})
+    for (QPushButton* b :
+         {AddAuxBtn, DelAuxBtn, PrintFontBtn, PrintExistingBtn, PrintToFileBrowse, DefaultKeysBtn, ApplyBtn})
         b->setAutoDefault(false);
     layout->addWidget(buttons);
     connectControls();
@@ -136,6 +138,18 @@ QWidget* TprotocolConfigForm::buildAuxPage() {
     RawPrint = new QCheckBox;
     for (QCheckBox* c : {PrintPreview, PrinterConfigDialog, UseDefaultPrinter, PreSetConfig, RawPrint})
         options->addWidget(c);
+    // A port's file: reports reach it without a printer.
+    PrintToFile = new QCheckBox;
+    options->addWidget(PrintToFile);
+    PrintToFilePath = new QLineEdit;
+    PrintToFilePathLabel = new QLabel;
+    PrintToFilePathLabel->setBuddy(PrintToFilePath);
+    PrintToFileBrowse = new QPushButton;
+    options->addWidget(PrintToFilePathLabel);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(PrintToFilePath, 1);
+    fileRow->addWidget(PrintToFileBrowse);
+    options->addLayout(fileRow);
     PrintFontBtn = new QPushButton;
     PrintExistingBtn = new QPushButton;
     auto* printButtons = new QHBoxLayout;
@@ -245,6 +259,9 @@ void TprotocolConfigForm::connectControls() {
     connect(RawPrint, &QCheckBox::clicked, this, [this](bool on) { RawPrintClick(on); });
     connect(PreSetConfig, &QCheckBox::clicked, this, [this](bool on) { PreSetConfigClick(on); });
     connect(PrintFontBtn, &QPushButton::clicked, this, [this] { PrintFontBtnClick(); });
+    connect(PrintToFile, &QCheckBox::clicked, this, [this](bool on) { PrintToFileClick(on); });
+    connect(PrintToFilePath, &QLineEdit::editingFinished, this, [this] { PrintToFilePathChange(); });
+    connect(PrintToFileBrowse, &QPushButton::clicked, this, [this] { PrintToFileBrowseClick(); });
     connect(PrintExistingBtn, &QPushButton::clicked, this, [this] {
         if (services_.reprint && selectedSlot() >= 0) services_.reprint(selectedSlot());
     });
@@ -322,6 +339,12 @@ void TprotocolConfigForm::setTexts() {
     PrintFontBtn->setToolTip(text(14026));
     PrintExistingBtn->setText(text(14027));
     PrintExistingBtn->setToolTip(text(14028));
+    PrintToFile->setText(text(14100));
+    PrintToFile->setToolTip(text(14101));
+    PrintToFilePathLabel->setText(text(14102));
+    PrintToFilePath->setToolTip(text(14103));
+    PrintToFileBrowse->setText(text(14104));
+    PrintToFileBrowse->setToolTip(text(14105));
     DefaultKeysBtn->setText(text(14042));
     DefaultKeysBtn->setToolTip(text(14043));
     macroSelectBox->setToolTip(text(14044));
@@ -350,10 +373,13 @@ std::string TprotocolConfigForm::selectedPortName() const {
 void TprotocolConfigForm::enablePortControls() {
     const bool selected = selectedPort() >= 0;
     DelAuxBtn->setEnabled(selected);
-    RawPrint->setEnabled(selected);
-    PrintFontBtn->setEnabled(selected && printing() && services_.choosePortFont);
-    PrintExistingBtn->setEnabled(selected && printing() && services_.reprint);
-    PreSetConfig->setEnabled(selected && (printing() || !services_.presetPrintConfig));
+    // Raw printing needs a printer; the rest reaches a PDF or text file too.
+    RawPrint->setEnabled(selected && printing());
+    PrintFontBtn->setEnabled(selected && services_.choosePortFont);
+    PrintExistingBtn->setEnabled(selected && services_.reprint);
+    PreSetConfig->setEnabled(selected);
+    for (QWidget* w : std::initializer_list<QWidget*>{PrintToFile, PrintToFilePath, PrintToFileBrowse})
+        w->setEnabled(selected);
     AddAuxBtn->setEnabled(AuxEdit->text().trimmed().size() > 2);
 }
 
@@ -397,6 +423,8 @@ void TprotocolConfigForm::AuxPortListClick() {
     const IniFile ini(iniPath_);
     PreSetConfig->setChecked(ini.read(inikey::auxUsePrePrintSetup.at(port)));
     RawPrint->setChecked(ini.read(inikey::auxRawPrint.at(port)));
+    PrintToFile->setChecked(ini.read(inikey::auxPrinttofile.at(port)));
+    PrintToFilePath->setText(services_.fromAnsi(ini.read(inikey::auxPrinttofilepath.at(port))));
 }
 
 QMenu* TprotocolConfigForm::AuxInputPopUp() {
@@ -447,6 +475,71 @@ void TprotocolConfigForm::PreSetConfigClick(bool checked) {
         return;
     }
     IniFile(iniPath_).write(inikey::auxUsePrePrintSetup.at(port), checked);
+    // The print dialog may have chosen a file or a printer instead.
+    const IniFile ini(iniPath_);
+    PrintToFile->setChecked(ini.read(inikey::auxPrinttofile.at(port)));
+    PrintToFilePath->setText(services_.fromAnsi(ini.read(inikey::auxPrinttofilepath.at(port))));
+}
+
+void TprotocolConfigForm::PrintToFileClick(bool checked) {
+    const int port = selectedSlot();
+    if (port < 0) return;
+    PrintToFilePathChange();
+    IniChanges changes;
+    changes.write(inikey::auxPrinttofile.at(port), checked);
+    // A file needs no printer and no dialog: the port's preset is the file.
+    if (checked) {
+        changes.write(inikey::auxUsePrePrintSetup.at(port), true);
+        PreSetConfig->setChecked(true);
+    }
+    IniFile(iniPath_).apply(changes);
+}
+
+void TprotocolConfigForm::PrintToFilePathChange() {
+    const int port = selectedSlot();
+    if (port < 0) return;
+    const QString path = PrintToFilePath->text().trimmed();
+    IniChanges changes;
+    // An emptied path gives the port its default file back.
+    if (path.isEmpty())
+        changes.deleteKey(inikey::auxPrinttofilepath.at(port));
+    else
+        changes.write(inikey::auxPrinttofilepath.at(port), services_.toAnsi(path));
+    IniFile ini(iniPath_);
+    ini.apply(changes);
+    if (path.isEmpty())
+        PrintToFilePath->setText(services_.fromAnsi(ini.read(inikey::auxPrinttofilepath.at(port))));
+}
+
+void TprotocolConfigForm::PrintToFileBrowseClick() {
+    if (selectedSlot() < 0) return;
+    const QString title = text(14106) + services_.fromAnsi(selectedPortName());
+    const QString start = fileOfPath(PrintToFilePath->text().trimmed());
+    QString chosen;
+    if (services_.chooseFile) {
+        chosen = services_.chooseFile(title, start);
+    } else {
+        // The name is a pattern for the port's reports: an existing file is
+        // not replaced but numbered, so no question about replacing here.
+        if (!QDir::isAbsolutePath(pathOfFile(start))) QDir().mkpath(QFileInfo(start).absolutePath());
+        chosen = QFileDialog::getSaveFileName(this, title, start, text(14107), nullptr,
+                                              QFileDialog::DontConfirmOverwrite);
+    }
+    if (chosen.isEmpty()) return;
+    PrintToFilePath->setText(pathOfFile(chosen));
+    PrintToFilePathChange();
+}
+
+QString TprotocolConfigForm::fileOfPath(const QString& path) const {
+    const QDir base = QFileInfo(QString::fromStdString(iniPath_)).absoluteDir();
+    return QDir::cleanPath(base.absoluteFilePath(path));
+}
+
+QString TprotocolConfigForm::pathOfFile(const QString& file) const {
+    const QDir base = QFileInfo(QString::fromStdString(iniPath_)).absoluteDir();
+    const QString relative = base.relativeFilePath(QFileInfo(file).absoluteFilePath());
+    return relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative) ? QDir::cleanPath(file)
+                                                                                      : relative;
 }
 
 void TprotocolConfigForm::PrintFontBtnClick() {

@@ -7,7 +7,10 @@
 // them per port. Deleting a port renumbers the ones after it: OK moves their
 // per-port keys with them. Printing actions (a port's printer font,
 // re-printing a spool file, a preset printer) go through the services the
-// window gives; without them their controls stay disabled.
+// window gives; without them their controls stay disabled. Without a
+// printer only the controls that need one are off (the default printer,
+// raw printing): the preview, the print dialog (which offers a PDF file)
+// and a port's print to file, with its path, stay usable.
 #pragma once
 
 #include <QDialog>
@@ -59,6 +62,9 @@ public:
         std::function<bool(int port, const std::string& name)> presetPrintConfig;
         // Shows a message to the operator (information or warning).
         std::function<void(const QString& text, const QString& caption)> message;
+        // The file a port prints to, chosen from start; empty when the
+        // operator cancelled. Empty function: a save dialog.
+        std::function<QString(const QString& title, const QString& start)> chooseFile;
     };
 
     TprotocolConfigForm(std::string iniPath, Services services, QWidget* parent = nullptr);
@@ -72,6 +78,12 @@ public:
     QMenu* AuxInputPopUp();
     void RawPrintClick(bool checked);
     void PreSetConfigClick(bool checked);
+    // A port's print to file: ticking it makes the port's jobs go to the
+    // file without a dialog (it ticks the preset too); the path is written
+    // when edited or browsed to.
+    void PrintToFileClick(bool checked);
+    void PrintToFilePathChange();
+    void PrintToFileBrowseClick();
     void PrintFontBtnClick();
     void DefaultKeysBtnClick();
     void macroSelectBoxChange(int index);
@@ -92,6 +104,10 @@ public:
     QCheckBox* RawPrint = nullptr;
     QPushButton* PrintFontBtn = nullptr;
     QPushButton* PrintExistingBtn = nullptr;
+    QCheckBox* PrintToFile = nullptr;
+    QLabel* PrintToFilePathLabel = nullptr;
+    QLineEdit* PrintToFilePath = nullptr;
+    QPushButton* PrintToFileBrowse = nullptr;
     // Keys
     QLineEdit* Downkey = nullptr;
     QLineEdit* Dupkey = nullptr;
@@ -134,7 +150,12 @@ private:
     void loadSettings();
     void setTexts();
     void enablePortControls();
+    // False only when the window says no printer is installed.
     bool printing() const;
+    // A print-to-file path as the file it names (relative: in the base
+    // folder), and a file as the path shown (relative when it lies there).
+    QString fileOfPath(const QString& path) const;
+    QString pathOfFile(const QString& file) const;
     int selectedPort() const;
     // The number under which the selected port's own keys stand in [Aux]
     // until OK renumbers them; -1 when no port is selected.
@@ -152,7 +173,7 @@ private:
     // file stands (a port added here has a number beyond the file's ports).
     std::vector<int> slots_;
     int nextSlot_ = 0;
-    bool printing_ = false;  // a printer is installed
+    bool printing_ = true;  // no printer is known to be missing
     QWidget* auxPage_ = nullptr;
     std::vector<QLabel*> labels_;  // captions set from the language file
     QGroupBox* statistics_ = nullptr;

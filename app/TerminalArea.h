@@ -67,6 +67,7 @@ public:
     // What the area shows, set once before it is painted.
     void setScreen(TTerminalScreen screen) { screen_ = std::move(screen); }
     const TTerminalScreen& screen() const { return screen_; }
+    const CodePage* codePage() const { return codePage_; }
 
     void setScreenFont(const CanvasFont& font);
     const CanvasFont& screenFont() const { return font_; }

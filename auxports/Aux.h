@@ -108,12 +108,14 @@ public:
     PrinterFont getPortFont(int port) const;
     void setPortFont(int port, const PrinterFont& font);
     // Re-Print: an existing spool file printed again as the port prints (the
-    // preview when it is on, the print dialog, raw or through the driver);
-    // the file itself stays. False when nothing was printed.
+    // preview when it is on, the print dialog, raw or through the driver, or
+    // into the file the dialog names); the file itself stays. False when
+    // nothing was printed.
     bool reprint(int port, const std::string& fileName);
     // Preset Print Config: the print dialog for the port; on confirmation
     // its choice (a printer with its copies and settings, or a file) is
     // kept for the port's later jobs. False when the operator cancelled.
+    // A print-to-file path relative to the base folder names a file there.
     bool presetPrintConfig(int port, const std::string& portName);
 
     // ---- state ----------------------------------------------------------------------
@@ -137,6 +139,15 @@ public:
 private:
     // What closing a port did with its spool file.
     enum class Outcome { Delivered, Cancelled, NothingDone, Kept };
+    // What printing to a file does when the file exists: ask the operator
+    // (Yes replaces it, No numbers the name), replace it (the operator
+    // said so already), or number the name (report1.pdf, report2.pdf, ...).
+    enum class Existing { Ask, Replace, Number };
+    // Where the last print went: a printer's name, or the file written.
+    struct Delivery {
+        bool toFile = false;
+        std::string target;
+    };
 
     // ---- decoder (AuxDecoder.cpp) -------------------------------------------------
     bool output(uint8_t b);
@@ -160,13 +171,31 @@ private:
 
     // ---- closing and printing (AuxPrint.cpp) ------------------------------------------
     void closeAux(int port);
+    // The preview, when it is on; false when the operator cancelled there.
+    bool previewed(const std::string& fileName);
     Outcome printPort(int port, TAuxPort& p, bool outDefault);
+    // Raw or through the driver, as the port prints, on the selected printer.
+    bool printOn(int port, TAuxPort& p, const std::string& fileName, bool outDefault);
     bool print(int port, TAuxPort& p, const std::string& fileName, bool outDefault);
     bool raw_print(TAuxPort& p, const std::string& fileName);
-    // Moves the port's spool file to destination or a numbered variant of
-    // it, or prints it into that file when it names a PDF file;
-    // destination becomes the file written.
-    Outcome printToFile(int port, TAuxPort& p, std::string& destination, bool ask, bool outDefault);
+    // Moves source (copies it, with keepSource) to destination, or prints it
+    // into that file when it names a PDF file; existing says what happens
+    // to a file of that name. destination becomes the file written.
+    Outcome printToFile(int port, TAuxPort& p, const std::string& source, std::string& destination,
+                        Existing existing, bool outDefault, bool keepSource);
+    // The status after a print: where the report went (delivery_).
+    void showDelivery(const std::string& report);
+    std::string selectedPrinterName();
+    // A path as the operator reads it: relative to the base folder when it
+    // lies there (reports/report1.pdf), otherwise absolute.
+    std::string shownPath(const std::string& path) const;
+    std::string inBaseFolder(const std::string& path) const;
+    // The file a print-to-file path names: a relative one in the base folder.
+    std::string fileOf(const std::string& path) const;
+    // The same, as a dialog offers it: its folder is made when it is one of
+    // Korvid's own (in the base folder).
+    std::string offeredFile(const std::string& path) const;
+    void makeOwnFolder(const std::string& file) const;
     void savePrinterSettings(int port);
     bool printFailed(const std::string& text);
 
@@ -190,6 +219,7 @@ private:
     // so that the host stream stays in step.
     TAuxPort discard_;
     int currentPort_ = -1;
+    Delivery delivery_;
     bool preview_ = false;
     bool configDialog_ = true;
     bool defaultPrinter_ = true;

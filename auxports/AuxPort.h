@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/IniKeys.h"
 #include "platform/PrintService.h"
 
 // Decode states kept in TAuxPort::state. The values 1 to 8 are never kept
@@ -61,7 +62,7 @@ struct TAuxPort {
     std::string baudRate = "9600";
     std::string handshaking = "TPause";
 
-    std::string printToFilePath = "c:\\MyDocuments\\report.txt";
+    std::string printToFilePath{inikey::auxPrinttofilepath.def};
     std::string deviceName;
     bool printToFile = false;
     bool usePresetSetup = false;

@@ -4,7 +4,10 @@
 //
 // Whatever fails (printer, spooler, file), the host's report is not lost:
 // the failure is traced, written to the aux log and shown, and the spool
-// file stays in the print folder, also for the "OUT DEFAULT" port.
+// file stays in the print folder, also for the "OUT DEFAULT" port. So does
+// a report the operator cancelled in the preview: Re-Print can print it.
+// After a print the status says where the report went: the printer, or
+// the file written.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -24,6 +27,16 @@ namespace {
 constexpr int kPieceSize = 511;  // a 512-byte line buffer and its terminator
 constexpr int kLeftMargin = 20;
 constexpr uint8_t CR = 0x0D, LF = 0x0A, FF = 0x0C;
+
+// Language file texts of the status after a print: "Printed REPORT to
+// printer NAME", "Saved REPORT as FILE", "Print cancelled: REPORT stays for
+// Re-Print".
+constexpr int kPrinted = 3030;
+constexpr int kToPrinter = 3031;
+constexpr int kSaved = 3032;
+constexpr int kSavedAs = 3033;
+constexpr int kPrintCancelled = 3034;
+constexpr int kStaysForReprint = 3035;
 
 // One line of the spool file, as a 512-byte line buffer reads it: up to and
 // including LF, at most 511 bytes. False at the end of the file.
@@ -50,9 +63,15 @@ bool removeFile(const std::string& path) {
     return fs::remove(path, ec);
 }
 
-// Moves a file, copying it when a rename cannot cross file systems.
-bool moveFile(const std::string& from, const std::string& to, std::string& error) {
+// Moves a file, copying it when a rename cannot cross file systems; with
+// keep, copies it.
+bool moveFile(const std::string& from, const std::string& to, bool keep, std::string& error) {
     std::error_code ec;
+    if (keep) {
+        if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) return true;
+        error = ec.message();
+        return false;
+    }
     fs::rename(from, to, ec);
     if (!ec) return true;
     std::error_code copyError;
@@ -105,18 +124,22 @@ void TAux::closeAux(int port) {
     }
 
     globals_.showInfoMessage("Printing...");
-    if (preview_) {
-        if (!print_ || !print_->preview(p.spoolFileName)) {
-            trace(7, "TAux::closeAux - could not construct preview form");
-            log("could not construct preview form");
-        }
+    if (!previewed(p.spoolFileName)) {
+        // Cancelled in the preview: nothing is printed, and the report stays
+        // (also the print file port's) for Re-Print.
+        log("print cancelled in the preview, " + p.spoolFileName + " kept");
+        return;
     }
+    delivery_ = {};
     const Outcome outcome = printPort(port, p, outDefault);
     if (outcome == Outcome::Kept) {
         log("print data kept in " + p.spoolFileName);
         return;
     }
-    globals_.showInfoMessage("Print complete..");
+    if (outcome == Outcome::Delivered)
+        showDelivery(p.spoolFileName);
+    else
+        globals_.showInfoMessage("Print complete..");
     auxLog_->Add("Print complete..");
     if (outDefault) {
         auxLog_->Add(" deleting file " + p.spoolFileName);
@@ -125,16 +148,87 @@ void TAux::closeAux(int port) {
     auxLog_->AddLn(" ");
 }
 
+bool TAux::previewed(const std::string& fileName) {
+    if (!preview_) return true;
+    const PreviewAnswer answer = print_ ? print_->preview(fileName) : PreviewAnswer::NotShown;
+    if (answer == PreviewAnswer::NotShown) {
+        trace(7, "TAux::closeAux - could not construct preview form");
+        log("could not construct preview form");
+        return true;
+    }
+    if (answer == PreviewAnswer::Print) return true;
+    trace(3, "TAux - print of " + fileName + " cancelled in the preview");
+    globals_.showInfoMessage(text(kPrintCancelled) + shownPath(fileName) + text(kStaysForReprint));
+    return false;
+}
+
+// The path relative to the base folder; empty when it lies outside.
+std::string TAux::inBaseFolder(const std::string& path) const {
+    std::error_code ec;
+    const fs::path file = fs::absolute(path, ec).lexically_normal();
+    const fs::path base = fs::absolute(baseFolder_, ec).lexically_normal();
+    const fs::path relative = file.lexically_relative(base);
+    if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return {};
+    return relative.generic_string();
+}
+
+std::string TAux::shownPath(const std::string& path) const {
+    const std::string relative = inBaseFolder(path);
+    if (!relative.empty()) return relative;
+    std::error_code ec;
+    return fs::absolute(path, ec).lexically_normal().string();
+}
+
+std::string TAux::fileOf(const std::string& path) const {
+    const fs::path file(path);
+    if (path.empty() || file.is_absolute()) return path;
+    return (fs::path(baseFolder_) / file).lexically_normal().string();
+}
+
+std::string TAux::offeredFile(const std::string& path) const {
+    const std::string file = fileOf(path);
+    makeOwnFolder(file);
+    return file;
+}
+
+void TAux::makeOwnFolder(const std::string& file) const {
+    // Korvid's own folders are made when missing (reports/ in the base
+    // folder); a dialog offering a file there needs its folder.
+    const fs::path folder = fs::path(file).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::exists(folder, ec) && !inBaseFolder(folder.string()).empty())
+        fs::create_directories(folder, ec);
+}
+
+std::string TAux::selectedPrinterName() {
+    const std::vector<std::string> printers = print_->printers();
+    const int index = print_->printerIndex();
+    if (index >= 0 && static_cast<size_t>(index) < printers.size())
+        return printers[static_cast<size_t>(index)];
+    return print_->deviceMode().deviceName;
+}
+
+void TAux::showDelivery(const std::string& report) {
+    const std::string shown = shownPath(report);
+    if (delivery_.toFile)
+        globals_.showInfoMessage(text(kSaved) + shown + text(kSavedAs) + shownPath(delivery_.target));
+    else
+        globals_.showInfoMessage(text(kPrinted) + shown + text(kToPrinter) + delivery_.target);
+}
+
+bool TAux::printOn(int port, TAuxPort& p, const std::string& fileName, bool outDefault) {
+    const bool ok = p.rawPrint ? raw_print(p, fileName) : print(port, p, fileName, outDefault);
+    if (ok) delivery_ = {false, selectedPrinterName()};
+    return ok;
+}
+
 TAux::Outcome TAux::printPort(int port, TAuxPort& p, bool outDefault) {
     const std::string& spool = p.spoolFileName;
     if (!print_) {
         printFailed("TAux::closeAux - no printing on this system, " + spool + " kept");
         return Outcome::Kept;
     }
-    auto printIt = [&]() {
-        const bool ok = p.rawPrint ? raw_print(p, spool) : print(port, p, spool, outDefault);
-        return ok ? Outcome::Delivered : Outcome::Kept;
-    };
+    auto printIt = [&]() { return printOn(port, p, spool, outDefault) ? Outcome::Delivered : Outcome::Kept; };
 
     if (!p.usePresetSetup) {
         print_->setCopies(p.copies);
@@ -144,15 +238,23 @@ TAux::Outcome TAux::printPort(int port, TAuxPort& p, bool outDefault) {
             IniFile ini(iniPath_);
             print_->setCopies(ini.read(inikey::auxCopies.at(port)));
             const bool toFile = ini.read(inikey::auxPrinttofile.at(port));
-            const PrintDialogChoice choice = print_->printDialog(toFile);
+            const PrintDialogChoice choice = print_->printDialog(toFile, offeredFile(p.printToFilePath));
             if (!choice.accepted) return Outcome::Cancelled;
             if (choice.printToFile) {
-                const auto chosen = print_->saveDialog("Print to File:", p.printToFilePath);
-                if (!chosen) return Outcome::Cancelled;
-                std::string written = *chosen;
-                const Outcome moved = printToFile(port, p, written, true, outDefault);
+                // The file the print dialog named; a save dialog only when it
+                // named none.
+                std::string written = choice.fileName;
+                if (written.empty()) {
+                    const auto chosen = print_->saveDialog("Print to File:", fileOf(p.printToFilePath));
+                    if (!chosen) return Outcome::Cancelled;
+                    written = *chosen;
+                }
+                const Existing existing = !choice.fileName.empty() && choice.replaceConfirmed
+                                              ? Existing::Replace
+                                              : Existing::Ask;
+                const Outcome moved = printToFile(port, p, spool, written, existing, outDefault, false);
                 if (moved != Outcome::Delivered) return moved;
-                p.printToFilePath = written;
+                p.printToFilePath = shownPath(written);
                 ini.write(inikey::auxPrinttofile.at(port), true);
                 ini.write(inikey::auxPrinttofilepath.at(port), p.printToFilePath);
                 return Outcome::Delivered;
@@ -186,8 +288,8 @@ TAux::Outcome TAux::printPort(int port, TAuxPort& p, bool outDefault) {
         return printIt();
     }
     if (p.printToFilePath.empty()) return Outcome::NothingDone;
-    std::string destination = p.printToFilePath;
-    return printToFile(port, p, destination, false, outDefault);
+    std::string destination = fileOf(p.printToFilePath);
+    return printToFile(port, p, spool, destination, Existing::Number, outDefault, false);
 }
 
 // ---- a spool file to a file of the operator's ----------------------------------------------
@@ -198,13 +300,30 @@ bool TAux::reprint(int port, const std::string& fileName) {
     if (!print_) return printFailed("TAux::reprint - no printing on this system");
     TAuxPort& p = ports_[port];
     log("re-printing " + fileName);
-    if (preview_ && !print_->preview(fileName)) log("could not construct preview form");
+    if (!previewed(fileName)) return false;
     print_->setCopies(p.copies);
-    if (!print_->printDialog(false).accepted) return false;
+    const PrintDialogChoice choice = print_->printDialog(false, offeredFile(p.printToFilePath));
+    if (!choice.accepted) return false;
     const bool outDefault = portName(port) == OutDefaultName;
-    const bool printed = p.rawPrint ? raw_print(p, fileName) : print(port, p, fileName, outDefault);
-    if (printed) globals_.showInfoMessage("Print complete..");
-    return printed;
+    delivery_ = {};
+    if (choice.printToFile) {
+        // Into the file the dialog named (or a save dialog's); the old
+        // spool file stays where it is.
+        std::string written = choice.fileName;
+        if (written.empty()) {
+            const auto chosen = print_->saveDialog("Print to File:", fileOf(p.printToFilePath));
+            if (!chosen) return false;
+            written = *chosen;
+        }
+        const Existing existing = !choice.fileName.empty() && choice.replaceConfirmed ? Existing::Replace
+                                                                                      : Existing::Ask;
+        if (printToFile(port, p, fileName, written, existing, outDefault, true) != Outcome::Delivered)
+            return false;
+    } else if (!printOn(port, p, fileName, outDefault)) {
+        return false;
+    }
+    showDelivery(fileName);
+    return true;
 }
 
 bool TAux::presetPrintConfig(int port, const std::string& portName) {
@@ -212,17 +331,25 @@ bool TAux::presetPrintConfig(int port, const std::string& portName) {
     if (port < 0 || port >= PortCount || !print_) return false;
     IniFile ini(iniPath_);
     print_->setCopies(ini.read(inikey::auxCopies.at(port)));
-    const PrintDialogChoice choice = print_->printDialog(ini.read(inikey::auxPrinttofile.at(port)));
+    // Without the key: the path the port table holds.
+    const std::string start = ini.read(
+        inikey::auxPrinttofilepath.at(port).withDefault(ports_[port].printToFilePath));
+    const PrintDialogChoice choice = print_->printDialog(ini.read(inikey::auxPrinttofile.at(port)),
+                                                         fileOf(start));
     if (!choice.accepted) return false;
     if (choice.printToFile) {
-        // Without the key: the path the port table holds.
-        const std::string start = ini.read(
-            inikey::auxPrinttofilepath.at(port).withDefault(ports_[port].printToFilePath));
-        const auto chosen = print_->saveDialog("Print to File Path for " + portName + ":", start);
-        if (!chosen) return false;
+        // The file the print dialog named, or a save dialog's when it named none.
+        std::string chosen = choice.fileName;
+        if (chosen.empty()) {
+            const auto saved = print_->saveDialog("Print to File Path for " + portName + ":", fileOf(start));
+            if (!saved) return false;
+            chosen = *saved;
+        }
+        chosen = shownPath(chosen);
         ini.write(inikey::auxPrinttofile.at(port), true);
-        ini.write(inikey::auxPrinttofilepath.at(port), *chosen);
-        ports_[port].printToFilePath = *chosen;
+        ini.write(inikey::auxPrinttofilepath.at(port), chosen);
+        ports_[port].printToFilePath = chosen;
+        ports_[port].printToFile = true;
         return true;
     }
     // The printer chosen becomes the port's preset printer.
@@ -236,22 +363,29 @@ bool TAux::presetPrintConfig(int port, const std::string& portName) {
     ini.write(inikey::auxCopies.at(port), print_->copies());
     ini.write(inikey::auxDevicename.at(port), device);
     ports_[port].deviceName = device;
+    ports_[port].printToFile = false;
     savePrinterSettings(port);
     return true;
 }
 
-TAux::Outcome TAux::printToFile(int port, TAuxPort& p, std::string& destination, bool ask, bool outDefault) {
-    const std::string& spoolFile = p.spoolFileName;
+TAux::Outcome TAux::printToFile(int port, TAuxPort& p, const std::string& source, std::string& destination,
+                                Existing existing, bool outDefault, bool keepSource) {
     std::string target = destination;
     std::error_code ec;
-    if (ask && fs::exists(target, ec)) {
-        if (!print_->askYesNo(text(3011), text(3012))) {
-            log("print to file declined, " + spoolFile + " kept");
-            return Outcome::Kept;
+    bool numbered = false;
+    if (fs::exists(target, ec)) {
+        if (existing == Existing::Ask && print_->askYesNo(text(3011), text(3012)))
+            existing = Existing::Replace;
+        if (existing == Existing::Replace) {
+            removeFile(target);
+        } else {
+            log("print to file: " + target + " is not replaced");
+            numbered = true;
         }
-        removeFile(target);
-    } else {
-        // A numbered name that does not exist yet: report1.txt, report2.txt, ...
+    }
+    if (numbered) {
+        // The first numbered name that does not exist yet: report1.txt,
+        // report2.txt, ...
         const fs::path path(destination);
         const fs::path stem = path.parent_path() / path.stem();
         const std::string extension = path.extension().string();
@@ -260,24 +394,26 @@ TAux::Outcome TAux::printToFile(int port, TAuxPort& p, std::string& destination,
             if (!fs::exists(target, ec)) break;
         }
     }
+    makeOwnFolder(target);
     if (isPdf(target)) {
         // A PDF file: the report is printed into it through the driver, as
         // it would be on paper; the spool file stays as after printing.
         print_->setPdfOutput(target);
-        const bool printed = print(port, p, spoolFile, outDefault);
+        const bool printed = print(port, p, source, outDefault);
         print_->setPdfOutput("");
         if (!printed) return Outcome::Kept;
         log("print data printed to " + target);
-        destination = target;
-        return Outcome::Delivered;
+    } else {
+        std::string error;
+        if (!moveFile(source, target, keepSource, error)) {
+            printFailed("TAux::printToFile - " + source + " could not be " +
+                        (keepSource ? "copied" : "moved") + " to " + target + ": " + error);
+            return Outcome::Kept;
+        }
+        log(std::string("print data ") + (keepSource ? "copied" : "moved") + " to " + target);
     }
-    std::string error;
-    if (!moveFile(spoolFile, target, error)) {
-        printFailed("TAux::printToFile - " + spoolFile + " could not be moved to " + target + ": " + error);
-        return Outcome::Kept;
-    }
-    log("print data moved to " + target);
     destination = target;
+    delivery_ = {true, target};
     return Outcome::Delivered;
 }
 

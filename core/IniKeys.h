@@ -40,6 +40,8 @@ constexpr IniKey<bool> reconnect{kDefault, "reconnect", false};
 constexpr IniKey<int> hostnum{kDefault, "hostnum", 0};
 // 0: closing the window with a live session does not ask first ("Do not ask again").
 constexpr IniKey<bool> confirmclose{kDefault, "confirmclose", true};
+// 1: File > Print Screen prints black on white instead of the screen's colours.
+constexpr IniKey<bool> printscreenblackonwhite{kDefault, "printscreenblackonwhite", false};
 constexpr IniKey<std::string> font{kDefault, "font", "Lucida Console"};
 constexpr IniKey<int> fontcolor{kDefault, "fontcolor", 65535};  // a BGR colour: yellow
 // Points; a size outside 1 to 200 is not a screen font and gives 12.
@@ -115,8 +117,14 @@ constexpr IniKeyFamily<int> auxFontsize{kAux, "Fontsize", 8};
 constexpr IniKeyFamily<bool> auxRawPrint{kAux, "RawPrint", false};
 constexpr IniKeyFamily<bool> auxUsePrePrintSetup{kAux, "UsePrePrintSetup", false};
 constexpr IniKeyFamily<bool> auxPrinttofile{kAux, "printtofile", false};
+// A relative path is in the base folder. Outside Windows the default is a
+// PDF file in the base folder's reports/ (the Windows path means nothing there).
+#ifdef _WIN32
 constexpr IniKeyFamily<std::string> auxPrinttofilepath{kAux, "printtofilepath",
                                                        "c:\\MyDocuments\\report.txt"};
+#else
+constexpr IniKeyFamily<std::string> auxPrinttofilepath{kAux, "printtofilepath", "reports/report.pdf"};
+#endif
 constexpr IniKeyFamily<int> auxSelectedprinter{kAux, "selectedprinter", -1};
 // The same key as printerOrientation below (names match without regard to
 // case): the port table reads it, the printer record writes it. Each

@@ -42,6 +42,18 @@ struct PrintDialogChoice {
     bool accepted = false;     // false: cancelled
     bool printToFile = false;  // the print-to-file box was ticked
     int printerIndex = -1;     // the printer chosen
+    // With printToFile: the file named in the dialog; empty when the dialog
+    // names none (a save dialog then asks for it).
+    std::string fileName;
+    // The dialog itself asked the operator before naming an existing file.
+    bool replaceConfirmed = false;
+};
+
+// How the operator left the print preview.
+enum class PreviewAnswer {
+    Print,     // OK: the report is printed as the port is set up
+    Cancel,    // Cancel or the close box: nothing is printed
+    NotShown,  // no preview window could be made
 };
 
 class PrintService {
@@ -62,12 +74,12 @@ public:
 
     // ---- dialogs ---------------------------------------------------------------
     // Shows the file in the preview window until the operator closes it.
-    // False when the window could not be made.
-    virtual bool preview(const std::string& fileName) = 0;
+    virtual PreviewAnswer preview(const std::string& fileName) = 0;
     // The print dialog for the selected printer and copies, with its
-    // print-to-file box preset; on acceptance the chosen printer and copies
-    // become the selected ones.
-    virtual PrintDialogChoice printDialog(bool printToFile) = 0;
+    // print-to-file box preset and filePath as the file it offers (empty:
+    // its own choice); on acceptance the chosen printer and copies become
+    // the selected ones.
+    virtual PrintDialogChoice printDialog(bool printToFile, const std::string& filePath) = 0;
     // A save dialog with that title starting at startPath; the chosen path,
     // or nothing when cancelled.
     virtual std::optional<std::string> saveDialog(const std::string& title, const std::string& startPath) = 0;
@@ -76,7 +88,8 @@ public:
 
     // ---- documents through the driver, on the selected printer ----------------
     // Documents go into a PDF file at that path instead of to the printer;
-    // an empty path goes back to the selected printer.
+    // an empty path goes back to the selected printer. Pages keep margins
+    // of at least 10 mm, on paper and in a PDF file.
     virtual void setPdfOutput(const std::string& path) = 0;
     // Every call below returns false on failure, with lastError() saying why.
     virtual bool beginDocument(const std::string& title, const PrinterFont& font) = 0;

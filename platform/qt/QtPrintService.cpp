@@ -11,6 +11,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include <cups/cups.h>
 #endif
@@ -102,21 +104,35 @@ PrinterDeviceMode QtPrintService::deviceMode() {
 
 // ---- dialogs --------------------------------------------------------------------------------
 
-bool QtPrintService::preview(const std::string& fileName) {
-    return previewer && previewer(fileName, parent_);
+PreviewAnswer QtPrintService::preview(const std::string& fileName) {
+    return previewer ? previewer(fileName, parent_) : PreviewAnswer::NotShown;
 }
 
-PrintDialogChoice QtPrintService::printDialog(bool printToFile) {
+PrintDialogChoice QtPrintService::printDialog(bool printToFile, const std::string& filePath) {
+    // The dialog takes the printer's file as the one it offers for print
+    // to file as it is made.
+    const QString file = QString::fromLocal8Bit(filePath.c_str());
+    printer_->setOutputFileName(file);
     QPrintDialog dialog(printer_.get(), parent_);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     // Making the dialog selects a printer when one is installed, which puts
     // the printer back to printing on paper; the preset is applied after
     // that, so that the dialog shows on print to file as it opens.
-    if (printToFile) printer_->setOutputFormat(QPrinter::PdfFormat);
+    if (printToFile) {
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        if (!file.isEmpty()) printer_->setOutputFileName(file);
+    }
     PrintDialogChoice choice;
     choice.accepted = dialog.exec() == QDialog::Accepted;
-    // The file itself is chosen in the save dialog that follows.
     choice.printToFile = printer_->outputFormat() == QPrinter::PdfFormat;
+    if (choice.accepted && choice.printToFile) {
+        // The file named in the dialog is the one written: no save dialog
+        // follows. The dialog has asked before naming an existing file.
+        choice.fileName = bytesOf(printer_->outputFileName());
+#ifndef _WIN32
+        choice.replaceConfirmed = !choice.fileName.empty();
+#endif
+    }
     printer_->setOutputFileName(QString());
     printer_->setOutputFormat(QPrinter::NativeFormat);
     choice.printerIndex = printerIndex();
@@ -142,8 +158,19 @@ void QtPrintService::inform(const std::string& text, const std::string& caption)
 
 // ---- documents through the driver -----------------------------------------------------------
 
+void QtPrintService::keepMinimumMargins(QPrinter& printer) {
+    const QMarginsF m = printer.pageLayout().margins(QPageLayout::Millimeter);
+    const QMarginsF kept(std::max(m.left(), MinimumMarginMm), std::max(m.top(), MinimumMarginMm),
+                         std::max(m.right(), MinimumMarginMm), std::max(m.bottom(), MinimumMarginMm));
+    if (kept != m) printer.setPageMargins(kept, QPageLayout::Millimeter);
+}
+
+QPageLayout QtPrintService::pageLayout() const { return printer_->pageLayout(); }
+
 bool QtPrintService::beginDocument(const std::string& title, const PrinterFont& font) {
     printer_->setDocName(unicode(title));
+    // Text never starts at the paper's edge, whatever the driver offers.
+    keepMinimumMargins(*printer_);
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();

@@ -15,6 +15,7 @@
 #include "platform/PrintService.h"
 
 class CodePage;
+class QPageLayout;
 class QPainter;
 class QPrinter;
 class QString;
@@ -34,9 +35,12 @@ public:
     void setParentWindow(QWidget* parent) { parent_ = parent; }
     QWidget* parentWindow() const { return parent_; }
 
-    // Shows a spool file modally over owner (the parent window); false when
-    // no window could be made.
-    std::function<bool(const std::string& fileName, QWidget* owner)> previewer;
+    // Shows a spool file modally over owner (the parent window) and says
+    // how the operator closed it; empty: there is no preview window.
+    std::function<PreviewAnswer(const std::string& fileName, QWidget* owner)> previewer;
+
+    // The least margin of a printed page, on every side.
+    static constexpr double MinimumMarginMm = 10.0;
 
     std::vector<std::string> printers() override;
     int printerIndex() override;
@@ -46,8 +50,8 @@ public:
     void setCopies(int copies) override;
     PrinterDeviceMode deviceMode() override;
 
-    bool preview(const std::string& fileName) override;
-    PrintDialogChoice printDialog(bool printToFile) override;
+    PreviewAnswer preview(const std::string& fileName) override;
+    PrintDialogChoice printDialog(bool printToFile, const std::string& filePath) override;
     std::optional<std::string> saveDialog(const std::string& title, const std::string& startPath) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;
     void inform(const std::string& text, const std::string& caption) override;
@@ -69,6 +73,11 @@ public:
     void rawClose() override;
 
     std::string lastError() override { return error_; }
+
+    // The page layout documents are printed with (margins included).
+    QPageLayout pageLayout() const;
+    // Widens printer's margins to at least MinimumMarginMm on every side.
+    static void keepMinimumMargins(QPrinter& printer);
 
 private:
     QString unicode(const std::string& bytes) const;

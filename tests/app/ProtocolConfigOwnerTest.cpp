@@ -114,6 +114,8 @@ TEST(ProtocolConfigOwner, WhatTheProtocolDialogOpensStandsOverIt) {
         if (files && !fileChosen) {
             fileChosen = true;
             choose(files, spool);  // on to the preview and the print dialog
+        } else if (modal->inherits("TPreform")) {
+            static_cast<QDialog*>(modal)->accept();  // OK: on to the print dialog
         } else {
             close(modal);
         }

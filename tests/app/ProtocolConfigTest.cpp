@@ -248,7 +248,10 @@ TEST_F(ProtocolConfig, OkWritesTheLocaleInItsOneUpdateBeforeTheBrightness) {
     EXPECT_EQ(IniFile(ini).readInteger("custom", "brightness", 0), 60);
 }
 
-TEST_F(ProtocolConfig, WithoutAPrinterTheOperatorIsToldAndPrintingIsOff) {
+// Without a printer only what needs one is off (the default printer, raw
+// printing), and the message says so; the preview, the print dialog (it
+// offers a PDF file), the preset and a port's file stay usable.
+TEST_F(ProtocolConfig, WithoutAPrinterOnlyThePrinterControlsAreOff) {
     given(kPorts);
     for (const bool installed : {false, true}) {
         SCOPED_TRACE(installed);
@@ -264,9 +267,70 @@ TEST_F(ProtocolConfig, WithoutAPrinterTheOperatorIsToldAndPrintingIsOff) {
         }
         d->AuxPortList->setCurrentRow(0);
         for (QWidget* w :
-             std::initializer_list<QWidget*>{d->PrintPreview, d->PrinterConfigDialog, d->UseDefaultPrinter})
+             std::initializer_list<QWidget*>{d->PrintPreview, d->PrinterConfigDialog, d->PreSetConfig,
+                                             d->PrintToFile, d->PrintToFilePath, d->PrintToFileBrowse})
+            EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+        for (QWidget* w : std::initializer_list<QWidget*>{d->UseDefaultPrinter, d->RawPrint})
             EXPECT_EQ(w->isEnabled(), installed);
     }
+}
+
+// A port's file: the path is written as typed or browsed to (relative in
+// Korvid's folder), and ticking Print to file makes it the port's preset,
+// which the aux engine then prints into.
+TEST_F(ProtocolConfig, APortsPrintToFileAndItsPath) {
+    given(kPorts);
+    hasPrinter = [] { return false; };
+    std::vector<std::string> browsed;
+    auto d = open();
+    EXPECT_FALSE(d->PrintToFile->isEnabled());  // no port selected
+    d->AuxPortList->setCurrentRow(1);
+    EXPECT_FALSE(d->PrintToFile->isChecked());
+#ifndef _WIN32
+    EXPECT_EQ(d->PrintToFilePath->text(), "reports/report.pdf");  // the default
+#endif
+    d->PrintToFilePath->setText("reports/daily.pdf");
+    d->PrintToFilePathChange();
+    d->PrintToFile->click();
+    EXPECT_TRUE(d->PreSetConfig->isChecked());
+    {
+        IniFile file(ini);
+        EXPECT_EQ(file.readString("Aux", "printtofilepath1", ""), "reports/daily.pdf");
+        EXPECT_TRUE(file.readBool("Aux", "printtofile1", false));
+        EXPECT_TRUE(file.readBool("Aux", "UsePrePrintSetup1", false));
+        EXPECT_FALSE(file.readBool("Aux", "printtofile0", false));  // the other port's own
+    }
+    auto aux = engine();
+    EXPECT_TRUE(aux->port(1).printToFile);
+    EXPECT_TRUE(aux->port(1).usePresetSetup);
+    EXPECT_EQ(aux->port(1).printToFilePath, "reports/daily.pdf");
+
+    // Browsing starts at the file the path names and keeps the answer
+    // relative to Korvid's folder when it lies there.
+    const fs::path other = fs::temp_directory_path() / "korvid_elsewhere.pdf";
+    for (const fs::path& answer : {dir / "reports" / "weekly.pdf", other}) {
+        d.reset();
+        TprotocolConfigForm::Services services;
+        services.hasPrinter = [] { return false; };
+        services.message = [](const QString&, const QString&) {};
+        services.chooseFile = [&](const QString& title, const QString& start) {
+            browsed.push_back(title.toStdString() + " " + start.toStdString());
+            return QString::fromStdString(answer.string());
+        };
+        d = std::make_unique<TprotocolConfigForm>(ini, std::move(services));
+        d->AuxPortList->setCurrentRow(1);
+        d->PrintToFileBrowse->click();
+    }
+    ASSERT_EQ(browsed.size(), 2u);
+    EXPECT_EQ(browsed[0], "14106REPORTS " + (dir / "reports" / "daily.pdf").string());
+    EXPECT_EQ(browsed[1], "14106REPORTS " + (dir / "reports" / "weekly.pdf").string());
+    EXPECT_EQ(d->PrintToFilePath->text().toStdString(), other.string());
+    EXPECT_EQ(IniFile(ini).readString("Aux", "printtofilepath1", ""), other.string());
+    // An emptied path gives the default back.
+    d->PrintToFilePath->clear();
+    d->PrintToFilePathChange();
+    EXPECT_EQ(IniFile(ini).readString("Aux", "printtofilepath1", "gone"), "gone");
+    EXPECT_FALSE(d->PrintToFilePath->text().isEmpty());
 }
 
 // What the dialog shows and OK writes is what the engine did before: for a

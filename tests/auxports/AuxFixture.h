@@ -42,7 +42,13 @@ protected:
                           {3012, "Replace File"},
                           {3013, "Cannot open "},
                           {3014, "Print Error"},
-                          {3015, "Printing"}};
+                          {3015, "Printing"},
+                          {3030, "Printed "},
+                          {3031, " to printer "},
+                          {3032, "Saved "},
+                          {3033, " as "},
+                          {3034, "Print cancelled: "},
+                          {3035, " stays for Re-Print"}};
     }
 
     IniFile ini() { return IniFile(dir.file("Korvid.ini")); }

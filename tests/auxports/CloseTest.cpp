@@ -63,7 +63,7 @@ TEST_F(CloseTest, DefaultPrinter) {
     EXPECT_EQ(lines[0].text, "REPORT");
     EXPECT_EQ(lines[1].y, 20);
     EXPECT_EQ(lines[1].text, "LINE 2");
-    EXPECT_EQ(statusBar.messages.back(), "I:Print complete..");
+    EXPECT_EQ(statusBar.messages.back(), "I:Printed print/PRT.txt to printer Labels");
     EXPECT_TRUE(inPrint("PRT.txt"));  // other ports' spool files stay
     const std::string log = auxLog();
     EXPECT_NE(log.find("aux file closed\r\n"), std::string::npos);
@@ -83,7 +83,7 @@ TEST_F(CloseTest, PreviewComesFirstAndItsFailureIsOnlyLogged) {
     EXPECT_EQ(printer.previews[0], spoolName);
     EXPECT_EQ(printer.calls[0], "preview");
     EXPECT_EQ(printer.documents.size(), 1u);
-    printer.previewResult = false;
+    printer.previewAnswer = PreviewAnswer::NotShown;
     job(0, "1B");
     EXPECT_NE(auxLog().find("could not construct preview form"), std::string::npos);
     EXPECT_EQ(printer.documents.size(), 2u);  // printed all the same
@@ -102,7 +102,7 @@ TEST_F(CloseTest, PrintDialogPrints) {
     setUpPorts("1", "0");
     ini().writeInteger("Aux", "Number of Copies0", 2);
     ini().writeBool("Aux", "printtofile0", false);
-    printer.dialogChoice = {true, false, 1};
+    printer.dialogChoice = FakePrintService::choice(true, false, 1);
     printer.mode.pageHeight = 2970;
     printer.mode.pageWidth = 2100;
     start();
@@ -133,41 +133,48 @@ TEST_F(CloseTest, PrintDialogToFile) {
     setUpPorts("1", "0");
     ini().writeBool("Aux", "printtofile0", true);
     ini().writeString("Aux", "printtofilepath0", dir.file("start.txt"));
-    printer.dialogChoice = {true, true, 0};
+    printer.dialogChoice = FakePrintService::choice(true, true, 0);
     printer.saveAnswer = dir.file("report.txt");
     start();
     job(0, "1DATA");
     EXPECT_EQ(printer.dialogPrintToFile, std::vector<bool>{true});
+    EXPECT_EQ(printer.dialogFiles, std::vector<std::string>{dir.file("start.txt")});
+    // The dialog named no file: a save dialog asks for it.
     EXPECT_TRUE(called("saveDialog Print to File: " + dir.file("start.txt")));
-    // A free name is still numbered.
-    EXPECT_EQ(readFileBytes(dir.file("report1.txt")), "DATA");
+    // A free name is used as it stands.
+    EXPECT_EQ(readFileBytes(dir.file("report.txt")), "DATA");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("report1.txt")));
     EXPECT_FALSE(inPrint("PRT.txt"));
-    EXPECT_EQ(aux->port(0).printToFilePath, dir.file("report1.txt"));
-    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), dir.file("report1.txt"));
+    // In Korvid's folder, the path is kept relative to it.
+    EXPECT_EQ(aux->port(0).printToFilePath, "report.txt");
+    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), "report.txt");
+    EXPECT_EQ(statusBar.messages.back(), "I:Saved print/PRT.txt as report.txt");
     EXPECT_TRUE(ini().readBool("Aux", "printtofile0", false));
     EXPECT_TRUE(printer.documents.empty());
 }
 
 TEST_F(CloseTest, PrintDialogToAnExistingFile) {
     setUpPorts("1", "0");
-    printer.dialogChoice = {true, true, 0};
+    printer.dialogChoice = FakePrintService::choice(true, true, 0);
     printer.saveAnswer = dir.file("report.txt");
     writeFileBytes(dir.file("report.txt"), "old");
     start();
-    printer.yesNoAnswer = false;  // No: the spool file stays
+    printer.yesNoAnswer = false;  // No: the name gets a number
     job(0, "1FIRST");
     EXPECT_EQ(printer.messages.back(), "Replace File: Replace?");
     EXPECT_EQ(readFileBytes(dir.file("report.txt")), "old");
-    EXPECT_EQ(printFile("PRT.txt"), "FIRST");
+    EXPECT_EQ(readFileBytes(dir.file("report1.txt")), "FIRST");
+    EXPECT_FALSE(inPrint("PRT.txt"));
     printer.yesNoAnswer = true;  // Yes: replaced
     job(0, "1SECOND");
     EXPECT_EQ(readFileBytes(dir.file("report.txt")), "SECOND");
-    EXPECT_FALSE(inPrint("PRT0.txt"));
+    EXPECT_EQ(readFileBytes(dir.file("report1.txt")), "FIRST");
+    EXPECT_FALSE(inPrint("PRT.txt"));
 }
 
 TEST_F(CloseTest, SaveDialogCancelled) {
     setUpPorts("1", "0");
-    printer.dialogChoice = {true, true, 0};
+    printer.dialogChoice = FakePrintService::choice(true, true, 0);
     start();
     job(0, "1A");
     EXPECT_TRUE(inPrint("PRT.txt"));
@@ -204,9 +211,11 @@ TEST_F(CloseTest, PresetPrintToFileIsNumberedAndNeverReplaces) {
     start();
     job(0, "1ONE");
     job(0, "1TWO");
+    job(0, "1THREE");
+    EXPECT_EQ(readFileBytes(dir.file("out.log")), "ONE");  // free: the name as it stands
     EXPECT_EQ(readFileBytes(dir.file("out1.log")), "taken");
-    EXPECT_EQ(readFileBytes(dir.file("out2.log")), "ONE");
-    EXPECT_EQ(readFileBytes(dir.file("out3.log")), "TWO");
+    EXPECT_EQ(readFileBytes(dir.file("out2.log")), "TWO");
+    EXPECT_EQ(readFileBytes(dir.file("out3.log")), "THREE");
     EXPECT_TRUE(printer.messages.empty());  // never asked
 }
 
@@ -214,7 +223,9 @@ TEST_F(CloseTest, FileMoveFailureKeepsTheSpoolFile) {
     setUpPorts("1", "1");
     ini().writeBool("Aux", "UsePrePrintSetup0", true);
     ini().writeBool("Aux", "printtofile0", true);
-    ini().writeString("Aux", "printtofilepath0", dir.file("no/such/folder/out.txt"));
+    // A folder that cannot be made: a file stands where it would be.
+    writeFileBytes(dir.file("taken"), "a file");
+    ini().writeString("Aux", "printtofilepath0", dir.file("taken/out.txt"));
     start();
     job(0, "1KEEP");
     EXPECT_EQ(printFile("PRT.txt"), "KEEP");
@@ -358,15 +369,14 @@ TEST_F(CloseTest, OutDefaultWithoutAPageAdvanceKeepsItsFirstBytes) {
     write(1, "1ABCD");
     const std::string spool = aux->port(1).spoolFileName;
     // Keep a copy of what the close would print.
-    printer.previewResult = true;
     set("preview", "1");
     aux->initAuxNames();
     std::string previewed;
     struct Peek : FakePrintService {
         std::string* seen;
-        bool preview(const std::string& name) override {
+        PreviewAnswer preview(const std::string& name) override {
             *seen = readFileBytes(name);
-            return true;
+            return PreviewAnswer::Print;
         }
     } peek;
     peek.seen = &previewed;
@@ -455,7 +465,7 @@ TEST_F(CloseTest, APrintLeavesThePresetPrinterAsItWas) {
         ini().writeBool("Aux", "printtofile0", c.pdfFile);
         ini().writeString("Aux", "printtofilepath0", dir.file("report.pdf"));
         printer = FakePrintService{};
-        printer.dialogChoice = {true, false, 0};
+        printer.dialogChoice = FakePrintService::choice(true, false, 0);
         printer.mode.deviceName = c.reported;
         start();
         job(0, "1A");
@@ -477,18 +487,18 @@ TEST_F(CloseTest, PresetPdfFileIsPrintedThroughTheDriver) {
     job(0, "1ONE");
     job(0, "1TWO");
     ASSERT_EQ(printer.documents.size(), 2u);
-    EXPECT_EQ(printer.documents[0].pdf, dir.file("reports1.pdf"));
-    EXPECT_EQ(printer.documents[1].pdf, dir.file("reports1.pdf"));  // the fake writes no file
+    EXPECT_EQ(printer.documents[0].pdf, dir.file("reports.pdf"));
+    EXPECT_EQ(printer.documents[1].pdf, dir.file("reports.pdf"));  // the fake writes no file
     EXPECT_EQ(printer.pageTexts(), std::vector<std::string>{"TWO\n"});
     EXPECT_TRUE(printer.rawJobs.empty());
     EXPECT_EQ(printer.pdfOutput, "");  // back to the printer afterwards
     EXPECT_TRUE(inPrint("PRT.txt"));
-    EXPECT_NE(auxLog().find("print data printed to " + dir.file("reports1.pdf")), std::string::npos);
+    EXPECT_NE(auxLog().find("print data printed to " + dir.file("reports.pdf")), std::string::npos);
 }
 
 TEST_F(CloseTest, PdfChosenInTheSaveDialog) {
     setUpPorts("1", "0");
-    printer.dialogChoice = {true, true, 0};
+    printer.dialogChoice = FakePrintService::choice(true, true, 0);
     printer.saveAnswer = dir.file("week.PDF");
     writeFileBytes(dir.file("week.PDF"), "old");
     start();
@@ -496,7 +506,7 @@ TEST_F(CloseTest, PdfChosenInTheSaveDialog) {
     EXPECT_EQ(printer.messages.back(), "Replace File: Replace?");
     ASSERT_EQ(printer.documents.size(), 1u);
     EXPECT_EQ(printer.documents[0].pdf, dir.file("week.PDF"));
-    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), dir.file("week.PDF"));
+    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), "week.PDF");
     // A PDF that cannot be printed keeps the report.
     printer.failing = "beginDocument";
     job(0, "1MORE");
@@ -521,7 +531,7 @@ TEST_F(CloseTest, ReprintPrintsAnOldSpoolFileAgainAndKeepsIt) {
     start();
     const std::string old = (dir.path() / "print" / "PRT3.txt").string();
     writeFileBytes(old, std::string("\f OLD REPORT\r\n", 15));
-    printer.dialogChoice = {true, false, 1};
+    printer.dialogChoice = FakePrintService::choice(true, false, 1);
     EXPECT_TRUE(aux->reprint(0, old));
     EXPECT_EQ(printer.previews, std::vector<std::string>{old});  // preview is on
     ASSERT_EQ(printer.documents.size(), 1u);
@@ -542,7 +552,7 @@ TEST_F(CloseTest, ReprintPrintsAnOldSpoolFileAgainAndKeepsIt) {
 TEST_F(CloseTest, PresetPrintConfigKeepsThePrinterOrTheFileChosen) {
     setUpPorts("0", "0");
     start();
-    printer.dialogChoice = {true, false, 1};
+    printer.dialogChoice = FakePrintService::choice(true, false, 1);
     printer.dialogCopies = 3;
     printer.mode.pageHeight = 2970;
     ASSERT_TRUE(aux->presetPrintConfig(0, "PRT"));
@@ -554,11 +564,11 @@ TEST_F(CloseTest, PresetPrintConfigKeepsThePrinterOrTheFileChosen) {
     EXPECT_EQ(ini().readInteger("Aux", "Number of Copies0", 0), 3);
     EXPECT_EQ(ini().readInteger("Aux", "PageHeight0", 0), 2970);
 
-    printer.dialogChoice = {true, true, 0};
+    printer.dialogChoice = FakePrintService::choice(true, true, 0);
     printer.saveAnswer = dir.file("labels.txt");
     ASSERT_TRUE(aux->presetPrintConfig(0, "PRT"));
     EXPECT_TRUE(ini().readBool("Aux", "printtofile0", false));
-    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), dir.file("labels.txt"));
+    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), "labels.txt");
     EXPECT_NE(printer.calls.back().find("saveDialog Print to File Path for PRT:"), std::string::npos);
 
     // Cancelled: what was kept stays.
@@ -566,5 +576,143 @@ TEST_F(CloseTest, PresetPrintConfigKeepsThePrinterOrTheFileChosen) {
     EXPECT_FALSE(aux->presetPrintConfig(0, "PRT"));
     printer.dialogChoice.accepted = false;
     EXPECT_FALSE(aux->presetPrintConfig(0, "PRT"));
-    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), dir.file("labels.txt"));
+    EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), "labels.txt");
+}
+
+// Cancel in the preview prints nothing: no dialog, no printer, no file. The
+// report stays in the print folder (the print file port's too), and
+// Re-Print prints it.
+TEST_F(CloseTest, PreviewCancelPrintsNothingAndKeepsTheReportForReprint) {
+    for (const int port : {0, 1}) {
+        SCOPED_TRACE(port);
+        setUpPorts("1", "1", "1");
+        printer = FakePrintService{};
+        printer.previewAnswer = PreviewAnswer::Cancel;
+        start();
+        job(port, "1KEEP ME\r1");
+        EXPECT_EQ(printer.calls, std::vector<std::string>{"preview"});
+        EXPECT_TRUE(printer.documents.empty());
+        ASSERT_TRUE(std::filesystem::exists(spoolName));
+        const std::string shown = port == 0 ? "print/PRT.txt" : "print/OUT DEFAULT.txt";
+        EXPECT_EQ(statusBar.messages.back(), "I:Print cancelled: " + shown + " stays for Re-Print");
+        EXPECT_NE(auxLog().find("print cancelled in the preview, " + spoolName + " kept"), std::string::npos);
+        EXPECT_EQ(auxLog().find("Print complete.."), std::string::npos);
+
+        printer.previewAnswer = PreviewAnswer::Print;
+        printer.dialogChoice = FakePrintService::choice(true, false, 0);
+        EXPECT_TRUE(aux->reprint(port, spoolName));
+        ASSERT_EQ(printer.documents.size(), 1u);
+        EXPECT_NE(printer.pageTexts().front().find("KEEP ME"), std::string::npos);
+        EXPECT_EQ(statusBar.messages.back(), "I:Printed " + shown + " to printer Office");
+        // Cancel in Re-Print's preview prints nothing either.
+        printer.previewAnswer = PreviewAnswer::Cancel;
+        EXPECT_FALSE(aux->reprint(port, spoolName));
+        EXPECT_EQ(printer.documents.size(), 1u);
+        aux.reset();
+        std::filesystem::remove(spoolName);
+    }
+}
+
+// The status names the report and where it went; a path in Korvid's folder
+// is shown relative to it, any other in full.
+TEST_F(CloseTest, TheStatusSaysWhereTheReportWent) {
+    TempDir elsewhere;
+    struct Case {
+        const char* name;
+        bool raw;
+        std::string presetFile;  // empty: the default printer
+        std::string status;
+        std::string pdf;  // the PDF file printed into
+    };
+    const Case cases[] = {
+        {"default printer", false, "", "I:Printed print/PRT.txt to printer Labels", ""},
+        {"raw", true, "", "I:Printed print/PRT.txt to printer Labels", ""},
+        {"a PDF in Korvid's folder: its reports/ folder is made", false, "reports/daily.pdf",
+         "I:Saved print/PRT.txt as reports/daily.pdf", dir.file("reports/daily.pdf")},
+        {"elsewhere", false, elsewhere.file("daily.pdf"),
+         "I:Saved print/PRT.txt as " + elsewhere.file("daily.pdf"), elsewhere.file("daily.pdf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpPorts("0", "1");
+        ini().writeBool("Aux", "RawPrint0", c.raw);
+        ini().writeBool("Aux", "UsePrePrintSetup0", !c.presetFile.empty());
+        ini().writeBool("Aux", "printtofile0", !c.presetFile.empty());
+        ini().writeString("Aux", "printtofilepath0", c.presetFile);
+        printer = FakePrintService{};
+        printer.defaultPrinter = 1;
+        start();
+        job(0, "1A");
+        EXPECT_EQ(statusBar.messages.back(), c.status);
+        if (!c.pdf.empty()) {
+            ASSERT_EQ(printer.documents.size(), 1u);
+            EXPECT_EQ(printer.documents[0].pdf, c.pdf);
+            EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(c.pdf).parent_path()));
+        }
+        aux.reset();
+        std::filesystem::remove(spoolName);
+    }
+}
+
+// The file the print dialog names is the file written: no save dialog
+// follows, and the name is used as it stands. Only a name the operator
+// would not let be replaced gets a number.
+TEST_F(CloseTest, ThePrintDialogsFileIsTheFileWritten) {
+    struct Case {
+        const char* name;
+        bool exists;
+        bool replaceConfirmed;  // by the dialog itself
+        bool yes;               // the answer to the replace question, if asked
+        bool asked;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"a new file", false, false, true, false, "second.txt"},
+        {"replacing was confirmed in the dialog", true, true, false, false, "second.txt"},
+        {"asked, and Yes", true, false, true, true, "second.txt"},
+        {"asked, and No", true, false, false, true, "second1.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir reports;
+        setUpPorts("1", "0");
+        ini().writeString("Aux", "printtofilepath0", "reports/first.txt");
+        if (c.exists) writeFileBytes(reports.file("second.txt"), "old");
+        printer = FakePrintService{};
+        printer.dialogChoice = FakePrintService::choice(true, true, 0, reports.file("second.txt"),
+                                                        c.replaceConfirmed);
+        printer.yesNoAnswer = c.yes;
+        start();
+        job(0, "1NEW");
+        // The dialog offered the port's file, in Korvid's folder, which is made.
+        EXPECT_EQ(printer.dialogFiles, std::vector<std::string>{dir.file("reports/first.txt")});
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "reports"));
+        EXPECT_FALSE(called("saveDialog Print to File: " + dir.file("reports/first.txt")));
+        EXPECT_EQ(called("askYesNo"), c.asked);
+        EXPECT_EQ(readFileBytes(reports.file(c.written)), "NEW");
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(reports.path()))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        const std::vector<std::string> expected = c.written == "second.txt"
+                                                      ? std::vector<std::string>{"second.txt"}
+                                                      : std::vector<std::string>{"second.txt", "second1.txt"};
+        EXPECT_EQ(files, expected);
+        EXPECT_EQ(statusBar.messages.back(), "I:Saved print/PRT.txt as " + reports.file(c.written));
+        EXPECT_EQ(ini().readString("Aux", "printtofilepath0", ""), reports.file(c.written));
+        aux.reset();
+    }
+}
+
+TEST_F(CloseTest, ReprintIntoAFileKeepsTheSpoolFile) {
+    setUpPorts("0", "1");
+    start();
+    const std::string old = (dir.path() / "print" / "PRT3.txt").string();
+    writeFileBytes(old, "OLD REPORT\r\n");
+    printer.dialogChoice = FakePrintService::choice(true, true, 0, dir.file("copy.txt"), true);
+    EXPECT_TRUE(aux->reprint(0, old));
+    EXPECT_EQ(readFileBytes(dir.file("copy.txt")), "OLD REPORT\r\n");
+    EXPECT_EQ(readFileBytes(old), "OLD REPORT\r\n");
+    EXPECT_EQ(statusBar.messages.back(), "I:Saved print/PRT3.txt as copy.txt");
+    EXPECT_TRUE(printer.documents.empty());
 }

@@ -41,7 +41,11 @@ TEST_F(AuxTest, PortTableFromTheIniFile) {
     EXPECT_EQ(aux->port(0).font, (PrinterFont{"Lucidia Console", 8}));
     EXPECT_EQ(aux->port(0).copies, 1);
     EXPECT_EQ(aux->port(0).selectedPrinter, -1);
+#ifdef _WIN32
     EXPECT_EQ(aux->port(0).printToFilePath, "c:\\MyDocuments\\report.txt");
+#else
+    EXPECT_EQ(aux->port(0).printToFilePath, "reports/report.pdf");
+#endif
     EXPECT_NE(auxLog().find("initializing 3 auxports"), std::string::npos);
 }
 

@@ -43,11 +43,14 @@ protected:
         if (!PrivateCups::instance().running())
             GTEST_SKIP() << "no cupsd of our own could run here: " << PrivateCups::instance().why();
         std::filesystem::create_directories(dir.path() / "print");
+        language.texts = {{3030, "Printed "}, {3031, " to printer "}, {3032, "Saved "}, {3033, " as "}};
     }
 
     // Opens port 0 with these [Aux] keys, writes the report, closes it;
-    // returns the spool file's bytes.
-    std::string printReport(const std::map<std::string, std::string>& keys, const std::string& report) {
+    // returns the spool file's bytes. status: where the status says the
+    // report went; empty: to the test's printer.
+    std::string printReport(const std::map<std::string, std::string>& keys, const std::string& report,
+                            const std::string& status = {}) {
         IniFile ini(dir.file("Korvid.ini"));
         ini.writeInteger("Aux", "count", 1);
         ini.writeString("Aux", "Name0", "PRN");
@@ -64,7 +67,9 @@ protected:
         std::vector<uint8_t> reply;
         aux.getAuxReturn(reply);
         EXPECT_EQ(aux.config(0, 0xFF, 0xFF, 0, 0xFF, nullptr), 0xF0);
-        EXPECT_EQ(statusBar.messages.back(), "I:Print complete..");
+        EXPECT_EQ(statusBar.messages.back(),
+                  status.empty() ? "I:Printed print/PRN.txt to printer " + std::string(PrivateCups::Queue)
+                                 : status);
         return readFileBytes(spool);
     }
 
@@ -118,8 +123,9 @@ TEST_F(CupsPrint, DriverReportArrivesAsAPdfWithItsPages) {
 }
 
 // With a printer installed, the print dialog still opens on print to file
-// when that is the port's choice: the operator's Return takes it (and the
-// file name after it), nothing goes to the printer, and the choice stays.
+// when that is the port's choice, offering the port's file: the operator's
+// Return takes it, no save dialog follows, nothing goes to the printer, and
+// the choice stays.
 TEST_F(CupsPrint, PrintDialogOpensOnThePortsPrintToFileChoice) {
     ASSERT_FALSE(printService.printers().empty());
     std::vector<std::string> shown;
@@ -146,11 +152,12 @@ TEST_F(CupsPrint, PrintDialogOpensOnThePortsPrintToFileChoice) {
                  {"UsePrePrintSetup0", "0"},
                  {"printtofile0", "1"},
                  {"printtofilepath0", dir.file("start.txt")}},
-                "1DATA");
+                "1DATA", "I:Saved print/PRN.txt as start.txt");
     *stop = true;
-    EXPECT_EQ(shown, (std::vector<std::string>{"print", "save: Print to File:"}));
-    EXPECT_EQ(readFileBytes(dir.file("report1.txt")), "DATA");
+    EXPECT_EQ(shown, std::vector<std::string>{"print"});
+    EXPECT_EQ(readFileBytes(dir.file("start.txt")), "DATA");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("report.txt")));
     const IniFile ini(dir.file("Korvid.ini"));
     EXPECT_TRUE(ini.readBool("Aux", "printtofile0", false));
-    EXPECT_EQ(ini.readString("Aux", "printtofilepath0", ""), dir.file("report1.txt"));
+    EXPECT_EQ(ini.readString("Aux", "printtofilepath0", ""), "start.txt");
 }

@@ -245,10 +245,11 @@ TEST(EndToEnd, AuxPortReportsArePrintedIntoAPdfAndSpooled) {
         "[Aux]\r\ncount=2\r\nconfigdialog=0\r\nName0=REPORT\r\nUsePrePrintSetup0=1\r\n"
         "printtofile0=1\r\nprinttofilepath0=out.pdf\r\nName1=LABEL\r\n";
     const Outcome outcome = play("aux.vx", {}, aux,
-                                 {"out1.pdf", "print/REPORT.txt", "print/LABEL.txt", "Auxport.log"});
+                                 {"out.pdf", "print/REPORT.txt", "print/LABEL.txt", "Auxport.log"});
     ASSERT_EQ(outcome.hostExit, 0) << report(outcome);
+    // The name as it stands (it was free), in Korvid's folder.
     const std::string& pdf = outcome.files[0];
-    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u) << "no out1.pdf\n" << report(outcome);
+    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u) << "no out.pdf\n" << report(outcome);
     EXPECT_EQ(outcome.files[1], std::string("REPORT DATE 1\r\nLINE 2\xFC%\r\n\fPAGE TWO   X\r\n\f"));
     EXPECT_EQ(outcome.files[2], "ABCD");
     EXPECT_NE(outcome.files[3].find("Print complete.."), std::string::npos) << outcome.files[3];

@@ -14,15 +14,16 @@ bool FakePrintService::selectDefaultPrinter() {
 
 void FakePrintService::setCopies(int copies) { copyCount = copies; }
 
-bool FakePrintService::preview(const std::string& fileName) {
+PreviewAnswer FakePrintService::preview(const std::string& fileName) {
     calls.push_back("preview");
     previews.push_back(fileName);
-    return previewResult;
+    return previewAnswer;
 }
 
-PrintDialogChoice FakePrintService::printDialog(bool printToFile) {
+PrintDialogChoice FakePrintService::printDialog(bool printToFile, const std::string& filePath) {
     calls.push_back("printDialog");
     dialogPrintToFile.push_back(printToFile);
+    dialogFiles.push_back(filePath);
     copiesAtDialog.push_back(copyCount);
     if (dialogChoice.accepted) {
         selected = dialogChoice.printerIndex;

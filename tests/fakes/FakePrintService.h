@@ -33,8 +33,8 @@ public:
     void setCopies(int copies) override;
     PrinterDeviceMode deviceMode() override { return mode; }
 
-    bool preview(const std::string& fileName) override;
-    PrintDialogChoice printDialog(bool printToFile) override;
+    PreviewAnswer preview(const std::string& fileName) override;
+    PrintDialogChoice printDialog(bool printToFile, const std::string& filePath) override;
     std::optional<std::string> saveDialog(const std::string& title, const std::string& startPath) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;
     void inform(const std::string& text, const std::string& caption) override;
@@ -57,6 +57,18 @@ public:
 
     std::string lastError() override { return "printer error"; }
 
+    // What the operator chooses in the print dialog.
+    static PrintDialogChoice choice(bool accepted, bool printToFile, int printer, std::string fileName = {},
+                                    bool replaceConfirmed = false) {
+        PrintDialogChoice c;
+        c.accepted = accepted;
+        c.printToFile = printToFile;
+        c.printerIndex = printer;
+        c.fileName = std::move(fileName);
+        c.replaceConfirmed = replaceConfirmed;
+        return c;
+    }
+
     // The page texts of the last document, one string per page, lines
     // separated by '\n'.
     std::vector<std::string> pageTexts() const;
@@ -67,8 +79,8 @@ public:
     int selected = -1;
     int copyCount = 1;
     PrinterDeviceMode mode;
-    bool previewResult = true;
-    PrintDialogChoice dialogChoice{true, false, 1};
+    PreviewAnswer previewAnswer = PreviewAnswer::Print;
+    PrintDialogChoice dialogChoice = choice(true, false, 1);
     int dialogCopies = 0;  // non-zero: the operator changes the copies
     std::optional<std::string> saveAnswer;
     bool yesNoAnswer = true;
@@ -82,7 +94,8 @@ public:
     // ---- recorded ---------------------------------------------------------------
     std::vector<std::string> calls;
     std::vector<std::string> previews;
-    std::vector<bool> dialogPrintToFile;  // the box as the dialog was opened
+    std::vector<bool> dialogPrintToFile;   // the box as the dialog was opened
+    std::vector<std::string> dialogFiles;  // the file the dialog offered
     std::vector<int> copiesAtDialog;
     std::vector<std::string> messages;  // "caption: text" of boxes
     std::vector<Document> documents;

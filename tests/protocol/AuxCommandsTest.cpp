@@ -56,12 +56,13 @@ std::string report() {
 
 TEST(AuxCommands, AReportFromOpenToPaper) {
     AuxHarness a;
+    a.h.window.texts = {{3030, "Printed "}, {3031, " to printer "}};
     a.h.feed(B{L, 0x21, 1, 1} + "before" + openPort(0) + writePort(0, report()) + "after" + closePort(0));
     EXPECT_EQ(hex(a.h.sent()), "F0 14 FC 00 00 1C 14 F0 14");
     // The data never reached the screen.
     EXPECT_EQ(a.h.text(0), "beforeafter");
     EXPECT_EQ(a.printer.pageTexts(), (std::vector<std::string>{"REPORT DATE 1\nTOTAL\xFC%\n", "END\n"}));
-    EXPECT_EQ(a.h.window.messages.back(), "I:Print complete..");
+    EXPECT_EQ(a.h.window.messages.back(), "I:Printed print/PRT.txt to printer Office");
 }
 
 TEST(AuxCommands, SplitAtEveryPositionGivesTheSameRepliesAndSpoolFile) {

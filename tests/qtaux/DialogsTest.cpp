@@ -12,22 +12,9 @@
 
 #include <functional>
 
+#include "Modal.h"
 #include "core/TempDir.h"
 #include "platform/qt/QtPrintService.h"
-
-namespace {
-// Runs answer on the modal window once it is showing.
-void whenModal(std::function<void(QWidget*)> answer) {
-    QTimer::singleShot(0, [answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            whenModal(answer);
-            return;
-        }
-        answer(modal);
-    });
-}
-}  // namespace
 
 TEST(PrintDialogs, ReplaceQuestion) {
     QtPrintService printService;
@@ -79,25 +66,27 @@ TEST(PrintDialogs, SaveDialogGivesTheChosenFileOrNothing) {
 TEST(PrintDialogs, CancelledPrintDialog) {
     QtPrintService printService;
     whenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
-    EXPECT_FALSE(printService.printDialog(false).accepted);
+    EXPECT_FALSE(printService.printDialog(false, "").accepted);
 }
 
 TEST(PrintDialogs, PreviewGoesToTheApplicationsWindow) {
     QWidget window, dialog;
     QtPrintService printService(&window);
-    EXPECT_FALSE(printService.preview("report.txt"));  // no window: said so
+    EXPECT_EQ(printService.preview("report.txt"), PreviewAnswer::NotShown);  // no window: said so
     std::string shown;
     QWidget* over = nullptr;
+    PreviewAnswer answer = PreviewAnswer::Cancel;
     printService.previewer = [&](const std::string& file, QWidget* owner) {
         shown = file;
         over = owner;
-        return true;
+        return answer;
     };
-    EXPECT_TRUE(printService.preview("report.txt"));
+    EXPECT_EQ(printService.preview("report.txt"), PreviewAnswer::Cancel);
     EXPECT_EQ(shown, "report.txt");
     EXPECT_EQ(over, &window);
     // While a dialog that prints is open, the preview stands over it.
     printService.setParentWindow(&dialog);
-    EXPECT_TRUE(printService.preview("report.txt"));
+    answer = PreviewAnswer::Print;
+    EXPECT_EQ(printService.preview("report.txt"), PreviewAnswer::Print);
     EXPECT_EQ(over, &dialog);
 }

@@ -7,6 +7,17 @@
 #include <regex>
 #include <string>
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QTimer>
+
+#include "Modal.h"
 #include "PdfText.h"
 #include "auxports/Aux.h"
 #include "core/Globals.h"
@@ -25,6 +36,45 @@ int pageCount(const std::string& pdf) {
         std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
 }
 
+// Sends one report through a port: open, the bytes, close (and print).
+void report(TAux& aux, int port, const std::string& data) {
+    ASSERT_EQ(aux.config(port, 0, 0, 0, 1, reinterpret_cast<const uint8_t*>("x")), 0xF0);
+    aux.writeAux(port, static_cast<int>(data.size()));
+    for (char c : data) aux.OpInProgress(static_cast<uint8_t>(c));
+    std::vector<uint8_t> reply;
+    aux.getAuxReturn(reply);
+    ASSERT_EQ(aux.config(port, 0xFF, 0xFF, 0, 0xFF, nullptr), 0xF0);
+}
+
+// The PDF files of a folder, by name.
+std::vector<std::string> pdfFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".pdf")
+            names.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The print dialog as an operator answers it: Print to File (PDF), the
+// file's name typed in, Print.
+void printToPdfInTheDialog(const std::string& file) {
+    whenModal<QPrintDialog>([file](QPrintDialog* dialog) {
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        ASSERT_TRUE(printers);
+        printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_TRUE(name);
+        name->setText(QString::fromStdString(file));
+        for (auto* buttons : dialog->findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* button : buttons->buttons())
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+                    button->click();
+                    return;
+                }
+        ADD_FAILURE() << "the print dialog has no Print button";
+    });
+}
 }  // namespace
 
 TEST(PdfPrint, AReportThroughTheDriverHasItsPages) {
@@ -35,6 +85,7 @@ TEST(PdfPrint, AReportThroughTheDriverHasItsPages) {
     ini.writeString("Aux", "Name0", "PRN");
     ini.writeBool("Aux", "UsePrePrintSetup0", true);  // the printer selected: here the PDF file
     FakeTexts language;
+    language.texts = {{3030, "Printed "}, {3031, " to printer "}};
     FakeStatusDisplay statusBar;
     TGlobals globals{&statusBar, &language};
     QtPrintService printService;
@@ -53,7 +104,8 @@ TEST(PdfPrint, AReportThroughTheDriverHasItsPages) {
     ASSERT_EQ(aux.config(0, 0xFF, 0xFF, 0, 0xFF, nullptr), 0xF0);
 
     ASSERT_TRUE(std::filesystem::exists(pdf)) << statusBar.messages.back();
-    EXPECT_EQ(statusBar.messages.back(), "I:Print complete..");
+    // The engine knows the selected printer only by its name (a PDF file has none).
+    EXPECT_EQ(statusBar.messages.back(), "I:Printed print/PRN.txt to printer ");
     // Page 1, a page advance, then REPORT DATE starts the third; the final
     // page advance adds no blank page.
     EXPECT_EQ(pageCount(readFileBytes(pdf)), 3);
@@ -99,6 +151,7 @@ TEST(PdfPrint, APortPrintingToAPdfFile) {
     ini.writeString("Aux", "printtofilepath0", dir.file("daily.pdf"));
     ini.writeString("Aux", "devicename0", "Office");
     FakeTexts language;
+    language.texts = {{3032, "Saved "}, {3033, " as "}};
     FakeStatusDisplay statusBar;
     TGlobals globals{&statusBar, &language};
     QtPrintService printService;
@@ -113,10 +166,91 @@ TEST(PdfPrint, APortPrintingToAPdfFile) {
         aux.getAuxReturn(reply);
         ASSERT_EQ(aux.config(0, 0xFF, 0xFF, 0, 0xFF, nullptr), 0xF0);
     }
-    // Numbered, never replacing; the print file port's spool file is gone.
+    // The name as it stands while it is free, then numbered, never
+    // replacing; the print file port's spool file is gone.
+    EXPECT_EQ(pageCount(readFileBytes(dir.file("daily.pdf"))), 2);
     EXPECT_EQ(pageCount(readFileBytes(dir.file("daily1.pdf"))), 2);
-    EXPECT_EQ(pageCount(readFileBytes(dir.file("daily2.pdf"))), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("daily2.pdf")));
+    EXPECT_EQ(statusBar.messages.back(), "I:Saved print/OUT DEFAULT.txt as daily1.pdf");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "print" / "OUT DEFAULT.txt"));
     // A PDF has no printer: the port's preset printer is left as it was.
     EXPECT_EQ(ini.readString("Aux", "devicename0", ""), "Office");
+}
+
+// The file named in the print dialog is the one file written: no save
+// dialog follows and the name is not numbered. A file of that name is
+// replaced once the dialog's own question has been answered Yes.
+TEST(PdfPrint, ThePrintDialogsPdfFileIsTheOneFileWritten) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "print");
+    IniFile ini(dir.file("Korvid.ini"));
+    ini.writeInteger("Aux", "count", 1);
+    ini.writeString("Aux", "Name0", "PRN");
+    ini.writeBool("Aux", "configdialog", true);
+    ini.writeBool("Aux", "defaultprinter", false);
+    FakeTexts language;
+    language.texts = {{3032, "Saved "}, {3033, " as "}};
+    FakeStatusDisplay statusBar;
+    TGlobals globals{&statusBar, &language};
+    QtPrintService printService;
+    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
+    aux.setPrintService(&printService);
+    const std::string second = dir.file("out/second.pdf");
+    std::filesystem::create_directories(dir.path() / "out");
+    // A save dialog after the print dialog would be a second question:
+    // counted and cancelled.
+    int saveDialogs = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            ++saveDialogs;
+            files->reject();
+        }
+    });
+    watch.start(10);
+
+    printToPdfInTheDialog(second);
+    report(aux, 0, "1FIRST JOB\r1");
+    EXPECT_EQ(saveDialogs, 0);
+    EXPECT_EQ(pdfFiles(dir.path()), std::vector<std::string>{"out/second.pdf"});
+    EXPECT_EQ(statusBar.messages.back(), "I:Saved print/PRN.txt as out/second.pdf");
+    EXPECT_EQ(ini.readString("Aux", "printtofilepath0", ""), "out/second.pdf");
+
+    // Again into the same file: the dialog asks before replacing it, and
+    // that answer stands (no second question).
+    int questions = 0;
+    printToPdfInTheDialog(second);
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        ++questions;
+        box->button(QMessageBox::Yes)->click();
+    });
+    report(aux, 0, "1SECOND JOB\r1");
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(pdfFiles(dir.path()), std::vector<std::string>{"out/second.pdf"});
+    if (const auto text = pdfText(second)) {
+        EXPECT_EQ(pageLines(text->substr(0, text->find('\f'))), "SECOND JOB\n");
+    }
+}
+
+// Text keeps at least 10 mm from the edges of the page.
+TEST(PdfPrint, PagesKeepMarginsOfTenMillimetres) {
+    TempDir dir;
+    QtPrintService printService;
+    const std::string pdf = dir.file("margins.pdf");
+    printService.setPdfOutput(pdf);
+    ASSERT_TRUE(printService.beginDocument("margins", {"Monospace", 10}));
+    ASSERT_TRUE(printService.textOut(0, 0, "TOPLEFT"));
+    ASSERT_TRUE(printService.endDocument());
+    const QMarginsF margins = printService.pageLayout().margins(QPageLayout::Millimeter);
+    for (const double m : {margins.left(), margins.top(), margins.right(), margins.bottom()})
+        EXPECT_GE(m, QtPrintService::MinimumMarginMm);
+    if (const auto words = pdfWords(pdf)) {
+        ASSERT_EQ(words->size(), 1u);
+        const double tenMm = 10 / 25.4 * 72;  // in points
+        EXPECT_GE(words->front().xMin, tenMm - 0.5);
+        EXPECT_GE(words->front().yMin, tenMm - 0.5);
+        EXPECT_LT(words->front().xMin, tenMm + 5);
+    } else {
+        std::printf("pdftotext is not installed (poppler-utils): the text's place is not checked\n");
+    }
 }
