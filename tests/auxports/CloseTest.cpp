@@ -5,6 +5,12 @@
 
 namespace {
 
+// A path with the system's own separators, as the ports spell the files
+// they resolve.
+std::string nativePath(const std::string& path) {
+    return std::filesystem::path(path).make_preferred().string();
+}
+
 class CloseTest : public AuxTest {
 protected:
     // A port "PRT" (0) and the print file port (1), with the aux options.
@@ -628,7 +634,7 @@ TEST_F(CloseTest, TheStatusSaysWhereTheReportWent) {
         {"default printer", false, "", "I:Printed print/PRT.txt to printer Labels", ""},
         {"raw", true, "", "I:Printed print/PRT.txt to printer Labels", ""},
         {"a PDF in Korvid's folder: its reports/ folder is made", false, "reports/daily.pdf",
-         "I:Saved print/PRT.txt as reports/daily.pdf", dir.file("reports/daily.pdf")},
+         "I:Saved print/PRT.txt as reports/daily.pdf", nativePath(dir.file("reports/daily.pdf"))},
         {"elsewhere", false, elsewhere.file("daily.pdf"),
          "I:Saved print/PRT.txt as " + elsewhere.file("daily.pdf"), elsewhere.file("daily.pdf")},
     };
@@ -685,7 +691,7 @@ TEST_F(CloseTest, ThePrintDialogsFileIsTheFileWritten) {
         start();
         job(0, "1NEW");
         // The dialog offered the port's file, in Korvid's folder, which is made.
-        EXPECT_EQ(printer.dialogFiles, std::vector<std::string>{dir.file("reports/first.txt")});
+        EXPECT_EQ(printer.dialogFiles, std::vector<std::string>{nativePath(dir.file("reports/first.txt"))});
         EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "reports"));
         EXPECT_FALSE(called("saveDialog Print to File: " + dir.file("reports/first.txt")));
         EXPECT_EQ(called("askYesNo"), c.asked);

@@ -151,7 +151,7 @@ TEST_F(IniDefaultsTest, SavingWritesOnlyWhatDiffersFromTheDefaults) {
     changed.write(inikey::tracelevel, 5);  // in no file: written as before
     changed.write(inikey::preview, false);
     ASSERT_TRUE(ini.apply(changed));
-    EXPECT_EQ(readFileBytes(user), "[default]\ntracelevel=5\n\n[Aux]\npreview=0\n");
+    EXPECT_EQ(readFileBytes(user), newFile("[default]\ntracelevel=5\n\n[Aux]\npreview=0\n"));
 }
 
 // A change to the administrator's list makes the list the user's own:
@@ -162,7 +162,8 @@ TEST_F(IniDefaultsTest, ChangingTheDefaultsListCopiesItFirst) {
           "policy=ask\nallow0=/usr/bin/report\n");
     IniFile ini = layered();
     ASSERT_TRUE(ini.write(inikey::hostname.at(1), "delta"));
-    EXPECT_EQ(readFileBytes(user), "[hosts]\ncount=2\nhostname0=alpha\nhostport0=4000\nhostname1=delta\n");
+    EXPECT_EQ(readFileBytes(user),
+              newFile("[hosts]\ncount=2\nhostname0=alpha\nhostport0=4000\nhostname1=delta\n"));
     // A program the operator always allows joins the administrator's list,
     // as the exeprog question's "Always allow" adds it (read under the lock,
     // written in the same update).

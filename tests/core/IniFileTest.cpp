@@ -33,20 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The line end of a file that IniFile creates: the system's own.
-#ifdef _WIN32
-const std::string kNewline = "\r\n";
-#else
-const std::string kNewline = "\n";
-#endif
-
-// The text with every "\n" written as a new file's line end.
-std::string newFile(std::string text) {
-    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += kNewline.size())
-        text.replace(at, 1, kNewline);
-    return text;
-}
-
 void setVariable(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
     _putenv_s(name.c_str(), value ? value->c_str() : "");

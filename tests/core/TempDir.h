@@ -43,3 +43,17 @@ inline void writeFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+// The line end of a file that IniFile creates: the system's own.
+#ifdef _WIN32
+inline const std::string kNewline = "\r\n";
+#else
+inline const std::string kNewline = "\n";
+#endif
+
+// The text with every "\n" written as a new file's line end.
+inline std::string newFile(std::string text) {
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += kNewline.size())
+        text.replace(at, 1, kNewline);
+    return text;
+}
