@@ -27,6 +27,8 @@ namespace {
 void ensureApplication() {
     static QGuiApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The fonts of tests/fonts only, here and in vxshot.
+        qputenv("FONTCONFIG_FILE", KORVID_TEST_FONTCONFIG);
         static int argc = 1;
         static char name[] = "tests_vxshot";
         static char* argv[] = {name, nullptr};
