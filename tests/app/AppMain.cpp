@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef KORVID_TEST_FONTCONFIG
-    if (!qEnvironmentVariableIsSet("FONTCONFIG_FILE")) qputenv("FONTCONFIG_FILE", KORVID_TEST_FONTCONFIG);
+    qputenv("FONTCONFIG_FILE", KORVID_TEST_FONTCONFIG);
 #endif
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
