@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "AppSession.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
@@ -215,6 +219,26 @@ TEST(PaintPixelsTest, AMissingFontFallsBackToAFixedPitchFace) {
     font.face = "dejavu sans mono";  // installed, in any case
     EXPECT_FALSE(QtCanvas::faceFor(font).fallback());
     EXPECT_EQ(QtCanvas::faceFor(font).family, QStringLiteral("DejaVu Sans Mono"));
+}
+
+// The window draws a missing face in the fallback face and the trace log
+// says which.
+TEST(PaintPixelsTest, AMissingScreenFontIsTraced) {
+    AppSession s;
+    s.writeIni("[default]\nfont=No Such Face Korvid\n");
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(s.base);
+    TForm1& f = s.start({"-L"});
+    EXPECT_EQ(QFontInfo(f.terminalArea()->qfont()).family(), QStringLiteral("DejaVu Sans Mono"));
+    s.stop();
+    std::filesystem::current_path(old);
+    std::ifstream in(s.base / "VX32.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(
+        log.find(
+            "TForm1::setScreenFont No Such Face Korvid is not installed: the screen uses DejaVu Sans Mono"),
+        std::string::npos)
+        << log;
 }
 
 // The rule for a missing face, on font sets a desktop may have: the
