@@ -662,8 +662,9 @@ void TForm1::setScreenFont(const CanvasFont& font) {
     // one; the trace says which.
     const ScreenFace face = QtCanvas::faceFor(font);
     if (face.fallback())
-        globals_->logger().TraceLnF(2, "TForm1::setScreenFont %s",
-                                    describeScreenFace(QString::fromStdString(font.face), face).toUtf8().constData());
+        globals_->logger().TraceLnF(
+            2, "TForm1::setScreenFont %s",
+            describeScreenFace(QString::fromStdString(font.face), face).toUtf8().constData());
     globals_->screenCodePage = codePageOfCharset(screenFont_.charset, codePage_->ansiCodePage());
     resizeClient();
 }
