@@ -765,6 +765,13 @@ void TForm1::setMenuCaptions() {
 
 void TForm1::setScreenFont(const CanvasFont& font) {
     screenFont_ = font;
+    // A configured face that is not installed gives way to a fixed-pitch
+    // one; the trace says which.
+    const ScreenFace face = QtCanvas::faceFor(font);
+    if (face.fallback())
+        globals_->logger().TraceLnF(
+            2, "TForm1::setScreenFont %s",
+            describeScreenFace(QString::fromStdString(font.face), face).toUtf8().constData());
     globals_->screenCodePage = codePageOfCharset(screenFont_.charset, codePage_->ansiCodePage());
     resizeClient();
 }

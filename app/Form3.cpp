@@ -145,6 +145,8 @@ QWidget* TForm3::buildLocalPage() {
     SetFontBtn->setAutoDefault(false);
     auto* fontRow = new QHBoxLayout;
     fontRow->addWidget(SetFontBtn);
+    FontInUse = new QLabel;
+    fontRow->addWidget(FontInUse);
     fontRow->addStretch();
     local->addLayout(fontRow);
     auto* numbers = new QFormLayout;
@@ -258,6 +260,7 @@ void TForm3::setTexts() {
     AutoReconnect->setToolTip(text(13014));
     SetFontBtn->setText(text(13015));
     SetFontBtn->setToolTip(text(13016));
+    FontInUse->setText(fontInUseText());
     instanceLabel_->setText(text(13017));
     InstanceLimit->setToolTip(text(13018));
     traceLabel_->setText(text(13019));
@@ -366,6 +369,15 @@ void TForm3::SetFontBtnClick() {
     if (!ok) return;
     font_ = chosen;
     if (services_.applyFont) services_.applyFont(font_);
+    FontInUse->setText(fontInUseText());
+}
+
+QString TForm3::fontInUseText() const {
+    auto text = [this](int id) { return services_.text ? services_.text(id) : QString::number(id); };
+    const ScreenFace face = QtCanvas::faceFor(font_);
+    QString line = text(13097) + face.family;
+    if (face.fallback()) line += text(13098) + QString::fromStdString(font_.face) + text(13099);
+    return line;
 }
 
 void TForm3::traceLevelChange(int level) { PerformanceAlert->setVisible(level > 4); }

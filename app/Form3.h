@@ -71,6 +71,9 @@ public:
     void DelHostBtnClick();
     void UseHostBtnClick();
     void SetFontBtnClick();
+    // The face the screen font draws with, and the configured one when it
+    // is missing.
+    QString fontInUseText() const;
     void traceLevelChange(int level);
     void OKBtnClick();
 
@@ -89,6 +92,7 @@ public:
     QCheckBox* AutoConn = nullptr;
     QCheckBox* AutoReconnect = nullptr;
     QPushButton* SetFontBtn = nullptr;
+    QLabel* FontInUse = nullptr;  // the face the screen draws with
     QSpinBox* InstanceLimit = nullptr;
     QSpinBox* traceLevel = nullptr;
     QLabel* PerformanceAlert = nullptr;

@@ -41,18 +41,26 @@ done
 echo
 echo "== painting a 45x132 page (text, a colour tag every 6 cells, frames) on a QImage with QPainter"
 # Five repetitions: a machine shared with other work varies from one to the next.
-if out=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_painter_qt" --benchmark_filter='BM_QtPaint' \
-  --benchmark_repetitions=5 2>&1); then
-  echo "$out" | grep -E '^(screen font|Load Average|BM_.*_median)'
-  echo "$out" | awk '
-    $1 == "BM_QtPaintFullPage45x132" { if (!n++ || $2 < wall) { wall = $2; cpu = $4 } }
-    $1 == "BM_QtPaintFullPage45x132_median" { mwall = $2; mcpu = $4 }
-    END { printf "full repaint: median %s ms (processor %s ms), fastest of %d %s ms (processor %s ms); goal under 2 ms\n",
-          mwall, mcpu, n, wall, cpu }'
-else
-  echo "$out" >&2
-  status=1
-fi
+# Three faces a desktop may give the screen; one that is not installed is
+# left out (fonts-dejavu-core, fonts-noto-mono, fonts-liberation2 bring them).
+for face in "DejaVu Sans Mono" "Noto Sans Mono" "Liberation Mono"; do
+  if ! fc-list ":family=$face" family | grep -q .; then
+    echo "$face: not installed, not measured"
+    continue
+  fi
+  if out=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_painter_qt" --font="$face" --benchmark_filter='BM_QtPaint' \
+    --benchmark_repetitions=5 2>&1); then
+    echo "$out" | grep -E '^(screen font|Load Average|BM_.*_median)'
+    echo "$out" | awk -v face="$face" '
+      $1 == "BM_QtPaintFullPage45x132" { if (!n++ || $2 < wall) { wall = $2; cpu = $4 } }
+      $1 == "BM_QtPaintFullPage45x132_median" { mwall = $2; mcpu = $4 }
+      END { printf "%s full repaint: median %s ms (processor %s ms), fastest of %d %s ms (processor %s ms); goal under 2 ms\n",
+            face, mwall, mcpu, n, wall, cpu }'
+  else
+    echo "$out" >&2
+    status=1
+  fi
+done
 
 echo
 echo "== the window under a stream of full 45x132 screens at 10 MB/s over loopback"

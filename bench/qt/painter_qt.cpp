@@ -1,10 +1,14 @@
 // Painting a 45 x 132 page through the program's painter onto a QImage with
 // a real QPainter (QtCanvas), in the screen font the window uses by
-// default. The page has text in every cell, a colour tag every 6 cells and
+// default, or the face given with --font=FACE (as the window would choose
+// it: a face that is not installed gives way to the fallback face). The
+// page has text in every cell, a colour tag every 6 cells and
 // frames of line-drawing graphics (an outer double frame, inner single
 // frames and rules), as host forms have. Figures: a full repaint (every
 // row), one invalidated row, and the full page again with the glyph cache
 // of the window switched off.
+//
+//   bench_painter_qt [--font=FACE] [--bold] [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <QFontInfo>
@@ -22,6 +26,12 @@
 namespace {
 
 constexpr int Rows = 45, Columns = 132;
+
+// The screen font: the window's default, or the face of --font.
+CanvasFont& screenFont() {
+    static CanvasFont font;
+    return font;
+}
 
 // A form page: text everywhere, a tag every 6 cells, frames.
 void fillForm(TEScreen& screen) {
@@ -57,7 +67,7 @@ struct Page {
     TGlobals globals;
     TEScreen screen{globals};
     IconvCodePage codePage;
-    CanvasFont font;                         // the window's default screen font
+    CanvasFont font = screenFont();
     QFont qfont = QtCanvas::qfontFor(font);  // as the window keeps it
     int w = 0, h = 0;
     QImage image;
@@ -101,7 +111,23 @@ void paintRows(benchmark::State& state, int first, int last, bool glyphCache) {
     state.SetItemsProcessed(state.iterations() * (last - first + 1) * Columns);
     state.counters["cellW"] = p.w;
     state.counters["cellH"] = p.h;
-    if (glyphCache) state.counters["cached"] = static_cast<double>(cache.size());
+    if (glyphCache) {
+        state.counters["cached"] = static_cast<double>(cache.size());
+        state.counters["cacheKB"] = static_cast<double>(cache.bytes()) / 1024;
+        // Glyphs that reach out of their cell (blended, not copied) and
+        // those drawn as text (no exact image).
+        int overhanging = 0, direct = 0;
+        QtGlyphCache probe;
+        QtGlyphCache::Set& set = probe.glyphs(probe.fontId(p.qfont), qRgb(255, 255, 255), 437,
+                                              QFontMetrics(p.qfont).ascent(), QSize(p.w, p.h));
+        for (int code = 0x21; code < 0x7F; ++code) {
+            const QtGlyphCache::Glyph& glyph = set.add(static_cast<uint16_t>(code), QString(QChar(code)));
+            overhanging += !glyph.direct && !glyph.image.isNull() && !glyph.inCell;
+            direct += glyph.direct;
+        }
+        state.counters["overhang"] = overhanging;
+        state.counters["direct"] = direct;
+    }
 }
 
 void BM_QtPaintFullPage45x132(benchmark::State& state) { paintRows(state, 0, Rows - 1, true); }
@@ -118,7 +144,20 @@ BENCHMARK(BM_QtPaintFullPageNoGlyphCache45x132)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QFontInfo info(QtCanvas::qfontFor(CanvasFont{}));
+    for (int i = 1; i < argc;) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--font=", 0) == 0)
+            screenFont().face = arg.substr(7);
+        else if (arg == "--bold")
+            screenFont().bold = true;
+        else {
+            ++i;
+            continue;
+        }
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+    }
+    QFontInfo info(QtCanvas::qfontFor(screenFont()));
     benchmark::AddCustomContext("screen font",
                                 info.family().toStdString() + " " + std::to_string(info.pointSize()) + " pt");
     benchmark::Initialize(&argc, argv);

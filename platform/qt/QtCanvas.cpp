@@ -1,10 +1,11 @@
 #include "platform/qt/QtCanvas.h"
 
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QPainter>
 
+#include <limits>
+
 #include "platform/CodePage.h"
+#include "platform/qt/IconvCodePage.h"
 #include "platform/qt/QtGlyphCache.h"
 
 // Until setFont the canvas draws in the application's font: every user
@@ -12,15 +13,17 @@
 QtCanvas::QtCanvas(QPainter* painter, const CodePage* codePage, QtGlyphCache* glyphs)
     : painter_(painter), codePage_(codePage), glyphs_(glyphs), metrics_(qfont_) {}
 
+ScreenFace QtCanvas::faceFor(const CanvasFont& font) {
+    static const int ansi = IconvCodePage().ansiCodePage();
+    return screenFace(QString::fromStdString(font.face), codePageOfCharset(font.charset, ansi));
+}
+
 QFont QtCanvas::qfontFor(const CanvasFont& font) {
-    QFont f(QString::fromStdString(font.face));
+    // Lucida Console is rare outside Windows: a face that is not installed
+    // gives way to a fixed-pitch one (QtScreenFace says which).
+    QFont f(faceFor(font).family);
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);
-    // Lucida Console is rare outside Windows: fall back to the system's
-    // fixed-pitch face when the named face is not installed.
-    if (!QFontDatabase::families().contains(QString::fromStdString(font.face), Qt::CaseInsensitive)) {
-        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    }
     f.setPointSize(font.pointSize > 0 ? font.pointSize : 12);
     f.setBold(font.bold);
     f.setKerning(false);
@@ -47,8 +50,12 @@ int QtCanvas::textHeight(const std::string&) { return metrics_.height(); }
 QString QtCanvas::charText(int cp, const std::string& bytes) const {
     const auto b = static_cast<uint8_t>(bytes[0]);
     if (b < 0x80) return QString(QChar(b));
-    if (codePage_) return QString::fromStdString(codePage_->toUtf8(cp, bytes));
-    return QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
+    if (!codePage_) return QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
+    QString text = QString::fromStdString(codePage_->toUtf8(cp, bytes));
+    // A pair the code page does not define converts byte by byte; its cells
+    // show one replacement character, not two running into the next cell.
+    if (bytes.size() == 2 && text.toUcs4().size() != 1) text = QString(QChar::ReplacementCharacter);
+    return text;
 }
 
 void QtCanvas::textOut(int x, int y, const std::string& text) {
@@ -61,12 +68,17 @@ void QtCanvas::textOut(int x, int y, const std::string& text) {
     QtGlyphCache::Set* glyphs = nullptr;
     // The cached glyphs are device pixels of an unscaled painter; a scaled
     // one (a high-density screen) draws the text itself.
-    if (glyphs_ && fontId_ >= 0 && painter_->deviceTransform().type() <= QTransform::TxTranslate) {
+    if (glyphs_ && fontId_ >= 0 && painter_->deviceTransform().type() <= QTransform::TxTranslate)
         glyphs = &glyphs_->glyphs(fontId_, fontColor_.rgb(), cp, ascent, QSize(w, h));
-    } else {
-        painter_->setFont(qfont_);
-        painter_->setPen(fontColor_);
-    }
+    bool textReady = false;  // the painter's font and pen are set for text
+    auto drawAsText = [&](int cellX, const QString& chars) {
+        if (!textReady) {
+            painter_->setFont(qfont_);
+            painter_->setPen(fontColor_);
+            textReady = true;
+        }
+        painter_->drawText(cellX, y + ascent, chars);
+    };
     const QRgb background = brush_.rgb();
     int reachedX = x;  // the right edge of what the glyphs so far drew
     bool doubleByte = isDoubleByteCodePage(cp);
@@ -84,8 +96,13 @@ void QtCanvas::textOut(int x, int y, const std::string& text) {
                 const auto code = static_cast<uint16_t>(cells == 2 ? b << 8 | static_cast<uint8_t>(bytes[1])
                                                                    : b);
                 QtGlyphCache::Glyph* glyph = glyphs->find(code);
-                if (!glyph) glyph = &glyphs->add(code, charText(cp, bytes));
-                if (!glyph->image.isNull()) {
+                if (!glyph) glyph = &glyphs->add(code, charText(cp, bytes), static_cast<int>(cells));
+                if (glyph->direct) {
+                    // No exact image of it: drawn as text. It may reach any
+                    // cell after it, so those blend rather than copy.
+                    drawAsText(cellX, charText(cp, bytes));
+                    reachedX = std::numeric_limits<int>::max();
+                } else if (!glyph->image.isNull()) {
                     // Copied opaque when it stays in its cell and the glyph
                     // before it left nothing there to keep.
                     const bool opaque = glyph->inCell && cellX >= reachedX;
@@ -94,7 +111,7 @@ void QtCanvas::textOut(int x, int y, const std::string& text) {
                     reachedX = std::max(reachedX, at.x() + glyph->image.width());
                 }
             } else {
-                painter_->drawText(cellX, y + ascent, charText(cp, bytes));
+                drawAsText(cellX, charText(cp, bytes));
             }
         }
         i += cells - 1;

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 
 #include "platform/Canvas.h"
+#include "platform/qt/QtScreenFace.h"
 
 class CodePage;
 class QPainter;
@@ -20,9 +21,11 @@ class QtCanvas : public Canvas {
 public:
     QtCanvas(QPainter* painter, const CodePage* codePage, QtGlyphCache* glyphs = nullptr);
 
-    // The Qt font for a screen font: the face when it exists, otherwise the
-    // system's fixed-pitch face, at the given size and weight.
+    // The Qt font for a screen font: the face when it is installed,
+    // otherwise the fixed-pitch face QtScreenFace chooses, at the given
+    // size and weight. faceFor says which face and why.
     static QFont qfontFor(const CanvasFont& font);
+    static ScreenFace faceFor(const CanvasFont& font);
     static QColor qcolor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
     void setFont(const CanvasFont& font) override;

@@ -10,12 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "AppSession.h"
 #include "app/TerminalArea.h"
 #include "core/Globals.h"
 #include "link/Connection.h"
 #include "platform/qt/IconvCodePage.h"
 #include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtScreenFace.h"
 #include "protocol/CustomProtocol.h"
 #include "screen/EScreen.h"
 #include "screen/EScreenPainter.h"
@@ -196,14 +201,122 @@ TEST(PaintPixelsTest, ColourValuesAreBlueGreenRed) {
     EXPECT_EQ(QtCanvas::qcolor(0x0000FF), QColor(255, 0, 0));  // red
 }
 
-TEST(PaintPixelsTest, AMissingFontFallsBackToTheSystemsFixedFace) {
+TEST(PaintPixelsTest, AMissingFontFallsBackToAFixedPitchFace) {
     CanvasFont font;
     font.face = "No Such Face Korvid";
+    const ScreenFace face = QtCanvas::faceFor(font);
+    EXPECT_TRUE(face.fallback());
+    // The test fonts' one fixed-pitch family, whatever the machine has.
+    EXPECT_EQ(face.family, QStringLiteral("DejaVu Sans Mono"));
     QFont f = QtCanvas::qfontFor(font);
-    EXPECT_TRUE(QFontInfo(f).fixedPitch());
+    EXPECT_EQ(QFontInfo(f).family(), QStringLiteral("DejaVu Sans Mono"));
+    const QFontMetrics m(f);
+    for (char c : {'i', 'l', '.', 'M', 'm'})
+        EXPECT_EQ(m.horizontalAdvance(QLatin1Char(c)), m.horizontalAdvance(QLatin1Char('W'))) << c;
     EXPECT_EQ(f.pointSize(), 12);
     font.bold = true;
     EXPECT_TRUE(QtCanvas::qfontFor(font).bold());
+    font.face = "dejavu sans mono";  // installed, in any case
+    EXPECT_FALSE(QtCanvas::faceFor(font).fallback());
+    EXPECT_EQ(QtCanvas::faceFor(font).family, QStringLiteral("DejaVu Sans Mono"));
+}
+
+// The window draws a missing face in the fallback face and the trace log
+// says which.
+TEST(PaintPixelsTest, AMissingScreenFontIsTraced) {
+    AppSession s;
+    s.writeIni("[default]\nfont=No Such Face Korvid\n");
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(s.base);
+    TForm1& f = s.start({"-L"});
+    EXPECT_EQ(QFontInfo(f.terminalArea()->qfont()).family(), QStringLiteral("DejaVu Sans Mono"));
+    s.stop();
+    std::filesystem::current_path(old);
+    std::ifstream in(s.base / "VX32.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(
+        log.find(
+            "TForm1::setScreenFont No Such Face Korvid is not installed: the screen uses DejaVu Sans Mono"),
+        std::string::npos)
+        << log;
+}
+
+// The rule for a missing face, on font sets a desktop may have: the
+// desktop's and fontconfig's monospace matches only when they are fixed
+// pitch, then the well-known monospace families, then the fixed-pitch
+// family that covers most of the code page.
+TEST(PaintPixelsTest, TheFallbackRuleHoldsWithAnyFontSet) {
+    struct Family {
+        const char* name;
+        bool fixed;
+        int coverage;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Family> installed;
+        QStringList desktop;  // the desktop's fixed font, fontconfig's monospace match
+        const char* configured;
+        const char* expected;
+        ScreenFace::Why why;
+    };
+    const std::vector<Case> cases = {
+        {"the configured face is installed",
+         {{"Lucida Console", true, 200}, {"DejaVu Sans Mono", true, 250}},
+         {"DejaVu Sans Mono"},
+         "lucida console",
+         "lucida console",
+         ScreenFace::Why::Configured},
+        {"fontconfig's match is fixed pitch",
+         {{"Noto Sans Mono", true, 240}, {"DejaVu Sans Mono", true, 250}},
+         {"Noto Sans Mono", "Noto Sans Mono"},
+         "Lucida Console",
+         "Noto Sans Mono",
+         ScreenFace::Why::Desktop},
+        {"the matches are proportional: a well-known family",
+         {{"DejaVu Sans", false, 250}, {"Nimbus Mono PS", true, 200}, {"Liberation Mono", true, 220}},
+         {"DejaVu Sans", "DejaVu Sans"},
+         "MS Gothic",
+         "Liberation Mono",
+         ScreenFace::Why::Known},
+        {"no well-known family: the widest coverage",
+         {{"Droid Sans Fallback", false, 9000}, {"Mono A", true, 120}, {"Mono B", true, 7000}},
+         {"Droid Sans Fallback", ""},
+         "MS Gothic",
+         "Mono B",
+         ScreenFace::Why::Coverage},
+        {"a well-known family that is not fixed pitch is passed over",
+         {{"DejaVu Sans Mono", false, 250}, {"Mono A", true, 10}},
+         {""},
+         "Lucida Console",
+         "Mono A",
+         ScreenFace::Why::Coverage},
+        {"nothing fixed pitch at all",
+         {{"DejaVu Sans", false, 250}},
+         {"DejaVu Sans", "DejaVu Sans"},
+         "Lucida Console",
+         "DejaVu Sans",
+         ScreenFace::Why::LastResort},
+    };
+    for (const Case& c : cases) {
+        auto find = [&c](const QString& name) -> const Family* {
+            for (const Family& f : c.installed)
+                if (name.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0) return &f;
+            return nullptr;
+        };
+        FontFacts facts;
+        facts.installed = [&](const QString& name) { return find(name) != nullptr; };
+        facts.fixedPitch = [&](const QString& name) { return find(name) && find(name)->fixed; };
+        facts.desktopFixed = [&] { return c.desktop; };
+        facts.families = [&] {
+            QStringList all;
+            for (const Family& f : c.installed) all << QLatin1String(f.name);
+            return all;
+        };
+        facts.coverage = [&](const QString& name) { return find(name) ? find(name)->coverage : 0; };
+        const ScreenFace face = chooseScreenFace(QLatin1String(c.configured), facts);
+        EXPECT_EQ(face.family, QLatin1String(c.expected)) << c.what;
+        EXPECT_EQ(face.why, c.why) << c.what;
+    }
 }
 
 TEST(PaintPixelsTest, TheWindowPaintsTheHostsScreen) {

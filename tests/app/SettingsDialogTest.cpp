@@ -288,6 +288,17 @@ TEST_F(SettingsDialog, AChosenFontGoesToTheWindowAtOnceAndToTheFileOnOk) {
     EXPECT_EQ(file.readInteger("default", "fontsize", 0), 16);
 }
 
+// The operator sees the face the screen draws with, and which configured
+// face is missing.
+TEST_F(SettingsDialog, TheFaceInUseIsShownAndAMissingOneNamed) {
+    font = CanvasFont{"No Such Face Korvid", 12, false, 255, 0xFFFF};
+    auto d = open();
+    EXPECT_EQ(d->FontInUse->text(), "T13097DejaVu Sans MonoT13098No Such Face KorvidT13099");
+    fontChosen = CanvasFont{"DejaVu Sans Mono", 16, false, 255, 0xFFFF};
+    d->SetFontBtnClick();
+    EXPECT_EQ(d->FontInUse->text(), "T13097DejaVu Sans Mono");
+}
+
 TEST_F(SettingsDialog, TheFontDialogOpensOnTheScreenFontsOwnStyle) {
     realFontDialog = true;
     for (bool bold : {false, true}) {

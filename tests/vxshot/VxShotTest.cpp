@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "VxCommands.h"
 #include "core/Globals.h"
@@ -27,6 +28,8 @@ namespace {
 void ensureApplication() {
     static QGuiApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The fonts of tests/fonts only, here and in vxshot.
+        qputenv("FONTCONFIG_FILE", KORVID_TEST_FONTCONFIG);
         static int argc = 1;
         static char name[] = "tests_vxshot";
         static char* argv[] = {name, nullptr};
@@ -162,6 +165,39 @@ TEST_F(VxShotTest, TheBrightColoursFollowTheBrightnessOfTheIni) {
     const TEScreen screen(globals);
     ASSERT_NE(screen.activePalette()[10], TEScreen::basePalette[10]);
     EXPECT_EQ(cellColour(dimmed, 10, 40), rgb(screen.activePalette()[10]));
+}
+
+// A Shift-JIS screen (font character set 128) in a face that is not
+// installed: the Japanese characters come from the CJK font of the test
+// fonts, two cells each, and the window's glyph cache paints the same
+// picture as drawing each character as text.
+TEST_F(VxShotTest, JapaneseTextShowsItsGlyphsWithAndWithoutTheGlyphCache) {
+    writeFile(path("Korvid.ini"), "[default]\nfont=Lucida Console\nfontsize=11\nfontcharset=128\n");
+    // 日本語表示, then テスト.
+    const std::string stream = vx_.pageclear(0, 0x10) + vx_.setcurspos(2, 3) +
+                               "\x93\xfa\x96\x7b\x8c\xea\x95\x5c\x8e\xa6 \x83\x65\x83\x58\x83\x67";
+    const QImage cached = shoot(stream);
+    ASSERT_FALSE(cached.isNull()) << output_;
+    writeFile(path("stream.vx"), stream);
+    ASSERT_EQ(run({QStringLiteral("--no-glyph-cache"), QStringLiteral("--ini"), path("Korvid.ini"),
+                   path("stream.vx"), path("text.png")}),
+              0)
+        << output_;
+    const QImage text(path("text.png"));
+    ASSERT_FALSE(text.isNull());
+    EXPECT_TRUE(cached == text);
+    // Real glyphs, not one missing-glyph box for all: the two cells of each
+    // character differ from those of every other.
+    const QSize c = cell();
+    const int columns[] = {2, 4, 6, 8, 10, 13, 15, 17};
+    std::vector<QImage> glyphs;
+    for (int column : columns) {
+        EXPECT_TRUE(drawnOn(cached, 1, column, column + 1, rgb(TEScreen::basePalette[1]))) << column;
+        glyphs.push_back(cached.copy(column * c.width(), 1 * c.height(), 2 * c.width(), c.height()));
+    }
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(glyphs[i], glyphs[j]) << columns[i] << " " << columns[j];
 }
 
 // A VX32.log trace: the received blocks as the trace dumps them.

@@ -7,7 +7,10 @@
 // from streams kept in tools/vxshot/streams. Needs no display: it runs offscreen
 // unless QT_QPA_PLATFORM says otherwise.
 //
-//   vxshot [--log] [--ini FILE] [--block N] INPUT|- OUTPUT.png
+// Characters are drawn from a glyph cache, as the window draws them;
+// --no-glyph-cache draws each one as text (the pictures are the same).
+//
+//   vxshot [--log] [--ini FILE] [--block N] [--no-glyph-cache] INPUT|- OUTPUT.png
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -31,6 +34,7 @@
 #include "platform/CodePage.h"
 #include "platform/qt/IconvCodePage.h"
 #include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtGlyphCache.h"
 #include "protocol/DIVuze.h"
 #include "screen/EScreen.h"
 #include "screen/EScreenPainter.h"
@@ -48,6 +52,7 @@ public:
 
 struct Options {
     bool log = false;
+    bool glyphCache = true;
     int blockSize = 2048;
     std::string ini;  // empty: the operator's Korvid.ini
     std::string input;
@@ -62,7 +67,8 @@ void usage() {
                  "  --log           INPUT is a VX32.log trace: replay its received-data dumps\n"
                  "  --ini FILE      take font and brightness from FILE (default: Korvid.ini\n"
                  "                  of the base folder)\n"
-                 "  --block N       block size for host bytes (default 2048)\n");
+                 "  --block N       block size for host bytes (default 2048)\n"
+                 "  --no-glyph-cache  draw each character as text, not from the window's glyph cache\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -70,6 +76,8 @@ bool parse(int argc, char** argv, Options& o) {
         const std::string a = argv[i];
         if (a == "--log") {
             o.log = true;
+        } else if (a == "--no-glyph-cache") {
+            o.glyphCache = false;
         } else if (a == "--ini" || a == "--block") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "vxshot: %s needs a value\n", a.c_str());
@@ -182,9 +190,10 @@ int main(int argc, char** argv) {
     image.fill(Qt::black);
     TScreenCanvasPainter painter;
     screen.setPainter(&painter);
+    QtGlyphCache glyphs;
     {
         QPainter qpainter(&image);
-        QtCanvas canvas(&qpainter, &codePage);
+        QtCanvas canvas(&qpainter, &codePage, o.glyphCache ? &glyphs : nullptr);
         canvas.setFont(font);
         TPaintMessage message;
         message.canvas = &canvas;
