@@ -56,6 +56,8 @@ for face in "DejaVu Sans Mono" "Noto Sans Mono" "Liberation Mono"; do
       $1 == "BM_QtPaintFullPage45x132_median" { mwall = $2; mcpu = $4 }
       END { printf "%s full repaint: median %s ms (processor %s ms), fastest of %d %s ms (processor %s ms); goal under 2 ms\n",
             face, mwall, mcpu, n, wall, cpu }'
+    cpu=$(echo "$out" | awk '$1 == "BM_QtPaintFullPage45x132_median" { print $4 }')
+    verdict "2. full 45x132 repaint under 2 ms of processor time, $face" "${cpu:+$cpu ms}" "${cpu:-999} < 2"
   else
     echo "$out" >&2
     status=1
@@ -96,9 +98,9 @@ echo
 echo "== start-up and memory (bench/startup)"
 bash bench/startup "$build" || status=1
 
-# Goals 1 (memory bounded by bytes: scripts/soak) and 2 (the painter with
-# each font) add their verdicts in their own blocks above with verdict().
 echo
 echo "== the goals"
 printf '%s\n' "${verdicts[@]}" | sort -s -t$'\t' -k1,1V | cut -f2
+# Goal 1 takes 20 minutes or more: scripts/soak judges it on its own.
+echo "see     1. resident memory grows under 2 MB over a soak's last two thirds: scripts/soak 20"
 exit "$status"
