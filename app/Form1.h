@@ -130,6 +130,11 @@ public:
     // True when start-up failed and the program must end without running.
     bool terminateRequested() const { return terminate_; }
     bool exitRequested() const { return exited_; }
+    // The program's exit status: 1 when start-up ended it before it ran (a
+    // settings file that cannot be read, no run/ to write in, no instance
+    // lock, the instance limit reached), so that a script or a service
+    // manager can tell; 0 otherwise.
+    int exitStatus() const { return terminate_ || instanceLimitReached_ ? 1 : 0; }
 
     // ---- the ports the engines, the connection and the globals use ------------
     std::string loadStr(int id) override;               // Texts
@@ -402,6 +407,7 @@ private:
     bool ownCapsLockPress_ = false;
     bool terminate_ = false;
     bool exited_ = false;
+    bool instanceLimitReached_ = false;
     bool firstStart_ = false;
     bool closeAsking_ = false;  // the question before closing is open
     bool statusError_ = false;

@@ -521,6 +521,7 @@ void TForm1::handleMessage(int message) {
         log.TraceTLn(6, "Caps OFF msg processed");
         break;
     case WM_INSTANCELIMIT:
+        instanceLimitReached_ = true;
         box(loadStr(3005) + settingsFileText(), loadStr(3004), BoxIcon::Information);
         Exit1Click();
         break;

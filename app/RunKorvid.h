@@ -1,7 +1,9 @@
 // runKorvid: the program's run once the application object exists. Builds
 // the main window (whose construction assembles the whole session), shows
 // it centred and runs the event loop until the operator exits; shows any
-// exception that escapes in a standard error box. Returns the exit code.
+// exception that escapes in a standard error box. Returns the exit status:
+// that of the event loop after the operator's exit (0), 1 when start-up
+// ended the program (TForm1::exitStatus) or an exception escaped.
 #pragma once
 
 #include <QStringList>

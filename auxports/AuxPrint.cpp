@@ -461,6 +461,11 @@ bool TAux::print(int port, TAuxPort& p, const std::string& fileName, bool outDef
         print_->inform(error, text(3015));
         return false;
     }
+    // Lines go one under the other from one line's height below the top of
+    // the printable area. A line whose bottom would fall below that area
+    // starts a new page, with or without the port's lines per page
+    // (whichever is reached first): no line runs off the paper.
+    const int printable = print_->printableHeight();
     // A page break waits until there is something to put on the new page,
     // so that a report ending in a form feed gives no blank last page.
     bool breakPending = false;
@@ -509,12 +514,15 @@ bool TAux::print(int port, TAuxPort& p, const std::string& fileName, bool outDef
                 eject = Eject::Before;
             }
         }
-        if (eject == Eject::Before) {
-            trace(6, "TAux::print - ejecting new page before line in doc");
+        // The first line of a page is printed whatever the page's height.
+        const bool pageFull = line > 1 && printable > 0 && lineHeight * (line + 1) > printable;
+        if (pageFull && eject != Eject::Before) trace(6, "TAux::print - page full, ejecting new page");
+        if (eject == Eject::Before || pageFull) {
+            if (eject == Eject::Before) trace(6, "TAux::print - ejecting new page before line in doc");
             breakPending = true;
             line = 1;
             ++page;
-            eject = Eject::None;
+            if (eject == Eject::Before) eject = Eject::None;
         }
         const int y = lineHeight * line;
         tracef(6, "printing page %d line %d in doc - at %d %d - %s", page, line, kLeftMargin, y,

@@ -52,6 +52,9 @@ constexpr int kNotAskedOnReconnect = 10147;  // kCertificateOf + host + kNotAske
 constexpr int kSecureSuffix = 10148;         // after the host in the status line and caption
 constexpr int kSecureWord = 10150;           // after "on port N" while connecting
 constexpr int kClosedBeforeData = 10151;     // after kClosedByHost + host
+// The same for the outage band, which names the host before them.
+constexpr int kClosedByTheHost = 3070;
+constexpr int kResetByTheHost = 3071;
 
 constexpr uint8_t kBreak = 243;  // telnet BRK
 constexpr uint8_t kSecondBreak = 0x1C;
@@ -149,19 +152,27 @@ void TConnection::connect(const std::string& host, const std::string& port) {
     }
 }
 
-std::string TConnection::errorWords(int error) {
+TConnection::ErrorWords TConnection::errorWords(int error) {
     const AsyncSocket* socket = telnet_->socket();
     std::string address = socket ? socket->dnsResult() : std::string();
     if (address.empty()) address = host_;
     const std::string where = address + ports_.texts.loadStr(kPortWord) + port_;
     std::string words;
+    std::string why;  // when the words name the host: the same without it
     switch (error) {
     case 0:
-        words = closingHere_ ? ports_.texts.loadStr(kClosedHere)
-                             : ports_.texts.loadStr(kClosedByHost) + host_;
+        if (closingHere_) {
+            words = ports_.texts.loadStr(kClosedHere);
+            break;
+        }
+        words = ports_.texts.loadStr(kClosedByHost) + host_;
+        why = ports_.texts.loadStr(kClosedByTheHost);
         // A secure host drops a plain terminal without a word: TLS hosts
         // wait for the terminal to speak TLS first.
-        if (!closingHere_ && plainStart_) words += ports_.texts.loadStr(kClosedBeforeData);
+        if (plainStart_) {
+            words += ports_.texts.loadStr(kClosedBeforeData);
+            why += ports_.texts.loadStr(kClosedBeforeData);
+        }
         break;
     case WsaError::ConnectionRefused: words = ports_.texts.loadStr(kNothingListening) + where; break;
     case WsaError::HostNotFound: words = ports_.texts.loadStr(kNoSuchHost); break;
@@ -171,7 +182,10 @@ std::string TConnection::errorWords(int error) {
     case WsaError::HostUnreachable: words = ports_.texts.loadStr(kNoRoute) + address; break;
     case WsaError::NetworkUnreachable: words = ports_.texts.loadStr(kNetworkUnreachable) + address; break;
     case WsaError::NetworkDown: words = ports_.texts.loadStr(kNetworkDown); break;
-    case WsaError::ConnectionReset: words = ports_.texts.loadStr(kResetByHost) + host_; break;
+    case WsaError::ConnectionReset:
+        words = ports_.texts.loadStr(kResetByHost) + host_;
+        why = ports_.texts.loadStr(kResetByTheHost);
+        break;
     case WsaError::ConnectionAborted: words = ports_.texts.loadStr(kAbortedHere); break;
     case WsaError::InvalidArgument: words = ports_.texts.loadStr(kInvalidPort) + port_; break;
     case WsaError::AccessDenied: words = ports_.texts.loadStr(kAccessDenied); break;
@@ -185,7 +199,7 @@ std::string TConnection::errorWords(int error) {
     case TlsError::CertificateRefused: words = refusal_; break;
     default: words = ports_.texts.loadStr(kUnexpectedError); break;
     }
-    return ": " + words;
+    return {": " + words, why.empty() ? words : why};
 }
 
 void TConnection::stopReconnecting() {
@@ -204,7 +218,7 @@ void TConnection::stopReconnecting() {
     }
 }
 
-bool TConnection::retryAfterFailure(const std::string& message, const std::string& words) {
+bool TConnection::retryAfterFailure(const std::string& message, const ErrorWords& words) {
     if (!attemptIsReconnect_ || !reconnecting_ || !reconnect) {
         reconnecting_ = false;
         return false;
@@ -214,12 +228,11 @@ bool TConnection::retryAfterFailure(const std::string& message, const std::strin
     return true;
 }
 
-void TConnection::tellLost(const std::string& words, int retryMs) {
-    // The words come as ": what happened"; the operator's view takes what happened.
-    if (onSessionLost) onSessionLost(words.size() > 2 ? words.substr(2) : words, retryMs);
+void TConnection::tellLost(const ErrorWords& words, int retryMs) {
+    if (onSessionLost) onSessionLost(words.why, retryMs);
 }
 
-void TConnection::scheduleReconnect(int delayMs, const std::string& message, const std::string& words) {
+void TConnection::scheduleReconnect(int delayMs, const std::string& message, const ErrorWords& words) {
     reconnecting_ = true;
     reconnectDelay_ = delayMs;
     ports_.status.showError(message + ports_.texts.loadStr(kNextAttempt) + std::to_string(delayMs / 1000) +
@@ -239,9 +252,9 @@ void TConnection::lookupDone(int error) {
     const AsyncSocket* socket = telnet_->socket();
     addLn("  DNS Lookup complete - " + host_ + " = " + (socket ? socket->dnsResult() : std::string()));
     if (error != 0) {
-        const std::string words = errorWords(error);
+        const ErrorWords words = errorWords(error);
         const std::string message = ports_.texts.loadStr(kLookupFailed) + host_ + " = " +
-                                    std::to_string(error) + words;
+                                    std::to_string(error) + words.status;
         if (retryAfterFailure(message, words)) return;
         ports_.status.showError(message);
         ports_.status.setConnectCaption("Connect");
@@ -262,7 +275,7 @@ void TConnection::lookupDone(int error) {
         addLn("Connection to " + host_ + " failed Err=" + std::to_string(error));
         reconnecting_ = false;
         ports_.status.showError(ports_.texts.loadStr(kConnectFailed) + std::to_string(error) +
-                                errorWords(error));
+                                errorWords(error).status);
         ports_.status.setConnectCaption(ports_.texts.loadStr(kConnectItem));
     }
 }
@@ -358,8 +371,9 @@ std::string TConnection::secureText() const {
 
 void TConnection::sessionConnected(uint16_t error) {
     if (error != 0) {
-        const std::string words = errorWords(error);
-        const std::string message = ports_.texts.loadStr(kConnectFailed) + std::to_string(error) + words;
+        const ErrorWords words = errorWords(error);
+        const std::string message = ports_.texts.loadStr(kConnectFailed) + std::to_string(error) +
+                                    words.status;
         addLn("Connection to " + host_ + " failed Err=" + std::to_string(error));
         const AsyncSocket* socket = telnet_->socket();
         if (attemptSecure_ && socket && !socket->lastErrorDetail().empty())
@@ -397,8 +411,8 @@ void TConnection::sessionConnected(uint16_t error) {
 void TConnection::sessionClosed(uint16_t error) {
     std::string message = ports_.texts.loadStr(kSessionClosed) + std::to_string(error);
     if (error == 0) message += " : " + lastErrorText();
-    const std::string words = errorWords(error);
-    message += words;
+    const ErrorWords words = errorWords(error);
+    message += words.status;
     if (telnet_->GetState() != AsyncSocket::State::Closed) telnet_->Close();
     if (!reconnect || replacingSession_) {
         ports_.status.showError(message);

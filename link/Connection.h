@@ -66,8 +66,9 @@ public:
     std::function<void()> onNewSession;
     // The operator's view of an outage, told after the status text: the
     // session was lost or an attempt failed (why: what happened, in
-    // words; retryMs: the wait before the next attempt, 0 when none
-    // comes), and a session opened.
+    // words that do not name the host again, since the view shows it;
+    // retryMs: the wait before the next attempt, 0 when none comes), and
+    // a session opened.
     std::function<void(const std::string& why, int retryMs)> onSessionLost;
     std::function<void()> onSessionOpened;
     // Ends the session; the session-closed handling still runs (and
@@ -148,15 +149,22 @@ private:
     // The secure status suffix while the session is secure.
     std::string secureText() const;
     void addLn(const std::string& text);
-    // ": " and what an error number means, in the operator's words, with
-    // the host, address and port it concerns.
-    std::string errorWords(int error);
+    // What an error number means, in the operator's words.
+    struct ErrorWords {
+        // For the status text: ": " and the words, with the host, address
+        // and port they concern.
+        std::string status;
+        // For the operator's view of an outage, which names the host
+        // itself: what happened, without naming the host again.
+        std::string why;
+    };
+    ErrorWords errorWords(int error);
     // After a failed attempt: schedules the next one when it was a
     // reconnect attempt; true when it did.
-    bool retryAfterFailure(const std::string& message, const std::string& words);
-    void scheduleReconnect(int delayMs, const std::string& message, const std::string& words);
-    // Tells onSessionLost; words as errorWords gives them.
-    void tellLost(const std::string& words, int retryMs);
+    bool retryAfterFailure(const std::string& message, const ErrorWords& words);
+    void scheduleReconnect(int delayMs, const std::string& message, const ErrorWords& words);
+    // Tells onSessionLost.
+    void tellLost(const ErrorWords& words, int retryMs);
 
     TConnectionPorts ports_;
     std::unique_ptr<TTnCnx> telnet_;

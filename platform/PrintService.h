@@ -95,6 +95,11 @@ public:
     virtual bool beginDocument(const std::string& title, const PrinterFont& font) = 0;
     // Height of the text in device units in that font on the selected printer.
     virtual int textHeight(const PrinterFont& font, const std::string& text) = 0;
+    // Height of the part of a page that can be printed on (the paper less
+    // its margins) in the document begun, in the device units of textOut:
+    // a line whose bottom would fall below it is lost on paper. 0 when the
+    // driver cannot say.
+    virtual int printableHeight() = 0;
     virtual bool textOut(int x, int y, const std::string& text) = 0;
     virtual bool newPage() = 0;
     virtual bool endDocument() = 0;

@@ -187,6 +187,12 @@ int QtPrintService::textHeight(const PrinterFont& font, const std::string& text)
     return metrics.height();
 }
 
+int QtPrintService::printableHeight() {
+    // The painter's origin is the top left of the printable area (the page
+    // less the margins beginDocument keeps), in printer resolution units.
+    return printer_->pageLayout().paintRectPixels(printer_->resolution()).height();
+}
+
 bool QtPrintService::textOut(int x, int y, const std::string& text) {
     if (!painter_ || !painter_->isActive()) return fail("no document is being printed");
     // x, y name the top left of the text; Qt draws on the baseline.

@@ -59,6 +59,7 @@ public:
     void setPdfOutput(const std::string& path) override;
     bool beginDocument(const std::string& title, const PrinterFont& font) override;
     int textHeight(const PrinterFont& font, const std::string& text) override;
+    int printableHeight() override;
     bool textOut(int x, int y, const std::string& text) override;
     bool newPage() override;
     bool endDocument() override;

@@ -58,7 +58,7 @@ TEST(OutageTest, TheBandCountsDownToEachAttemptAndGoesWhenTheHostPaints) {
     EXPECT_EQ(band->parentWidget(), f.terminalArea()) << "over the area, not in the host's cells";
     EXPECT_EQ(band->width(), f.terminalArea()->width());
     EXPECT_EQ(band->firstLine().toStdString(),
-              "Disconnected from vxhost: the connection was reset by vxhost");
+              "Disconnected from vxhost: the connection was reset by the host");
     EXPECT_EQ(band->secondLine().toStdString(), "Reconnecting in 1 s (File > Disconnect to stop)");
     EXPECT_TRUE(endsWith(caption(f), " - reconnecting")) << caption(f);
 
@@ -104,22 +104,28 @@ TEST(OutageTest, WithoutAnAttemptToComeTheBandSaysHowToConnectAgain) {
         const char* what;
         bool reconnect;
         bool operatorStops;  // File > Disconnect while reconnecting
+        bool hostSpoke;      // the host painted before it closed
+        const char* firstLine;
     };
     const Case cases[] = {
-        {"the host closed, reconnect off", false, false},
-        {"the operator stopped reconnecting", true, true},
+        {"the host closed, reconnect off", false, false, true,
+         "Disconnected from vxhost: closed by the host"},
+        {"the operator stopped reconnecting", true, true, true,
+         "Disconnected from vxhost: closed by the host"},
+        {"the host closed before it sent anything", false, false, false,
+         "Disconnected from vxhost: closed by the host before it sent anything (if it is a secure host, mark "
+         "it Secure (TLS) or connect with -ctls://)"},
     };
     for (const Case& k : cases) {
         ConnectedSession c;
         TForm1& f = *c.form;
         f.connection().reconnect = k.reconnect;
-        c.host("Goodbye");  // a session that ran (one closed before any data gets a TLS hint)
+        if (k.hostSpoke) c.host("Goodbye");
         c.socket->fireClosed(0);
         if (k.operatorStops) f.Connect1Click();
         TOutageBanner* band = f.outageBanner();
         ASSERT_TRUE(band->isVisible()) << k.what;
-        EXPECT_EQ(band->firstLine().toStdString(), "Disconnected from vxhost: closed by the host vxhost")
-            << k.what;
+        EXPECT_EQ(band->firstLine().toStdString(), k.firstLine) << k.what;
         EXPECT_EQ(band->secondLine().toStdString(), "File > Connect connects again") << k.what;
         EXPECT_TRUE(endsWith(caption(f), " - disconnected")) << k.what << ": " << caption(f);
         EXPECT_EQ(countdown(c.s), nullptr) << k.what;

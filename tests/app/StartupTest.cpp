@@ -1,6 +1,7 @@
 // Start-up of the main window: the configuration file's defaults, the
 // command line, the engine choice, the instance numbers, the trace banner.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include "AppSession.h"
 #include "app/Form3.h"
@@ -22,6 +25,7 @@
 #include "core/Globals.h"
 #include "core/Logger.h"
 #include "link/Connection.h"
+#include "platform/InstanceLock.h"
 #include "protocol/CustomProtocol.h"
 #include "protocol/DIVuze.h"
 
@@ -329,11 +333,77 @@ TEST(StartupTest, TheInstanceLimitMetWhileTheSettingsQuestionIsOpenEndsTheProgra
         QCoreApplication::exit(1);
     });
     guard.start(60000);
-    EXPECT_EQ(runKorvid({}, services), 0);
+    EXPECT_EQ(runKorvid({}, services), 1) << "the program did not run: a script can tell";
     EXPECT_FALSE(ranOn);
     ASSERT_EQ(s.boxes.size(), 2u);
     EXPECT_TRUE(s.boxes[0].yesNo);
     EXPECT_EQ(s.boxes[1].caption, "Instance Limit");
+}
+
+// A script or a service manager tells from the exit status whether Korvid
+// ran: 1 when start-up ended it, 0 when the operator closed it.
+TEST(StartupTest, TheExitStatusSaysWhetherStartUpEndedTheProgram) {
+    struct NoLock : InstanceLock {
+        Result acquire(const std::string&, int* errorNumber) override {
+            if (errorNumber) *errorNumber = 13;
+            return Result::Failed;
+        }
+        void releaseAll() override {}
+    };
+    NoLock noLock;
+    const std::string ini = "[default]\nautoconnect=0\n[hosts]\ncount=1\nhostname0=orders\n";
+    struct Case {
+        const char* name;
+        std::function<void(AppSession&, TForm1Services&)> setUp;
+        int status;
+    };
+    const Case cases[] = {
+        {"the operator exits",
+         [](AppSession&, TForm1Services&) {
+             QTimer::singleShot(0, [] {
+                 for (QWidget* w : QApplication::topLevelWidgets())
+                     if (auto* form = qobject_cast<TForm1*>(w)) form->Exit1Click();
+             });
+         },
+         0},
+        {"the settings file cannot be read",
+         [](AppSession& s, TForm1Services&) {
+             fs::remove(s.base / "Korvid.ini");
+             fs::create_directories(s.base / "Korvid.ini");
+         },
+         1},
+        {"run/ cannot be written",
+         [](AppSession& s, TForm1Services&) { std::ofstream(s.base / "run") << "not a folder"; }, 1},
+        {"no instance lock can be made",
+         [&](AppSession&, TForm1Services& services) { services.instanceLock = &noLock; }, 1},
+        {"the instance limit is reached",
+         [&](AppSession& s, TForm1Services&) {
+             s.writeIni("[default]\nautoconnect=0\ninstancelimit=0\n[hosts]\ncount=1\nhostname0=orders\n");
+         },
+         1},
+        {"an exception ends start-up",
+         [](AppSession&, TForm1Services& services) {
+             services.messageBox = [](const std::string&, const std::string&, BoxIcon, bool) -> BoxResult {
+                 throw std::runtime_error("no box can be shown");
+             };
+             AppSession::whenModal([](QWidget* box) { box->close(); });  // the error box
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSession s;
+        s.writeIni(ini);
+        TForm1Services services = s.services();
+        c.setUp(s, services);
+        // Should the program run on, this ends its event loop.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(60000);
+        EXPECT_EQ(runKorvid({}, services), c.status);
+        AppSession::pump();  // a quit start-up left behind ends no later loop
+    }
 }
 
 TEST(StartupTest, AnUnreadableConfigurationFileEndsStartUp) {

@@ -432,6 +432,112 @@ TEST_F(CloseTest, Pagination) {
     }
 }
 
+// A report longer than the page breaks where the page ends: a line that
+// would run off the bottom of the printable area goes to the next page.
+TEST_F(CloseTest, ALongReportBreaksWhereThePageEnds) {
+    // Lines "L<from>" to "L<to>": as the host sends them, and as a page holds them.
+    const auto sent = [](int from, int to) {
+        std::string out;
+        for (int i = from; i <= to; ++i) out += "L" + std::to_string(i) + (i < to ? "\r " : "");
+        return out;
+    };
+    const auto page = [](int from, int to) {
+        std::string out;
+        for (int i = from; i <= to; ++i) out += "L" + std::to_string(i) + "\n";
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string data;  // host data after the job's first control
+        int pageHeight;    // printable height; lines are 10 high, the first at 10
+        int linesPerPage;  // the port's setting, 0: none
+        std::vector<std::string> pages;
+        bool onPaper;   // every line is drawn within the printable height
+        bool pageFull;  // a break is traced as the page's end
+    };
+    const Case cases[] = {
+        {"five lines fit, no lines per page",
+         sent(1, 12),
+         60,
+         0,
+         {page(1, 5), page(6, 10), page(11, 12)},
+         true,
+         true},
+        {"one unit short of the fifth line",
+         sent(1, 9),
+         59,
+         0,
+         {page(1, 4), page(5, 8), page(9, 9)},
+         true,
+         true},
+        {"the page ends before the lines per page",
+         sent(1, 12),
+         60,
+         8,
+         {page(1, 5), page(6, 10), page(11, 12)},
+         true,
+         true},
+        {"the lines per page end before the page",
+         sent(1, 7),
+         60,
+         3,
+         {page(1, 3), page(4, 6), page(7, 7)},
+         true,
+         false},
+        {"a page advance starts the count again",
+         sent(1, 3) + "\r1" + sent(4, 10),
+         60,
+         0,
+         {page(1, 3), page(4, 8), page(9, 10)},
+         true,
+         true},
+        {"a page advance where the page is full gives one break",
+         sent(1, 5) + "\r1" + sent(6, 7),
+         60,
+         0,
+         {page(1, 5), page(6, 7)},
+         true,
+         false},
+        {"blank lines past the end give no blank page",
+         sent(1, 5) + "\r \r \r ",
+         60,
+         0,
+         {page(1, 5)},
+         true,
+         true},
+        {"a page lower than two lines holds one line each",
+         sent(1, 3),
+         15,
+         0,
+         {page(1, 1), page(2, 2), page(3, 3)},
+         false,
+         true},
+        {"a driver that cannot say breaks nothing", sent(1, 12), 0, 0, {page(1, 12)}, false, false},
+    };
+    traceAt(6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpPorts("0", "1");
+        ini().writeInteger("Aux", "LinesPerPage0", c.linesPerPage);
+        printer = FakePrintService{};
+        printer.pageHeight = c.pageHeight;
+        start();
+        const size_t traced = traceLog().size();
+        job(0, "1" + c.data);
+        EXPECT_EQ(printer.pageTexts(), c.pages);
+        ASSERT_EQ(printer.documents.size(), 1u);
+        EXPECT_TRUE(printer.documents[0].ended);
+        if (c.onPaper) {
+            for (const auto& drawn : printer.documents[0].pages)
+                for (const auto& line : drawn)
+                    EXPECT_LE(line.y + printer.lineHeight, c.pageHeight) << line.text;
+        }
+        EXPECT_EQ(traceLog().find("TAux::print - page full, ejecting new page", traced) != std::string::npos,
+                  c.pageFull);
+        aux.reset();
+    }
+}
+
 TEST_F(CloseTest, PrintTraces) {
     setUpPorts("0", "1");
     start();

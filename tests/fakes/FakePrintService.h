@@ -42,6 +42,7 @@ public:
     void setPdfOutput(const std::string& path) override;
     bool beginDocument(const std::string& title, const PrinterFont& font) override;
     int textHeight(const PrinterFont& font, const std::string& text) override;
+    int printableHeight() override { return pageHeight; }
     bool textOut(int x, int y, const std::string& text) override;
     bool newPage() override;
     bool endDocument() override;
@@ -85,6 +86,7 @@ public:
     std::optional<std::string> saveAnswer;
     bool yesNoAnswer = true;
     int lineHeight = 10;
+    int pageHeight = 1000;  // the printable height of a page; 0: unknown
     // Fail the named operation ("beginDocument", "textOut", "newPage",
     // "endDocument", "rawOpen", "rawStartDocument", "rawStartPage",
     // "rawWrite", "rawEndPage", "rawEndDocument").

@@ -597,6 +597,45 @@ TEST_F(ConnectionTest, EachErrorIsSaidInWords) {
     EXPECT_EQ(status.lastError(), "[10006]0 : 0: [10114]");
 }
 
+// The outage view shows the host beside what happened: the words it is
+// told do not name the host again, while the status text still does.
+TEST_F(ConnectionTest, TheOutageWordsDoNotNameTheHostAgain) {
+    struct Case {
+        const char* name;
+        bool hostSpoke;  // the host sent data before the end
+        int error;       // the session's end; ConnectionRefused: a connect failed
+        const char* status;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"closed by the host", true, 0, "[10006]0 : 0: [10113]tarragon", "[3070]"},
+        {"closed before any data", false, 0, "[10006]0 : 0: [10113]tarragon[10151]", "[3070][10151]"},
+        {"reset by the host", true, WsaError::ConnectionReset, "[10006]10054: [10109]tarragon", "[3071]"},
+        {"broken off here", true, WsaError::ConnectionAborted, "[10006]10053: [10110]", "[10110]"},
+        {"refused: the address and port stay", false, WsaError::ConnectionRefused,
+         "[10004]10061: [10100]10.1.2.3[10101]2323", "[10100]10.1.2.3[10101]2323"},
+    };
+    std::vector<std::string> told;
+    conn.onSessionLost = [&](const std::string& why, int) { told.push_back(why); };
+    socket->lookupResult = "10.1.2.3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        socket->setLastError(0);
+        if (c.error == WsaError::ConnectionRefused) {
+            conn.connect("tarragon", "2323");
+            socket->fireLookupDone(0);
+            socket->fireConnected(c.error);
+        } else {
+            open();
+            if (c.hostSpoke) socket->deliver({'h', 'i'});
+            socket->fireClosed(c.error);
+        }
+        EXPECT_EQ(status.lastError(), c.status);
+        EXPECT_EQ(told, std::vector<std::string>{c.why});
+    }
+}
+
 TEST_F(ConnectionTest, RefreshTextsFollowsTheConnectionState) {
     conn.refreshTexts();
     EXPECT_EQ(status.lastStatus(), "[11005]");

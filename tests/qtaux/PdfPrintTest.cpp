@@ -121,6 +121,64 @@ TEST(PdfPrint, AReportThroughTheDriverHasItsPages) {
     }
 }
 
+// A report longer than the paper, with no lines per page set: each page
+// takes as many lines as fit above its bottom margin, the next line starts
+// the next page, and no line is lost.
+TEST(PdfPrint, ALongReportGoesOnToTheNextPage) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "print");
+    IniFile ini(dir.file("Korvid.ini"));
+    ini.writeInteger("Aux", "count", 1);
+    ini.writeString("Aux", "Name0", "PRN");
+    ini.writeBool("Aux", "UsePrePrintSetup0", true);
+    FakeTexts language;
+    FakeStatusDisplay statusBar;
+    TGlobals globals{&statusBar, &language};
+    QtPrintService printService;
+    const std::string pdf = dir.file("long.pdf");
+    printService.setPdfOutput(pdf);
+    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
+    aux.setPrintService(&printService);
+    constexpr int kLines = 150;
+    std::string data = "1";
+    std::string all;
+    for (int i = 1; i <= kLines; ++i) {
+        data += "LINE" + std::to_string(i) + (i < kLines ? "\r " : "");
+        all += "LINE" + std::to_string(i) + "\n";
+    }
+    report(aux, 0, data);
+
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << statusBar.messages.back();
+    const int pages = pageCount(readFileBytes(pdf));
+    EXPECT_GE(pages, 2);
+    const auto text = pdfText(pdf);
+    if (!text) {
+        std::printf("pdftotext is not installed (poppler-utils): the report's text is not checked\n");
+        return;
+    }
+    // Every line once, in order; every page but the last as full as the first.
+    std::vector<int> linesOnPage;
+    std::string printed;
+    size_t start = 0;
+    for (size_t ff; (ff = text->find('\f', start)) != std::string::npos; start = ff + 1) {
+        const std::string page = pageLines(text->substr(start, ff - start));
+        linesOnPage.push_back(static_cast<int>(std::count(page.begin(), page.end(), '\n')));
+        printed += page;
+    }
+    EXPECT_EQ(printed, all);
+    ASSERT_EQ(static_cast<int>(linesOnPage.size()), pages);
+    for (int i = 1; i + 1 < pages; ++i) EXPECT_EQ(linesOnPage[i], linesOnPage[0]) << "page " << i + 1;
+    EXPECT_LE(linesOnPage.back(), linesOnPage.front());
+    // Nothing lies in the bottom margin or below it.
+    const QPageLayout layout = printService.pageLayout();
+    const double bottom = layout.fullRect(QPageLayout::Point).height() -
+                          layout.margins(QPageLayout::Point).bottom();
+    const auto words = pdfWords(pdf);
+    ASSERT_TRUE(words);
+    ASSERT_EQ(static_cast<int>(words->size()), kLines);
+    for (const PdfWord& word : *words) EXPECT_LE(word.yMax, bottom + 0.5) << word.text;
+}
+
 TEST(PdfPrint, LineHeightFollowsTheFont) {
     QtPrintService printService;
     TempDir dir;
