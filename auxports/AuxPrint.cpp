@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "auxports/Aux.h"
@@ -48,6 +49,29 @@ bool readPiece(std::FILE* f, std::string& piece) {
         if (c == LF) break;
     }
     return !piece.empty();
+}
+
+// Where a line wider than the page breaks, given how many of its leading
+// bytes fit: the whole line when it fits; else after the last word that
+// fits, the blanks at the break going with it (a continuation does not
+// start with them); else, with no space to break at, after the last
+// character that fits. Blanks past the margin with nothing after them are
+// not carried onto a line of their own. shown: the bytes drawn on this
+// line; next: where the continuation starts (the line's size: none).
+struct LineBreak {
+    size_t shown, next;
+};
+
+LineBreak breakLine(std::string_view line, size_t fitting) {
+    // Not even one character fits: nothing better than the line as it stands.
+    if (fitting >= line.size() || fitting == 0) return {line.size(), line.size()};
+    const size_t after = line.find_first_not_of(' ', fitting);
+    if (after == std::string_view::npos) return {fitting, line.size()};
+    // A space at fitting is the first byte that does not fit: breaking
+    // there draws nothing past the margin.
+    for (size_t i = fitting; i > 0; --i)
+        if (line[i] == ' ' && line[i - 1] != ' ') return {i, line.find_first_not_of(' ', i)};
+    return {fitting, fitting};
 }
 
 bool isPdf(const std::string& path) {
@@ -514,28 +538,40 @@ bool TAux::print(int port, TAuxPort& p, const std::string& fileName, bool outDef
                 eject = Eject::Before;
             }
         }
-        // The first line of a page is printed whatever the page's height.
-        const bool pageFull = line > 1 && printable > 0 && lineHeight * (line + 1) > printable;
-        if (pageFull && eject != Eject::Before) trace(6, "TAux::print - page full, ejecting new page");
-        if (eject == Eject::Before || pageFull) {
-            if (eject == Eject::Before) trace(6, "TAux::print - ejecting new page before line in doc");
-            breakPending = true;
-            line = 1;
-            ++page;
-            if (eject == Eject::Before) eject = Eject::None;
+        // A line wider than the printable width goes on on the next lines;
+        // each continuation is a line of the page like any other.
+        std::string_view rest = lineText;
+        for (bool continuation = false;; continuation = true) {
+            // The first line of a page is printed whatever the page's height.
+            const bool pageFull = line > 1 && printable > 0 && lineHeight * (line + 1) > printable;
+            if (pageFull && eject != Eject::Before) trace(6, "TAux::print - page full, ejecting new page");
+            if (eject == Eject::Before || pageFull) {
+                if (eject == Eject::Before) trace(6, "TAux::print - ejecting new page before line in doc");
+                breakPending = true;
+                line = 1;
+                ++page;
+                if (eject == Eject::Before) eject = Eject::None;
+            }
+            const LineBreak at = breakLine(rest, print_->fittingLength(kLeftMargin, std::string(rest)));
+            const std::string shown(rest.substr(0, at.shown));
+            rest.remove_prefix(at.next);
+            if (continuation) trace(6, "TAux::print - line wider than the page, wrapped");
+            const int y = lineHeight * line;
+            tracef(6, "printing page %d line %d in doc - at %d %d - %s", page, line, kLeftMargin, y,
+                   shown.c_str());
+            trace(6, "----------------------------------------");
+            if (!shown.empty()) {
+                if (breakPending) ok = print_->newPage();
+                breakPending = false;
+                ok = ok && print_->textOut(kLeftMargin, y, shown);
+            }
+            ++line;
+            if (p.linesPerPage != 0 && p.linesPerPage < line) eject = Eject::Before;
+            if (rest.empty() || !ok) break;
         }
-        const int y = lineHeight * line;
-        tracef(6, "printing page %d line %d in doc - at %d %d - %s", page, line, kLeftMargin, y,
-               lineText.c_str());
-        trace(6, "----------------------------------------");
-        if (!lineText.empty()) {
-            if (breakPending) ok = print_->newPage();
-            breakPending = false;
-            ok = ok && print_->textOut(kLeftMargin, y, lineText);
-        }
-        ++line;
-        if (p.linesPerPage != 0 && p.linesPerPage < line) eject = Eject::Before;
-        if (eject == Eject::After || (leadingBreak && trailingBreak)) {
+        // A form feed after the line breaks the page after all of it (also
+        // when the lines per page asked for a break before the next line).
+        if (trailingBreak) {
             trace(6, "TAux::print - ejecting new page after line in doc");
             breakPending = true;
             line = 1;

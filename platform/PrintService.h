@@ -10,6 +10,7 @@
 // bytes in the ANSI code page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -100,6 +101,12 @@ public:
     // a line whose bottom would fall below it is lost on paper. 0 when the
     // driver cannot say.
     virtual int printableHeight() = 0;
+    // How many leading bytes of text fit on the line when textOut draws it
+    // at x in the document begun, in its font: the most whole characters
+    // whose drawn width ends at or before the right edge of the printable
+    // area. text.size() when all of it fits or the driver cannot say; 0
+    // when not even its first character fits.
+    virtual size_t fittingLength(int x, const std::string& text) = 0;
     virtual bool textOut(int x, int y, const std::string& text) = 0;
     virtual bool newPage() = 0;
     virtual bool endDocument() = 0;

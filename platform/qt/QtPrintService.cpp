@@ -193,6 +193,39 @@ int QtPrintService::printableHeight() {
     return printer_->pageLayout().paintRectPixels(printer_->resolution()).height();
 }
 
+size_t QtPrintService::fittingLength(int x, const std::string& text) {
+    if (!painter_ || !painter_->isActive() || text.empty()) return text.size();
+    const double room = printer_->pageLayout().paintRectPixels(printer_->resolution()).width() - x;
+    // Widths as textOut draws them: the painter's font on the printer.
+    const QFontMetricsF metrics(painter_->font(), painter_->device());
+    const auto width = [&](size_t bytes) {
+        return metrics.horizontalAdvance(unicode(text.substr(0, bytes)));
+    };
+    if (width(text.size()) <= room) return text.size();
+    // Where each character ends: a double-byte character is never cut.
+    const int codePage = codePage_ ? codePage_->ansiCodePage() : 0;
+    const bool doubleByte = codePage_ && isDoubleByteCodePage(codePage);
+    std::vector<size_t> ends;
+    for (size_t i = 0; i < text.size();) {
+        const bool lead = doubleByte && codePage_->isLeadByte(codePage, static_cast<uint8_t>(text[i]));
+        i = std::min(text.size(), i + (lead ? 2 : 1));
+        ends.push_back(i);
+    }
+    // The longest run of characters within the room (widths grow with the
+    // run; the whole text does not fit, so the answer lies before its end).
+    size_t fitting = 0, low = 0, high = ends.size() - 1;
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        if (width(ends[middle]) <= room) {
+            fitting = ends[middle];
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return fitting;
+}
+
 bool QtPrintService::textOut(int x, int y, const std::string& text) {
     if (!painter_ || !painter_->isActive()) return fail("no document is being printed");
     // x, y name the top left of the text; Qt draws on the baseline.

@@ -60,6 +60,7 @@ public:
     bool beginDocument(const std::string& title, const PrinterFont& font) override;
     int textHeight(const PrinterFont& font, const std::string& text) override;
     int printableHeight() override;
+    size_t fittingLength(int x, const std::string& text) override;
     bool textOut(int x, int y, const std::string& text) override;
     bool newPage() override;
     bool endDocument() override;

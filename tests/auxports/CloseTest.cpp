@@ -1,6 +1,8 @@
 // Closing a port: every way its spool file can go (preview, print dialog,
 // default and preset printers, files, raw jobs), what the driver is asked to
 // draw, and that nothing the host wrote is lost when printing fails.
+#include <sstream>
+
 #include "AuxFixture.h"
 
 namespace {
@@ -535,6 +537,133 @@ TEST_F(CloseTest, ALongReportBreaksWhereThePageEnds) {
         EXPECT_EQ(traceLog().find("TAux::print - page full, ejecting new page", traced) != std::string::npos,
                   c.pageFull);
         aux.reset();
+    }
+}
+
+// A line wider than the printable width is neither cut nor run off the
+// right edge: it goes on on the next lines, breaking after the last word
+// that fits, or after the last character that fits when no space does.
+// Here a line holds 10 characters (10 wide, from 20 to 120) and a page 5
+// lines.
+TEST_F(CloseTest, ALineWiderThanThePageGoesOnOnTheNextLine) {
+    const std::string x25(25, 'X');
+    struct Case {
+        const char* name;
+        std::string data;  // host data after the job's first control
+        int linesPerPage;  // the port's setting, 0: none
+        std::vector<std::string> pages;
+        bool wrapped;  // a wrap is traced
+    };
+    const Case cases[] = {
+        {"a line exactly as wide as the page stays one line", "ABCDEFGHIJ", 0, {"ABCDEFGHIJ\n"}, false},
+        {"one character wider wraps", "ABCDEFGHIJK", 0, {"ABCDEFGHIJ\nK\n"}, true},
+        {"the break comes after the last word that fits", "ABCD FGHIJK", 0, {"ABCD\nFGHIJK\n"}, true},
+        {"a word ending at the margin keeps its line", "ABCDEFGHIJ KLM", 0, {"ABCDEFGHIJ\nKLM\n"}, true},
+        {"the blanks at a break start no line",
+         "AB  CDEFGHIJ   KLMNOPQ",
+         0,
+         {"AB\nCDEFGHIJ\nKLMNOPQ\n"},
+         true},
+        {"a word without spaces breaks by characters", x25, 0, {"XXXXXXXXXX\nXXXXXXXXXX\nXXXXX\n"}, true},
+        {"an indented long word breaks by characters",
+         "   " + std::string(12, 'Y'),
+         0,
+         {"   YYYYYYY\nYYYYY\n"},
+         true},
+        {"blanks past the margin are no line of their own", "ABCDEFGH      ", 0, {"ABCDEFGH  \n"}, false},
+        {"a wrap at the bottom of a page continues on the next page",
+         "L1\r L2\r L3\r L4\r " + x25 + "\r L6",
+         0,
+         {"L1\nL2\nL3\nL4\nXXXXXXXXXX\n", "XXXXXXXXXX\nXXXXX\nL6\n"},
+         true},
+        {"continuations count for the lines per page",
+         "L1\r " + x25 + "\r L3",
+         3,
+         {"L1\nXXXXXXXXXX\nXXXXXXXXXX\n", "XXXXX\nL3\n"},
+         true},
+        {"a page advance after a wrapped line comes after all of it",
+         x25 + "\r1L2",
+         0,
+         {"XXXXXXXXXX\nXXXXXXXXXX\nXXXXX\n", "L2\n"},
+         true},
+    };
+    traceAt(6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpPorts("0", "1");
+        ini().writeInteger("Aux", "LinesPerPage0", c.linesPerPage);
+        printer = FakePrintService{};
+        printer.pageWidth = 120;
+        printer.pageHeight = 60;
+        start();
+        const size_t traced = traceLog().size();
+        job(0, "1" + c.data);
+        EXPECT_EQ(printer.pageTexts(), c.pages);
+        ASSERT_EQ(printer.documents.size(), 1u);
+        for (const auto& drawn : printer.documents[0].pages)
+            for (const auto& line : drawn) {
+                EXPECT_LE(line.x + printer.charWidth * static_cast<int>(line.text.size()), printer.pageWidth)
+                    << line.text;
+                EXPECT_LE(line.y + printer.lineHeight, printer.pageHeight) << line.text;
+            }
+        EXPECT_EQ(
+            traceLog().find("TAux::print - line wider than the page, wrapped", traced) != std::string::npos,
+            c.wrapped);
+        aux.reset();
+    }
+}
+
+// A long line of words of every length, over several pages: every
+// character is printed once and in order, a word that fits on a line is
+// never split, a longer one starts a line and breaks every 10 characters,
+// and no line is broken while the next word would still fit on it.
+TEST_F(CloseTest, AWrappedLineKeepsEveryCharacterInOrder) {
+    std::vector<std::string> words;
+    std::string line;
+    for (int i = 0; line.size() < 300; ++i) {
+        const std::string word(static_cast<size_t>(1 + i * 7 % 23), static_cast<char>('a' + i % 26));
+        words.push_back(word);
+        line += (line.empty() ? "" : " ") + word;
+    }
+    std::vector<std::string> expectedTokens;  // the words as the lines hold them
+    for (const std::string& word : words)
+        for (size_t at = 0; at < word.size(); at += 10) expectedTokens.push_back(word.substr(at, 10));
+
+    setUpPorts("0", "1");
+    printer.pageWidth = 120;
+    printer.pageHeight = 60;
+    start();
+    job(0, "1" + line + "\r END");
+    ASSERT_EQ(printer.documents.size(), 1u);
+    const auto& pages = printer.documents[0].pages;
+    EXPECT_GT(pages.size(), 3u);
+    std::vector<std::string> printed;  // every drawn line, in order
+    for (const auto& drawn : pages) {
+        EXPECT_LE(drawn.size(), 5u);
+        for (const auto& l : drawn) {
+            EXPECT_LE(l.x + printer.charWidth * static_cast<int>(l.text.size()), printer.pageWidth) << l.text;
+            printed.push_back(l.text);
+        }
+    }
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.back(), "END");
+    printed.pop_back();
+    const auto withoutBlanks = [](std::string text) {
+        std::erase(text, ' ');
+        return text;
+    };
+    std::string all;
+    std::vector<std::string> tokens;
+    for (const std::string& l : printed) {
+        all += l;
+        std::istringstream in(l);
+        for (std::string token; in >> token;) tokens.push_back(token);
+    }
+    EXPECT_EQ(withoutBlanks(all), withoutBlanks(line));
+    EXPECT_EQ(tokens, expectedTokens);
+    for (size_t i = 0; i + 1 < printed.size(); ++i) {
+        const std::string next = printed[i + 1].substr(0, printed[i + 1].find(' '));
+        EXPECT_GT(printed[i].size() + 1 + next.size(), 10u) << printed[i] << " | " << printed[i + 1];
     }
 }
 

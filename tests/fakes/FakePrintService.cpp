@@ -1,5 +1,7 @@
 #include "FakePrintService.h"
 
+#include <algorithm>
+
 void FakePrintService::selectPrinter(int index) {
     calls.push_back("selectPrinter " + std::to_string(index));
     selected = index;
@@ -67,6 +69,12 @@ bool FakePrintService::beginDocument(const std::string& title, const PrinterFont
 }
 
 int FakePrintService::textHeight(const PrinterFont&, const std::string&) { return lineHeight; }
+
+size_t FakePrintService::fittingLength(int x, const std::string& text) {
+    if (pageWidth == 0) return text.size();
+    const int characters = pageWidth > x ? (pageWidth - x) / charWidth : 0;
+    return std::min(text.size(), static_cast<size_t>(characters));
+}
 
 bool FakePrintService::textOut(int x, int y, const std::string& text) {
     if (fails("textOut") || documents.empty()) return false;

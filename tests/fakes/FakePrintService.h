@@ -43,6 +43,8 @@ public:
     bool beginDocument(const std::string& title, const PrinterFont& font) override;
     int textHeight(const PrinterFont& font, const std::string& text) override;
     int printableHeight() override { return pageHeight; }
+    // Every byte is one character charWidth wide.
+    size_t fittingLength(int x, const std::string& text) override;
     bool textOut(int x, int y, const std::string& text) override;
     bool newPage() override;
     bool endDocument() override;
@@ -87,6 +89,8 @@ public:
     bool yesNoAnswer = true;
     int lineHeight = 10;
     int pageHeight = 1000;  // the printable height of a page; 0: unknown
+    int charWidth = 10;
+    int pageWidth = 10000;  // the printable width of a page; 0: unknown
     // Fail the named operation ("beginDocument", "textOut", "newPage",
     // "endDocument", "rawOpen", "rawStartDocument", "rawStartPage",
     // "rawWrite", "rawEndPage", "rawEndDocument").

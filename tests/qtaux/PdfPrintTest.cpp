@@ -25,6 +25,7 @@
 #include "core/TempDir.h"
 #include "fakes/FakeStatusDisplay.h"
 #include "fakes/FakeTexts.h"
+#include "fakes/LeadByteCodePage.h"
 #include "platform/qt/QtPrintService.h"
 
 namespace {
@@ -177,6 +178,94 @@ TEST(PdfPrint, ALongReportGoesOnToTheNextPage) {
     ASSERT_TRUE(words);
     ASSERT_EQ(static_cast<int>(words->size()), kLines);
     for (const PdfWord& word : *words) EXPECT_LE(word.yMax, bottom + 0.5) << word.text;
+}
+
+// A line far wider than the page, in the port's font: it goes on on the
+// next lines, broken between words, and no word is lost or lies right of
+// the page's right margin. A word wider than the page breaks by
+// characters, filling each line to within one character of the margin.
+TEST(PdfPrint, ALineWiderThanThePageGoesOnOnTheNextLines) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "print");
+    IniFile ini(dir.file("Korvid.ini"));
+    ini.writeInteger("Aux", "count", 1);
+    ini.writeString("Aux", "Name0", "PRN");
+    ini.writeBool("Aux", "UsePrePrintSetup0", true);
+    FakeTexts language;
+    FakeStatusDisplay statusBar;
+    TGlobals globals{&statusBar, &language};
+    QtPrintService printService;
+    const std::string pdf = dir.file("wide.pdf");
+    printService.setPdfOutput(pdf);
+    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
+    aux.setPrintService(&printService);
+    std::vector<std::string> sent;
+    std::string line;
+    for (int i = 1; i <= 43; ++i) {
+        sent.push_back((i < 10 ? "WORD0" : "WORD") + std::to_string(i));
+        line += (i > 1 ? " " : "") + sent.back();
+    }
+    ASSERT_EQ(line.size(), 300u);
+    std::string digits;
+    for (int i = 0; i < 30; ++i) digits += "0123456789";
+    report(aux, 0, "1" + line + "\r END\r " + digits);
+
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << statusBar.messages.back();
+    const auto words = pdfWords(pdf);
+    if (!words) {
+        std::printf("pdftotext is not installed (poppler-utils): the report's text is not checked\n");
+        return;
+    }
+    const QPageLayout layout = printService.pageLayout();
+    const double right = layout.fullRect(QPageLayout::Point).width() -
+                         layout.margins(QPageLayout::Point).right();
+    for (const PdfWord& word : *words) EXPECT_LE(word.xMax, right + 0.5) << word.text;
+    // The words, then END, then the digits in pieces of whole lines.
+    std::vector<std::string> found;
+    for (const PdfWord& word : *words) found.push_back(word.text);
+    ASSERT_GE(found.size(), sent.size() + 3);
+    EXPECT_GT(words->at(sent.size() - 1).yMin, words->front().yMax);  // the words took more than one line
+    EXPECT_EQ(std::vector<std::string>(found.begin(), found.begin() + static_cast<long>(sent.size())), sent);
+    EXPECT_EQ(found[sent.size()], "END");
+    std::string pieces;
+    for (size_t i = sent.size() + 1; i < found.size(); ++i) pieces += found[i];
+    EXPECT_EQ(pieces, digits);
+    const PdfWord& firstPiece = (*words)[sent.size() + 1];
+    const double charWidth = (firstPiece.xMax - firstPiece.xMin) /
+                             static_cast<double>(firstPiece.text.size());
+    EXPECT_LT(right - firstPiece.xMax, charWidth) << firstPiece.text.size() << " digits on a line";
+}
+
+// Where a line breaks at the margin, a double-byte character stays whole.
+// The same text measured as single bytes breaks after an odd byte count
+// with one of the two offsets, so the pair rule decides somewhere.
+TEST(PdfPrint, ADoubleByteCharacterIsNeverCutAtTheMargin) {
+    struct SingleByte : LeadByteCodePage {
+        int ansiCodePage() const override { return 1252; }
+        bool isLeadByte(int, uint8_t) const override { return false; }
+    };
+    const LeadByteCodePage doubleByte;
+    const SingleByte singleByte;
+    TempDir dir;
+    std::string pairs;
+    for (int i = 0; i < 400; ++i) pairs += "\x81\x40";
+    for (const std::string& offset : {std::string(), std::string("A")}) {
+        SCOPED_TRACE("offset " + std::to_string(offset.size()));
+        const std::string text = offset + pairs;
+        const auto fittingWith = [&](const CodePage& codePage) -> size_t {
+            QtPrintService printService(nullptr, &codePage);
+            printService.setPdfOutput(dir.file("pairs.pdf"));
+            EXPECT_TRUE(printService.beginDocument("pairs", {"Monospace", 10}));
+            const size_t fitting = printService.fittingLength(20, text);
+            EXPECT_TRUE(printService.endDocument());
+            return fitting;
+        };
+        const size_t bytes = fittingWith(singleByte), characters = fittingWith(doubleByte);
+        ASSERT_GT(bytes, 2u);
+        ASSERT_LT(bytes, text.size());
+        EXPECT_EQ((characters - offset.size()) % 2, 0u) << characters;
+        EXPECT_EQ(characters, bytes - (bytes - offset.size()) % 2);
+    }
 }
 
 TEST(PdfPrint, LineHeightFollowsTheFont) {
