@@ -1,4 +1,5 @@
-// TForm1: start-up, shutdown, the texts, the menus and the status bar.
+// TForm1: start-up, shutdown, the texts and the menus; the status bar is
+// TStatusArea's.
 // The keyboard road and the posted messages are in Form1Keys.cpp.
 #include "app/Form1.h"
 
@@ -29,7 +30,7 @@
 #include "app/OutageBanner.h"
 #include "app/Preform.h"
 #include "app/ProgramConsentDialog.h"
-#include "app/StatusPanel.h"
+#include "app/StatusArea.h"
 #include "app/TerminalAccessible.h"
 #include "app/TerminalArea.h"
 #include "app/TerminalFrame.h"
@@ -161,19 +162,20 @@ void TForm1::buildWindow() {
     setCentralWidget(frame_);
     keyinEdit_ = new TKeyinEdit(terminal_, codePage_);
     keyinEdit_->windowKey = [this](QKeyEvent* event) { return windowKeyPressed(event); };
-    keyinEdit_->onHidden = [this] { fieldEnded(); };
+    keyinEdit_->onHidden = [this] {
+        if (status_) status_->fieldEnded();
+    };
     keyinEdit_->middleClicked = [this] { pasteSelection(); };
     watchTerminalForAccessibility(terminal_, keyinEdit_);
-    fieldBalloon_ = new QLabel(terminal_);
-    fieldBalloon_->setTextFormat(Qt::PlainText);
-    fieldBalloon_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    fieldBalloon_->setFocusPolicy(Qt::NoFocus);
-    fieldBalloon_->setStyleSheet(QStringLiteral(
-        "QLabel { background: #FFFFE0; color: #A00000; border: 1px solid #A00000; padding: 1px 4px; }"));
-    fieldBalloon_->hide();
     terminal_->setFocus();
     buildMenus();
-    buildStatusBar();
+    TStatusAreaHooks hooks;
+    hooks.text = [this](int id) { return loadStr(id); };
+    hooks.toQt = [this](const std::string& text) { return qs(text); };
+    hooks.trace = [this](int level, const std::string& line) {
+        if (globals_) globals_->logger().TraceTLn(level, line);
+    };
+    status_ = std::make_unique<TStatusArea>(*statusBar(), *terminal_, *keyinEdit_, std::move(hooks));
     Timer1 = new QTimer(this);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 }
@@ -684,57 +686,19 @@ void TForm1::buildMenus() {
     Contents1 = Help1->addAction(QStringLiteral("C&ontents"), this, [this] { Contents1Click(); });
 }
 
-void TForm1::buildStatusBar() {
-    QStatusBar* sb = statusBar();
-    sb->setSizeGripEnabled(false);
-    // The status bar is in the desktop's own face and size, as the rest of
-    // the window's controls. The panels after the first are as wide as
-    // their longest text needs (at least their classic widths); the first,
-    // the status message, takes the rest.
-    const int widths[7] = {0, 35, 35, 40, 50, 90, 40};
-    const char* longest[7] = {"", "45,132", "CAPS", "NUM", "Smart", "IPC connected", "SQLver 2.5"};
-    const QFontMetrics metrics(sb->font());
-    for (int i = 0; i < 7; ++i) {
-        auto* label = new TStatusPanel(sb);
-        if (i == 0) {
-            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            label->setMinimumWidth(60);
-            sb->addWidget(label, 1);
-        } else {
-            label->setFixedWidth(std::max(
-                widths[i],
-                metrics.horizontalAdvance(QString::fromLatin1(longest[i])) + metrics.averageCharWidth() + 8));
-            sb->addWidget(label);
-        }
-        panels_.push_back(label);
-    }
-    // Panel 7, the insert-mode indicator, stands beside the lock lights.
-    auto* ins = new TStatusPanel(sb);
-    ins->setFixedWidth(
-        std::max(35, metrics.horizontalAdvance(QStringLiteral("INS")) + metrics.averageCharWidth() + 8));
-    sb->insertWidget(4, ins);
-    panels_.push_back(ins);
-    statusLabel_ = panels_[0];
-    statusLabel_->setAutoFillBackground(true);
-    statusLabel_->setAnnounced(true);
-    panels_[6]->setFullText(QStringLiteral("SQLver 2.0"));
-}
+QString TForm1::panelText(int panel) const { return status_->panelText(panel); }
 
-QString TForm1::panelText(int panel) const {
-    if (panel < 0 || panel >= static_cast<int>(panels_.size())) return {};
-    return panels_[panel]->fullText();
-}
+QString TForm1::panelToolTip(int panel) const { return status_->panelToolTip(panel); }
 
-QString TForm1::panelToolTip(int panel) const {
-    if (panel < 0 || panel >= static_cast<int>(panels_.size())) return {};
-    return panels_[panel]->toolTip();
-}
+QString TForm1::statusText() const { return status_->statusText(); }
 
-QString TForm1::statusText() const { return statusLabel_->fullText(); }
+QString TForm1::statusShownText() const { return status_->statusShownText(); }
 
-QString TForm1::statusShownText() const { return statusLabel_->shownText(); }
+QString TForm1::statusToolTip() const { return status_->statusToolTip(); }
 
-QString TForm1::statusToolTip() const { return statusLabel_->toolTip(); }
+bool TForm1::statusIsError() const { return status_->statusIsError(); }
+
+QLabel* TForm1::fieldBalloon() const { return status_->fieldBalloon(); }
 
 void TForm1::setMenuCaptions() {
     File1->setTitle(qs(loadStr(11011)));
@@ -756,11 +720,8 @@ void TForm1::setMenuCaptions() {
     Help1->setTitle(qs(loadStr(11019)));
     About1->setText(qs(loadStr(11020)));
     Contents1->setText(qs(loadStr(11021)));
-    // The panels whose words are not self-explaining say what they are.
-    panels_[5]->setPurpose(qs(loadStr(11308)));
-    panels_[6]->setPurpose(qs(loadStr(11309)));
+    status_->setCaptions();
     terminal_->setAccessibleName(qs(loadStr(11320)));
-    statusLabel_->setAccessibleDescription(qs(loadStr(11321)));
 }
 
 void TForm1::setScreenFont(const CanvasFont& font) {
@@ -863,7 +824,7 @@ void TForm1::useDrawnFont(const CanvasFont& font) {
     // An open field's box stands on its cells in the new size.
     if (keyinEdit_ && !keyinEdit_->isHidden()) {
         keyinEdit_->followCells(drawnFont_, QSize(oldWidth, oldHeight), QSize(cellWidth_, cellHeight_));
-        if (fieldBalloon_ && !fieldBalloon_->isHidden()) showFieldBalloon(fieldBalloon_->text());
+        status_->followField();
     }
     terminal_->update();
 }
@@ -889,76 +850,10 @@ void TForm1::showError(const std::string& text) {
 }
 
 void TForm1::showMessage(const std::string& text, bool error) {
-    statusError_ = error;
-    QPalette pal = statusLabel_->palette();
-    if (error) {
-        pal.setColor(QPalette::Window, QColor(0xFF, 0, 0));
-        pal.setColor(QPalette::WindowText, QColor(0, 0, 0));
-    } else {
-        pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
-        pal.setColor(QPalette::WindowText, QColor(0, 0, 0x80));
-    }
-    statusLabel_->setPalette(pal);
-    // Elided in the middle where it is longer than the panel; its tooltip
-    // holds the whole text.
-    statusLabel_->setFullText(qs(text));
-    // An error of the engine while a field is open concerns the field
-    // (the window's and the connection's come through showError): it is repeated
-    // under the field, where the operator looks. The field's next accepted
-    // key (which clears the message) takes it away.
-    const bool fieldOpen = keyinEdit_ && !keyinEdit_->isHidden();
-    fieldMessage_ = error && fieldOpen && !text.empty() && !windowError_;
-    fieldMessageSettled_ = false;
-    if (fieldMessage_) {
-        showFieldBalloon(qs(text));
-        // Shown by this event; from the next one on it is about a key of
-        // the past.
-        QTimer::singleShot(0, this, [this] {
-            if (fieldMessage_) fieldMessageSettled_ = true;
-        });
-    } else if (fieldBalloon_) {
-        fieldBalloon_->hide();
-    }
+    status_->showMessage(text, error, windowError_);
 }
 
-void TForm1::showFieldBalloon(const QString& text) {
-    fieldBalloon_->setText(text);
-    fieldBalloon_->adjustSize();
-    // Under the box, moved left where it would leave the area, and above
-    // the box on the last row.
-    const QRect field = keyinEdit_->geometry();
-    const int x = std::max(0, std::min(field.left(), terminal_->width() - fieldBalloon_->width()));
-    int y = field.bottom() + 3;
-    if (y + fieldBalloon_->height() > terminal_->height())
-        y = std::max(0, field.top() - fieldBalloon_->height() - 2);
-    fieldBalloon_->move(x, y);
-    fieldBalloon_->show();
-    fieldBalloon_->raise();
-}
-
-void TForm1::fieldEnded() {
-    if (fieldBalloon_) fieldBalloon_->hide();
-    // The message of a key the field refused is stale once the field is
-    // gone; one that says why the field ended (shown by the same event,
-    // a time-out) stays.
-    if (fieldMessage_ && fieldMessageSettled_) showMessage("", false);
-    fieldMessage_ = false;
-}
-
-void TForm1::setPanelText(int panel, const std::string& text) {
-    if (panel <= 0 || panel >= static_cast<int>(panels_.size())) return;
-    if (panel == 5) {
-        // An IPC link that waits for a program shows short words; its long
-        // text goes to the trace and the tooltip.
-        const std::string waiting = loadStr(2012);
-        if (!text.empty() && text.compare(0, waiting.size(), waiting) == 0) {
-            if (globals_) globals_->logger().TraceTLn(5, text);
-            panels_[5]->setFullText(qs(loadStr(11307)), qs(text));
-            return;
-        }
-    }
-    panels_[panel]->setFullText(qs(text));
-}
+void TForm1::setPanelText(int panel, const std::string& text) { status_->setPanelText(panel, text); }
 
 void TForm1::setCaption(const std::string& text) {
     caption_ = text;

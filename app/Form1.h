@@ -1,8 +1,8 @@
 // TForm1: the emulator's main window. Its construction assembles the whole
 // session in a fixed order (globals and logger, command line, trace banner,
 // status bar, help, connection, configuration file, engine, instance
-// number, first connection); it carries the menus, the seven status-bar
-// panels and the terminal area, takes the operator's keys to the engine and
+// number, first connection); it carries the menus, the status bar (a
+// TStatusArea) and the terminal area, takes the operator's keys to the engine and
 // the host, keeps the Caps Lock light in step with what the host wants, and
 // handles the messages the engines and the connection post to it.
 #pragma once
@@ -58,7 +58,7 @@ class TScreenCanvasPainter;
 class TKeyinEdit;
 class TOutageBanner;
 class TProgramConsentDialog;
-class TStatusPanel;
+class TStatusArea;
 class TTerminalArea;
 class TTerminalFrame;
 class TimerFactory;
@@ -285,10 +285,10 @@ public:
     QString statusShownText() const;
     QString panelToolTip(int panel) const;
     // The small balloon under the keyin box that repeats a field's error.
-    QLabel* fieldBalloon() const { return fieldBalloon_; }
+    QLabel* fieldBalloon() const;
     // The band over the terminal area while the host is away.
     TOutageBanner* outageBanner() const { return banner_; }
-    bool statusIsError() const { return statusError_; }
+    bool statusIsError() const;
     const std::string& applicationTitle() const { return appTitle_; }
     const std::string& languageFile() const;
     const std::string& defaultLocale() const { return language_.defaultLocale(); }
@@ -303,7 +303,6 @@ private:
     void connectTerminal();
     TLanguage::Hooks languageHooks();
     void buildMenus();
-    void buildStatusBar();
     // Start-up, in this order.
     void takeServices();
     void buildWindow();
@@ -348,10 +347,6 @@ private:
     void toggleCapsLockOff();
     // The caption as last set, with the instance and the outage after it.
     void showCaption();
-    // The keyin field ended: its balloon goes, and a message about one of
-    // its keys no longer concerns anything.
-    void fieldEnded();
-    void showFieldBalloon(const QString& text);
     void createBanner();
     // owner: the window the box stands over (a dialog that asked for it);
     // null: the main window.
@@ -387,7 +382,7 @@ private:
     bool secure_ = false;          // the host speaks telnet inside TLS
     std::unique_ptr<TConnection> connection_;
     std::string helpPath_;
-    TStatusPanel* statusLabel_ = nullptr;
+    std::unique_ptr<TStatusArea> status_;  // the status bar and the field's balloon
     int cellHeight_ = 16, cellWidth_ = 8;
     bool active_ = false;
     std::unique_ptr<TGlobals> globals_;
@@ -410,7 +405,6 @@ private:
     bool instanceLimitReached_ = false;
     bool firstStart_ = false;
     bool closeAsking_ = false;  // the question before closing is open
-    bool statusError_ = false;
     // showError is running: the window's or the connection's error, never a field's.
     bool windowError_ = false;
     std::string appTitle_;
@@ -438,13 +432,7 @@ private:
     QAction* PrintScreen1 = nullptr;
     QAction* PrintBlackOnWhite1 = nullptr;
     QTimer* Timer1 = nullptr;
-    std::vector<TStatusPanel*> panels_;
     std::string caption_ = "Korvid VX+";  // as the connection last set it
-    QLabel* fieldBalloon_ = nullptr;
-    // The status message is a field's error shown by an earlier event than
-    // the current one (a key the field refused).
-    bool fieldMessage_ = false;
-    bool fieldMessageSettled_ = false;
     TOutageBanner* banner_ = nullptr;
     TTerminalFrame* frame_ = nullptr;
     TTerminalArea* terminal_ = nullptr;
