@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -76,33 +77,45 @@ void printToPdfInTheDialog(const std::string& file) {
         ADD_FAILURE() << "the print dialog has no Print button";
     });
 }
-}  // namespace
 
-TEST(PdfPrint, AReportThroughTheDriverHasItsPages) {
+// A base folder with print/ and Korvid.ini, the texts, the status bar, the
+// globals and a print service; a test writes its port's keys into ini,
+// then takes the aux ports over them.
+class PdfPrint : public ::testing::Test {
+protected:
+    PdfPrint() { std::filesystem::create_directories(dir.path() / "print"); }
+
+    // The aux ports over Korvid.ini as the test wrote it, with one port of
+    // that name, printing through printService.
+    TAux& auxPorts(const std::string& name) {
+        ini.writeInteger("Aux", "count", 1);
+        ini.writeString("Aux", "Name0", name);
+        aux_ = std::make_unique<TAux>(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")},
+                                      &language);
+        aux_->setPrintService(&printService);
+        return *aux_;
+    }
+
     TempDir dir;
-    std::filesystem::create_directories(dir.path() / "print");
-    IniFile ini(dir.file("Korvid.ini"));
-    ini.writeInteger("Aux", "count", 1);
-    ini.writeString("Aux", "Name0", "PRN");
-    ini.writeBool("Aux", "UsePrePrintSetup0", true);  // the printer selected: here the PDF file
+    IniFile ini{dir.file("Korvid.ini")};
     FakeTexts language;
-    language.texts = {{3030, "Printed "}, {3031, " to printer "}};
     FakeStatusDisplay statusBar;
     TGlobals globals{&statusBar, &language};
     QtPrintService printService;
+
+private:
+    std::unique_ptr<TAux> aux_;
+};
+}  // namespace
+
+TEST_F(PdfPrint, AReportThroughTheDriverHasItsPages) {
+    ini.writeBool("Aux", "UsePrePrintSetup0", true);  // the printer selected: here the PDF file
+    language.texts = {{3030, "Printed "}, {3031, " to printer "}};
     const std::string pdf = dir.file("report.pdf");
     printService.setPdfOutput(pdf);
-    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
-    aux.setPrintService(&printService);
-
-    ASSERT_EQ(aux.config(0, 0, 0, 0, 1, reinterpret_cast<const uint8_t*>("x")), 0xF0);
-    const std::string report =
-        "1REPORT DATE 12/12/26\r PAGE ONE\r1SECOND PAGE\r REPORT DATE 13/12/26\r THIRD\r1";
-    aux.writeAux(0, static_cast<int>(report.size()));
-    for (char c : report) aux.OpInProgress(static_cast<uint8_t>(c));
-    std::vector<uint8_t> reply;
-    aux.getAuxReturn(reply);
-    ASSERT_EQ(aux.config(0, 0xFF, 0xFF, 0, 0xFF, nullptr), 0xF0);
+    ASSERT_NO_FATAL_FAILURE(
+        report(auxPorts("PRN"), 0,
+               "1REPORT DATE 12/12/26\r PAGE ONE\r1SECOND PAGE\r REPORT DATE 13/12/26\r THIRD\r1"));
 
     ASSERT_TRUE(std::filesystem::exists(pdf)) << statusBar.messages.back();
     // The engine knows the selected printer only by its name (a PDF file has none).
@@ -125,21 +138,11 @@ TEST(PdfPrint, AReportThroughTheDriverHasItsPages) {
 // A report longer than the paper, with no lines per page set: each page
 // takes as many lines as fit above its bottom margin, the next line starts
 // the next page, and no line is lost.
-TEST(PdfPrint, ALongReportGoesOnToTheNextPage) {
-    TempDir dir;
-    std::filesystem::create_directories(dir.path() / "print");
-    IniFile ini(dir.file("Korvid.ini"));
-    ini.writeInteger("Aux", "count", 1);
-    ini.writeString("Aux", "Name0", "PRN");
+TEST_F(PdfPrint, ALongReportGoesOnToTheNextPage) {
     ini.writeBool("Aux", "UsePrePrintSetup0", true);
-    FakeTexts language;
-    FakeStatusDisplay statusBar;
-    TGlobals globals{&statusBar, &language};
-    QtPrintService printService;
     const std::string pdf = dir.file("long.pdf");
     printService.setPdfOutput(pdf);
-    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
-    aux.setPrintService(&printService);
+    TAux& aux = auxPorts("PRN");
     constexpr int kLines = 150;
     std::string data = "1";
     std::string all;
@@ -184,21 +187,11 @@ TEST(PdfPrint, ALongReportGoesOnToTheNextPage) {
 // next lines, broken between words, and no word is lost or lies right of
 // the page's right margin. A word wider than the page breaks by
 // characters, filling each line to within one character of the margin.
-TEST(PdfPrint, ALineWiderThanThePageGoesOnOnTheNextLines) {
-    TempDir dir;
-    std::filesystem::create_directories(dir.path() / "print");
-    IniFile ini(dir.file("Korvid.ini"));
-    ini.writeInteger("Aux", "count", 1);
-    ini.writeString("Aux", "Name0", "PRN");
+TEST_F(PdfPrint, ALineWiderThanThePageGoesOnOnTheNextLines) {
     ini.writeBool("Aux", "UsePrePrintSetup0", true);
-    FakeTexts language;
-    FakeStatusDisplay statusBar;
-    TGlobals globals{&statusBar, &language};
-    QtPrintService printService;
     const std::string pdf = dir.file("wide.pdf");
     printService.setPdfOutput(pdf);
-    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
-    aux.setPrintService(&printService);
+    TAux& aux = auxPorts("PRN");
     std::vector<std::string> sent;
     std::string line;
     for (int i = 1; i <= 43; ++i) {
@@ -239,14 +232,13 @@ TEST(PdfPrint, ALineWiderThanThePageGoesOnOnTheNextLines) {
 // Where a line breaks at the margin, a double-byte character stays whole.
 // The same text measured as single bytes breaks after an odd byte count
 // with one of the two offsets, so the pair rule decides somewhere.
-TEST(PdfPrint, ADoubleByteCharacterIsNeverCutAtTheMargin) {
+TEST_F(PdfPrint, ADoubleByteCharacterIsNeverCutAtTheMargin) {
     struct SingleByte : LeadByteCodePage {
         int ansiCodePage() const override { return 1252; }
         bool isLeadByte(int, uint8_t) const override { return false; }
     };
     const LeadByteCodePage doubleByte;
     const SingleByte singleByte;
-    TempDir dir;
     std::string pairs;
     for (int i = 0; i < 400; ++i) pairs += "\x81\x40";
     for (const std::string& offset : {std::string(), std::string("A")}) {
@@ -268,9 +260,7 @@ TEST(PdfPrint, ADoubleByteCharacterIsNeverCutAtTheMargin) {
     }
 }
 
-TEST(PdfPrint, LineHeightFollowsTheFont) {
-    QtPrintService printService;
-    TempDir dir;
+TEST_F(PdfPrint, LineHeightFollowsTheFont) {
     printService.setPdfOutput(dir.file("x.pdf"));
     const int small = printService.textHeight({"Monospace", 8}, "W");
     const int large = printService.textHeight({"Monospace", 16}, "W");
@@ -278,8 +268,7 @@ TEST(PdfPrint, LineHeightFollowsTheFont) {
     EXPECT_GT(large, small * 3 / 2);
 }
 
-TEST(PdfPrint, FailuresAreReported) {
-    QtPrintService printService;
+TEST_F(PdfPrint, FailuresAreReported) {
     EXPECT_FALSE(printService.textOut(20, 20, "no document"));
     EXPECT_EQ(printService.lastError(), "no document is being printed");
     EXPECT_FALSE(printService.rawStartPage());
@@ -287,32 +276,15 @@ TEST(PdfPrint, FailuresAreReported) {
     EXPECT_FALSE(printService.lastError().empty());
 }
 
-TEST(PdfPrint, APortPrintingToAPdfFile) {
-    TempDir dir;
-    std::filesystem::create_directories(dir.path() / "print");
-    IniFile ini(dir.file("Korvid.ini"));
-    ini.writeInteger("Aux", "count", 1);
-    ini.writeString("Aux", "Name0", "OUT DEFAULT");
+TEST_F(PdfPrint, APortPrintingToAPdfFile) {
     ini.writeBool("Aux", "UsePrePrintSetup0", true);
     ini.writeBool("Aux", "printtofile0", true);
     ini.writeString("Aux", "printtofilepath0", dir.file("daily.pdf"));
     ini.writeString("Aux", "devicename0", "Office");
-    FakeTexts language;
     language.texts = {{3032, "Saved "}, {3033, " as "}};
-    FakeStatusDisplay statusBar;
-    TGlobals globals{&statusBar, &language};
-    QtPrintService printService;
-    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
-    aux.setPrintService(&printService);
-    for (int job = 0; job < 2; ++job) {
-        ASSERT_EQ(aux.config(0, 0, 0, 0, 1, reinterpret_cast<const uint8_t*>("x")), 0xF0);
-        const std::string report = "1DAILY REPORT\r LINE\r1PAGE TWO\r1";
-        aux.writeAux(0, static_cast<int>(report.size()));
-        for (char c : report) aux.OpInProgress(static_cast<uint8_t>(c));
-        std::vector<uint8_t> reply;
-        aux.getAuxReturn(reply);
-        ASSERT_EQ(aux.config(0, 0xFF, 0xFF, 0, 0xFF, nullptr), 0xF0);
-    }
+    TAux& aux = auxPorts("OUT DEFAULT");
+    for (int job = 0; job < 2; ++job)
+        ASSERT_NO_FATAL_FAILURE(report(aux, 0, "1DAILY REPORT\r LINE\r1PAGE TWO\r1"));
     // The name as it stands while it is free, then numbered, never
     // replacing; the print file port's spool file is gone.
     EXPECT_EQ(pageCount(readFileBytes(dir.file("daily.pdf"))), 2);
@@ -327,21 +299,11 @@ TEST(PdfPrint, APortPrintingToAPdfFile) {
 // The file named in the print dialog is the one file written: no save
 // dialog follows and the name is not numbered. A file of that name is
 // replaced once the dialog's own question has been answered Yes.
-TEST(PdfPrint, ThePrintDialogsPdfFileIsTheOneFileWritten) {
-    TempDir dir;
-    std::filesystem::create_directories(dir.path() / "print");
-    IniFile ini(dir.file("Korvid.ini"));
-    ini.writeInteger("Aux", "count", 1);
-    ini.writeString("Aux", "Name0", "PRN");
+TEST_F(PdfPrint, ThePrintDialogsPdfFileIsTheOneFileWritten) {
     ini.writeBool("Aux", "configdialog", true);
     ini.writeBool("Aux", "defaultprinter", false);
-    FakeTexts language;
     language.texts = {{3032, "Saved "}, {3033, " as "}};
-    FakeStatusDisplay statusBar;
-    TGlobals globals{&statusBar, &language};
-    QtPrintService printService;
-    TAux aux(globals, TAuxFiles{dir.path().string(), dir.file("Auxport.log")}, &language);
-    aux.setPrintService(&printService);
+    TAux& aux = auxPorts("PRN");
     const std::string second = dir.file("out/second.pdf");
     std::filesystem::create_directories(dir.path() / "out");
     // A save dialog after the print dialog would be a second question:
@@ -380,9 +342,7 @@ TEST(PdfPrint, ThePrintDialogsPdfFileIsTheOneFileWritten) {
 }
 
 // Text keeps at least 10 mm from the edges of the page.
-TEST(PdfPrint, PagesKeepMarginsOfTenMillimetres) {
-    TempDir dir;
-    QtPrintService printService;
+TEST_F(PdfPrint, PagesKeepMarginsOfTenMillimetres) {
     const std::string pdf = dir.file("margins.pdf");
     printService.setPdfOutput(pdf);
     ASSERT_TRUE(printService.beginDocument("margins", {"Monospace", 10}));
