@@ -2,9 +2,10 @@
 // session in a fixed order (globals and logger, command line, trace banner,
 // status bar, help, connection, configuration file, engine, instance
 // number, first connection); it carries the menus, the status bar (a
-// TStatusArea) and the terminal area, takes the operator's keys to the engine and
-// the host, keeps the Caps Lock light in step with what the host wants, and
-// handles the messages the engines and the connection post to it.
+// TStatusArea) and the terminal area, takes the operator's keys to the
+// engine and the host, keeps the Caps Lock light in step with what the
+// host wants, and handles the messages the engines and the connection post
+// to it.
 #pragma once
 
 #include <QMainWindow>
