@@ -222,11 +222,13 @@ void TEScreen::setcolortag(uint8_t tag, int row, int column) {
 }
 
 void TEScreen::setcolortag(uint8_t tag) {
-    trace(8, "TEScreen::setcolortag %2.2x", tag);
-    if (!tracing(8) && cursorRow >= 0 && cursorRow < rows && cursorColumn >= 0 && cursorColumn < columns)
-        putTag(tag, cursorRow, cursorColumn);
-    else
-        setcolortag(tag, cursorRow, cursorColumn);
+    const int row = cursorRow, column = cursorColumn;
+    if (!tracing(8) && row >= 0 && row < rows && column >= 0 && column < columns) {
+        putTag(tag, row, column);
+    } else {
+        trace(8, "TEScreen::setcolortag %2.2x", tag);
+        setcolortag(tag, row, column);
+    }
     cursorRight();
 }
 

@@ -248,7 +248,13 @@ private:
     void loadCell(std::size_t index, uint8_t* out) const;
     void storeCell(std::size_t index, const uint8_t* in);
     // setcolortag at a cell the caller has checked, without its trace.
-    void putTag(uint8_t tag, int row, int column);
+    // Inlined into both callers: a colour tag is among the host's most
+    // frequent commands.
+    void putTag(uint8_t tag, int row, int column)
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
     // invalidateToNextColorTag past its quick checks.
     void searchToNextColorTag(int row, int column);
     // count cells from the cursor on, as count calls of setchar at the
