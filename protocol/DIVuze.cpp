@@ -440,6 +440,7 @@ void TDIVuze::sendAuxReturn() {
 
 void TDIVuze::setMode(uint8_t newMode) {
     mode_ = newMode == ITC ? ITC : LMR;
+    leadIn_ = mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN;
     globals.replyLeadIn = leadIn();
 }
 

@@ -144,7 +144,7 @@ public:
     TMacros* macroTable() override { return macros_.get(); }
     TAux* auxPorts() override { return aux_.get(); }
     TIPC* ipc() { return ipc_.get(); }
-    uint8_t leadIn() const { return mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN; }
+    uint8_t leadIn() const { return leadIn_; }
     // The locale the host is told about: the window's, "EN_US" without one.
     std::string currentLocale() const;
 
@@ -289,6 +289,7 @@ private:
     std::unique_ptr<TKeyin> keyin_;
     TCmdBuffer* macroBuffer_ = nullptr;
     uint8_t mode_ = LMR;
+    uint8_t leadIn_ = LMR_LEAD_IN;  // the mode's lead-in, set with it
     uint8_t defaultMode_ = LMR;
     Shell* shell_ = nullptr;
     bool replaying_ = false;
