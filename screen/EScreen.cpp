@@ -186,12 +186,16 @@ void TEScreen::setgraphic(uint8_t code) {
 
 // The colour in effect at a cell the caller has checked; see colortagAt.
 inline uint8_t TEScreen::colourAt(int pg, int row, int column) const {
+    return colourAtCell(cellIndex(pg, row, column), row, column);
+}
+
+inline uint8_t TEScreen::colourAtCell(std::size_t i, int row, int column) const {
     // On the screen proper the search runs back over the page's contiguous
     // cells to row 0, column 0; on the USL row it stays on that row.
-    const std::size_t start = row == uslRow ? cellIndex(pg, row, 0) : cellIndex(pg, 0, 0);
-    const uint8_t* begin = attributes.data() + start;
-    const uint8_t* end = attributes.data() + cellIndex(pg, row, column) + 1;
-    const uint8_t* found = findLastTag(begin, end);
+    const std::size_t back = row == uslRow ? static_cast<std::size_t>(column)
+                                           : static_cast<std::size_t>(row) * columns + column;
+    const uint8_t* end = attributes.data() + i + 1;
+    const uint8_t* found = findLastTag(end - 1 - back, end);
     return found ? *found : kDefaultColour;
 }
 
@@ -199,7 +203,7 @@ inline void TEScreen::putTag(uint8_t tag, int row, int column) {
     const std::size_t i = cellIndex(currentPage, row, column);
     const uint8_t oldHalf = half[i];
     half[i] = halfIntensity;
-    const uint8_t old = colourAt(currentPage, row, column);
+    const uint8_t old = colourAtCell(i, row, column);
     if (tag == kNoTag) tag = old;
     if (row != uslRow && (tag & 0x0F) == (tag >> 4)) tag &= 0xF0;
     attributes[i] = tag;
@@ -210,7 +214,7 @@ inline void TEScreen::putTag(uint8_t tag, int row, int column) {
     if (row == uslRow) mirrorUSL();
     if (!displayed()) return;
     if (tag != old)
-        invalidateToNextColorTag(row, column);
+        invalidateFromTag(row, column);
     else if (oldHalf != halfIntensity)
         invalidateRow(row);
 }

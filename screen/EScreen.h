@@ -169,12 +169,10 @@ public:
     void toggleCursor(uint8_t on);
     void invalidateToNextColorTag(int row, int column) {
         if (!displayed()) return;
-        // While the whole window is to be repainted, or there is no window,
-        // there is nothing to work out unless the search is traced.
-        if ((wholeWindowPending() || ownerWindow() == nullptr) && !tracing(7) && row >= 0 && row < rows &&
-            column >= 0 && column < columns)
-            return;
-        searchToNextColorTag(row, column);
+        if (row >= 0 && row < rows && column >= 0 && column < columns)
+            invalidateFromTag(row, column);
+        else
+            searchToNextColorTag(row, column);
     }
 
     // ---- palette -------------------------------------------------------------
@@ -257,6 +255,13 @@ private:
         ;
     // invalidateToNextColorTag past its quick checks.
     void searchToNextColorTag(int row, int column);
+    // invalidateToNextColorTag for a cell of the displayed page.
+    void invalidateFromTag(int row, int column) {
+        // While the whole window is to be repainted, or there is no window,
+        // there is nothing to work out unless the search is traced.
+        if ((wholeWindowPending() || ownerWindow() == nullptr) && !tracing(7)) return;
+        searchToNextColorTag(row, column);
+    }
     // count cells from the cursor on, as count calls of setchar at the
     // cursor (graphic 0x20: the characters from text, or fill when text is
     // null) or of setgraphic at the cursor (graphic: the code) would.
@@ -285,6 +290,8 @@ private:
     int resolvePage(int pg) const;  // -1 / 255 -> current page; -1 when invalid
     // colortagAt for a cell the caller has checked.
     uint8_t colourAt(int pg, int row, int column) const;
+    // The same for the cell at index i (row and column its own).
+    uint8_t colourAtCell(std::size_t i, int row, int column) const;
 
     TGlobals& globals_;
     std::array<std::unique_ptr<TWindowRecord>, kMaxWindows> windows;
