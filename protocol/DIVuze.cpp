@@ -103,7 +103,7 @@ inline bool TDIVuze::endsText(uint8_t b) const {
     return b == leadIn() || (b < 0x20 && ((kControlBytes >> b) & 1u) != 0);
 }
 
-int32_t TDIVuze::plainTextRun(const uint8_t* bytes, int32_t count) const {
+inline int32_t TDIVuze::plainTextRun(const uint8_t* bytes, int32_t count) const {
     int32_t n = 1;
     if constexpr (std::endian::native == std::endian::little) {
         // Eight bytes at a time up to the first one below 0x20 or equal to
@@ -188,7 +188,7 @@ bool TDIVuze::terminatorMissingAfter(TCmdBuffer& cmd, int32_t from) {
     return cmd.find(REPLY_END, from) < 0;
 }
 
-uint8_t TDIVuze::processChar(uint8_t b) {
+inline uint8_t TDIVuze::processChar(uint8_t b) {
     TCmdBuffer& cmd = *cmd_;
     if (b == leadIn()) {
         if (cmd.remaining() <= 0) return INCOMPLETE;
@@ -220,7 +220,7 @@ uint8_t TDIVuze::processChar(uint8_t b) {
     return DONE;
 }
 
-uint8_t TDIVuze::dispatchCommand() {
+inline uint8_t TDIVuze::dispatchCommand() {
     uint8_t code;
     if (!readByte(code)) return INCOMPLETE;
     uint8_t result = DONE;

@@ -103,8 +103,6 @@ public:
     void resetScreenSize() override;
 
     // ---- the interpreter ---------------------------------------------------
-    uint8_t processChar(uint8_t b);
-    uint8_t dispatchCommand();
     uint8_t dispatchExtended();
     // Replays a macro's bytes as host input; takes ownership of buffer. A
     // replay longer than a slice (ReplaySlice) goes on from a task posted
@@ -172,12 +170,30 @@ private:
     inline int clampRow(uint8_t value) const;
     inline int clampColumn(uint8_t value) const;
 
+    // One host byte (and, after a lead-in, the rest of its command), and
+    // the command after a lead-in. Inline, in DIVuze.cpp: both are part of
+    // the framing loops there, a call less for every command.
+    inline uint8_t processChar(uint8_t b)
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
+    inline uint8_t dispatchCommand()
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
+
     // True for a byte that processChar does not write with setchar: a
     // control byte or the current mode's lead-in.
     bool endsText(uint8_t b) const;
     // The length of the plain text at the start of bytes, in the current
-    // mode; the first byte is text.
-    int32_t plainTextRun(const uint8_t* bytes, int32_t count) const;
+    // mode; the first byte is text. Inlined into writeTextRun, its caller.
+    int32_t plainTextRun(const uint8_t* bytes, int32_t count) const
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
     // Writes the run of plain text at the buffer's read position as one
     // span and reads past it; false when there is none.
     bool writePlainText(TCmdBuffer& buffer);
