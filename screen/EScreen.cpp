@@ -21,9 +21,17 @@ constexpr int kMaxRepeat = 100000;
 // (n >= 1) with a few word stores, the last one overlapping the one before,
 // in place of a store a cell.
 inline void copySpan(uint8_t* to, const uint8_t* from, int n) {
-    if (n >= 8) {
+    if (n > 16) {
         for (int i = 0; i + 8 < n; i += 8) std::memcpy(to + i, from + i, 8);
         std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 8) {
+        // Two words, loaded before either is stored (the compiler would
+        // make a loop of them a call to memmove).
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
     } else if (n >= 4) {
         uint32_t head, tail;
         std::memcpy(&head, from, 4);
@@ -39,8 +47,13 @@ inline void copySpan(uint8_t* to, const uint8_t* from, int n) {
 
 inline void fillSpan(uint8_t* to, uint8_t value, int n) {
     const uint64_t word = value * uint64_t{0x0101010101010101u};
-    if (n >= 8) {
+    if (n > 16) {
         for (int i = 0; i + 8 < n; i += 8) std::memcpy(to + i, &word, 8);
+        std::memcpy(to + n - 8, &word, 8);
+    } else if (n >= 8) {
+        // Two stores (the compiler would make a loop of them a call to
+        // memset).
+        std::memcpy(to, &word, 8);
         std::memcpy(to + n - 8, &word, 8);
     } else if (n >= 4) {
         const auto quarter = static_cast<uint32_t>(word);
