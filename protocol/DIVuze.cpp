@@ -220,6 +220,27 @@ inline uint8_t TDIVuze::processChar(uint8_t b) {
     return DONE;
 }
 
+// The two most frequent commands after text: their handlers are inline in
+// the dispatch below (the other screen commands are in DIVuzeScreenCmds.cpp).
+inline uint8_t TDIVuze::colorstring() {
+    uint8_t tag, closing;
+    std::string_view text;
+    if (!readByte(tag) || !readByte(closing) || !readString(text, ColorStringLimit)) return INCOMPLETE;
+    trace(5, "TDIVuze::colorstring ");
+    escreen_->setcolortag(tag);
+    escreen_->writestring(text);
+    escreen_->setcolortag(closing);
+    return DONE;
+}
+
+inline uint8_t TDIVuze::colortag() {
+    uint8_t tag;
+    if (!readByte(tag)) return INCOMPLETE;
+    trace(5, "TDIVuze::colortag ");
+    escreen_->setcolortag(tag);
+    return DONE;
+}
+
 inline uint8_t TDIVuze::dispatchCommand() {
     uint8_t code;
     if (!readByte(code)) return INCOMPLETE;

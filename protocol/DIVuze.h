@@ -238,9 +238,9 @@ private:
     uint8_t scrollup();
     uint8_t repeathoriz();
     uint8_t repeatvert();
-    uint8_t colorstring();
+    inline uint8_t colorstring();  // DIVuze.cpp, inline in the dispatch
     uint8_t sethalfintensity();
-    uint8_t colortag();
+    inline uint8_t colortag();  // DIVuze.cpp, inline in the dispatch
     uint8_t readscreenline();
     uint8_t readscreenpage();
     uint8_t uslclear();
