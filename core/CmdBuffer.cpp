@@ -106,7 +106,9 @@ void TCmdBuffer::add(const TCmdBuffer& other) {
     add(other.block_, other.length_);
 }
 
-int32_t TCmdBuffer::find(uint8_t b, int32_t from) {
+int32_t TCmdBuffer::find(uint8_t b, int32_t from) { return findFrom(b, from); }
+
+inline int32_t TCmdBuffer::findFrom(uint8_t b, int32_t from) {
     if (from < 0) from = 0;
     if (from >= length_) return -1;
     int32_t start = from;
@@ -131,7 +133,7 @@ const char* TCmdBuffer::str(int32_t& length) {
     // The level is asked inline: an untraced string costs no call here.
     const bool traced = logger_ && logger_->wants(9);
     if (traced) logger_->TraceTLn(9, "TCmdBuffer::str - getting string");
-    const int32_t nul = find(0, readPos_);
+    const int32_t nul = findFrom(0, readPos_);
     if (nul >= 0) {
         const char* result = reinterpret_cast<const char*>(block_ + readPos_);
         length = nul - readPos_;

@@ -89,6 +89,9 @@ public:
     const uint8_t* data() const { return block_; }
 
 private:
+    // find, inlined into it and into str().
+    inline int32_t findFrom(uint8_t b, int32_t from);
+
     uint8_t* block_ = nullptr;
     int32_t length_ = 0;
     int32_t capacity_ = 0;

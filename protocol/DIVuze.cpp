@@ -152,10 +152,11 @@ int TDIVuze::processBuffer() {
     uint8_t b = 0;
     while (cmd.remaining() > 0) {
         // A run of plain text, unless an aux write is taking the bytes.
-        if ((aux_->currentPort() < 0 || aux_->keyinMode()) && writePlainText(cmd)) continue;
+        const bool auxIdle = aux_->currentPort() < 0;
+        if ((auxIdle || aux_->keyinMode()) && writePlainText(cmd)) continue;
         cmd.mark();
         cmd.getch(b);
-        const int auxState = aux_->currentPort() < 0 ? TAux::NOT_AUX : aux_->OpInProgress(b);
+        const int auxState = auxIdle ? TAux::NOT_AUX : aux_->OpInProgress(b);
         if (auxState == TAux::AUX_DONE) {
             // The last byte of an aux write: the write's reply goes out.
             sendAuxReturn();
