@@ -228,9 +228,7 @@ inline uint8_t TDIVuze::colorstring() {
     std::string_view text;
     if (!readByte(tag) || !readByte(closing) || !readString(text, ColorStringLimit)) return INCOMPLETE;
     trace(5, "TDIVuze::colorstring ");
-    escreen_->setcolortag(tag);
-    escreen_->writestring(text);
-    escreen_->setcolortag(closing);
+    escreen_->colorstring(tag, text, closing);
     return DONE;
 }
 

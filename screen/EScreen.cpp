@@ -238,7 +238,9 @@ void TEScreen::setcolortag(uint8_t tag, int row, int column) {
     putTag(tag, row, column);
 }
 
-void TEScreen::setcolortag(uint8_t tag) {
+void TEScreen::setcolortag(uint8_t tag) { tagAtCursor(tag); }
+
+inline void TEScreen::tagAtCursor(uint8_t tag) {
     const int row = cursorRow, column = cursorColumn;
     if (!tracing(8) && row >= 0 && row < rows && column >= 0 && column < columns) {
         putTag(tag, row, column);
@@ -249,7 +251,15 @@ void TEScreen::setcolortag(uint8_t tag) {
     cursorRight();
 }
 
-void TEScreen::writestring(std::string_view bytes) {
+void TEScreen::writestring(std::string_view bytes) { stringAtCursor(bytes); }
+
+void TEScreen::colorstring(uint8_t tag, std::string_view bytes, uint8_t closing) {
+    tagAtCursor(tag);
+    stringAtCursor(bytes);
+    tagAtCursor(closing);
+}
+
+inline void TEScreen::stringAtCursor(std::string_view bytes) {
     const uint8_t* text = reinterpret_cast<const uint8_t*>(bytes.data());
     const int count = static_cast<int>(bytes.size());
     // As writeText: a string that ends before the row's last column, untraced,

@@ -89,6 +89,9 @@ public:
     void setcolortag(uint8_t tag, int row, int column);
     void setcolortag(uint8_t tag);
     void writestring(std::string_view bytes);
+    // The host's colour string: setcolortag(tag), writestring(bytes),
+    // setcolortag(closing), in one call.
+    void colorstring(uint8_t tag, std::string_view bytes, uint8_t closing);
     // Host text at the cursor: the same as setchar at the cursor for each
     // byte (translated through the globals' table, direction 1, when
     // translate), written as spans: one repaint area per row of the text,
@@ -245,6 +248,18 @@ private:
     void copyCells(std::size_t to, std::size_t from, std::size_t count);
     void loadCell(std::size_t index, uint8_t* out) const;
     void storeCell(std::size_t index, const uint8_t* in);
+    // setcolortag at the cursor, inlined into it and into colorstring.
+    void tagAtCursor(uint8_t tag)
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
+    // writestring, inlined into it and into colorstring.
+    void stringAtCursor(std::string_view bytes)
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
     // setcolortag at a cell the caller has checked, without its trace.
     // Inlined into both callers: a colour tag is among the host's most
     // frequent commands.
