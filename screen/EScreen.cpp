@@ -213,22 +213,27 @@ inline uint8_t TEScreen::colourAtCell(std::size_t i, int row, int column) const 
 }
 
 inline void TEScreen::putTag(uint8_t tag, int row, int column) {
+    // What decides the rest is read before the cells are written: a byte
+    // store may alias any member, which would then be loaded again.
     const std::size_t i = cellIndex(currentPage, row, column);
-    const uint8_t oldHalf = half[i];
-    half[i] = halfIntensity;
+    const bool onUsl = row == uslRow;
+    const bool shown = displayed();
+    const uint8_t halfNow = halfIntensity;
     const uint8_t old = colourAtCell(i, row, column);
     if (tag == kNoTag) tag = old;
-    if (row != uslRow && (tag & 0x0F) == (tag >> 4)) tag &= 0xF0;
+    if (!onUsl && (tag & 0x0F) == (tag >> 4)) tag &= 0xF0;
+    const uint8_t oldHalf = half[i];
+    half[i] = halfNow;
     attributes[i] = tag;
     if (tag != old) {
         characters[i] = kBlank;
         graphics[i] = kNoGraphic;
     }
-    if (row == uslRow) mirrorUSL();
-    if (!displayed()) return;
+    if (onUsl) mirrorUSL();
+    if (!shown) return;
     if (tag != old)
         invalidateFromTag(row, column);
-    else if (oldHalf != halfIntensity)
+    else if (oldHalf != halfNow)
         invalidateRow(row);
 }
 
@@ -242,7 +247,9 @@ void TEScreen::setcolortag(uint8_t tag) { tagAtCursor(tag); }
 
 inline void TEScreen::tagAtCursor(uint8_t tag) {
     const int row = cursorRow, column = cursorColumn;
-    if (!tracing(8) && row >= 0 && row < rows && column >= 0 && column < columns) {
+    // (Unsigned: a negative position compares above the page.)
+    if (!tracing(8) && static_cast<unsigned>(row) < static_cast<unsigned>(rows) &&
+        static_cast<unsigned>(column) < static_cast<unsigned>(columns)) {
         putTag(tag, row, column);
     } else {
         trace(8, "TEScreen::setcolortag %2.2x", tag);
