@@ -113,13 +113,13 @@ inline int32_t TCmdBuffer::findFrom(uint8_t b, int32_t from) {
     if (from >= length_) return -1;
     int32_t start = from;
     // Resume a failed search for the same byte over bytes already seen.
-    if (searchByte_ == b && from >= searchFrom_ && from <= searchTo_) start = searchTo_;
+    if (resumesSearch(b, from)) start = searchTo_;
     if (start < length_) {
         scanned_ += length_ - start;
         const void* hit = std::memchr(block_ + start, b, static_cast<size_t>(length_ - start));
         if (hit) return static_cast<int32_t>(static_cast<const uint8_t*>(hit) - block_);
     }
-    if (searchByte_ == b && from >= searchFrom_ && from <= searchTo_) {
+    if (resumesSearch(b, from)) {
         searchFrom_ = std::min(searchFrom_, from);
     } else {
         searchByte_ = b;
@@ -129,7 +129,7 @@ inline int32_t TCmdBuffer::findFrom(uint8_t b, int32_t from) {
     return -1;
 }
 
-const char* TCmdBuffer::str(int32_t& length) {
+const char* TCmdBuffer::strSearch(int32_t& length) {
     // The level is asked inline: an untraced string costs no call here.
     const bool traced = logger_ && logger_->wants(9);
     if (traced) logger_->TraceTLn(9, "TCmdBuffer::str - getting string");
