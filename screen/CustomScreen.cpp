@@ -12,7 +12,17 @@ constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kNoAttribute = 255;
 }  // namespace
 
-TCustomScreen::TCustomScreen(TLogger* logger) : logger_(logger) { allocateCells(); }
+namespace {
+// No file is ever opened on it: it wants no level.
+const TLogger& silentLogger() {
+    static const TLogger silent;
+    return silent;
+}
+}  // namespace
+
+TCustomScreen::TCustomScreen(TLogger* logger) : logger_(logger), levels_(logger ? logger : &silentLogger()) {
+    allocateCells();
+}
 
 TCustomScreen::~TCustomScreen() = default;
 

@@ -169,7 +169,7 @@ protected:
 
     // Traces a formatted line; the level is checked inline, before any
     // argument is formatted or any call is made.
-    bool tracing(int level) const { return logger_ != nullptr && logger_->wants(level); }
+    bool tracing(int level) const { return levels_->wants(level); }
     template <typename... Args>
     void trace(int level, const char* format, Args... args) const {
         if (tracing(level)) logger_->TraceTLnF(level, format, args...);
@@ -193,6 +193,9 @@ private:
     void addPending(int top, int left, int bottom, int right);
 
     TLogger* logger_ = nullptr;
+    // Whom tracing() asks: the logger, or without one a logger that wants
+    // no level (never null: one comparison a question).
+    const TLogger* levels_;
     int holds_ = 0;
     bool caretPending_ = false;
     bool wholePending_ = false;

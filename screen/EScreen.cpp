@@ -283,14 +283,13 @@ inline void TEScreen::stringAtCursor(std::string_view bytes) {
 }
 
 void TEScreen::writeText(const uint8_t* text, int count, bool translate) {
-    // The usual run of host text: untraced, untranslated, ending before the
-    // row's last column. One span, and the cursor moves along the row.
+    // The usual run of host text: untraced, untranslated, ending on the
+    // row. One span, as writeCells writes it.
     const int row = cursorRow, column = cursorColumn;
-    if (count > 0 && column >= 0 && count < columns - column && row >= 0 && row < rows &&
+    if (count > 0 && column >= 0 && count <= columns - column && row >= 0 && row < rows &&
         !(translate && globals_.fromTable[0] != 0) && !tracing(7)) {
         writeSpan(row, column, count, text, 0, kNoGraphic, false);
-        cursorColumn = column + count;
-        placeCaret();
+        cursorPastSpan(column, count);
         return;
     }
     writeCells(text, 0, kNoGraphic, count, translate);
@@ -353,13 +352,7 @@ void TEScreen::writeCells(const uint8_t* text, uint8_t fill, uint8_t graphic, in
         const int n = std::min(count - done, columns - column);
         writeSpan(row, column, n, text ? text + done : nullptr, fill, graphic, translate);
         done += n;
-        if (column + n >= columns) {
-            newLine();
-            invalidateAll();
-        } else {
-            cursorColumn = column + n;
-            placeCaret();
-        }
+        cursorPastSpan(column, n);
     }
 }
 

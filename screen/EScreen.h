@@ -291,6 +291,18 @@ private:
         __attribute__((always_inline))
 #endif
         ;
+    // The cursor past a span of n cells written from column of its row:
+    // along the row, or from the row's end to the next line (scrolling at
+    // the foot of the page) with the whole window repainted.
+    void cursorPastSpan(int column, int n) {
+        if (column + n >= columns) {
+            newLine();
+            invalidateAll();
+        } else {
+            cursorColumn = column + n;
+            placeCaret();
+        }
+    }
     void blankCells(int pg, int row, int left, int right) override;  // all four arrays
     void moveRowCells(int pg, int fromRow, int toRow, int left, int right) override;
     void mirrorUSL();
