@@ -500,7 +500,24 @@ void TEScreen::clearpage(int pg) {
         trace(3, "TEScreen::clearpage Error - page out of range %d", pg);
         return;
     }
-    for (int row = 0; row <= rows - 2; ++row) blankCells(pg, row, 0, columns);
+    // Every row but the USL's, whole: blankCells without its checks, the
+    // four arrays walked row by row.
+    const std::size_t first = cellIndex(pg, 0, 0);
+    const auto width = static_cast<std::size_t>(columns);
+    uint8_t* ch = characters.data() + first;
+    uint8_t* tg = attributes.data() + first;
+    uint8_t* gr = graphics.data() + first;
+    uint8_t* hf = half.data() + first;
+    for (int row = 0; row <= rows - 2; ++row) {
+        std::memset(ch, kBlank, width);
+        std::memset(tg, kNoTag, width);
+        std::memset(gr, kNoGraphic, width);
+        std::memset(hf, 0, width);
+        ch += width;
+        tg += width;
+        gr += width;
+        hf += width;
+    }
 }
 
 void TEScreen::clearPageColor(int pg, uint8_t tag) {
