@@ -238,7 +238,11 @@ private:
     uint8_t scrollup();
     uint8_t repeathoriz();
     uint8_t repeatvert();
-    inline uint8_t colorstring();  // DIVuze.cpp, inline in the dispatch
+    inline uint8_t colorstring()  // DIVuze.cpp, inline in the dispatch
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
     uint8_t sethalfintensity();
     inline uint8_t colortag();  // DIVuze.cpp, inline in the dispatch
     uint8_t readscreenline();
