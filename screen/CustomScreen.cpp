@@ -323,12 +323,7 @@ void TCustomScreen::invalidateArea(int top, int left, int bottom, int right) {
                                  (bottom + 1) * cell.height);
 }
 
-void TCustomScreen::invalidateAll() {
-    if (ownerWindow_ == nullptr) return;
-    if (holds_ > 0) {
-        wholePending_ = true;
-        return;
-    }
+void TCustomScreen::invalidateAllNow() {
     const TClientSize size = ownerWindow_->clientSize();
     ownerWindow_->invalidateRect(0, 0, size.width, size.height);
 }

@@ -126,7 +126,15 @@ public:
         invalidateRowNow(row);
     }
     void invalidateArea(int top, int left, int bottom, int right);
-    void invalidateAll();
+    void invalidateAll() {
+        // While updates are held (every block the engines interpret) only
+        // a flag is set: inline.
+        if (ownerWindow_ == nullptr) return;
+        if (holds_ > 0)
+            wholePending_ = true;
+        else
+            invalidateAllNow();
+    }
     // True while updates are held and the whole window is already to be
     // repainted: nothing more need be worked out.
     bool wholeWindowPending() const { return holds_ > 0 && wholePending_; }
@@ -188,6 +196,7 @@ private:
     void placeCaretNow();
     void wrapCursor();
     void invalidateRowNow(int row);
+    void invalidateAllNow();
     // Cells top .. bottom, left .. right (checked) to repaint when updates
     // are released.
     void addPending(int top, int left, int bottom, int right);
