@@ -6,7 +6,9 @@
 // memory between blocks is the unread tail of its command buffer.
 //
 // The framing loop, the one dispatch switch and the parameter readers live
-// in DIVuze.cpp; the screen and window commands in DIVuzeScreenCmds.cpp;
+// in DIVuze.cpp (with the handlers of the two most frequent commands, the
+// colour tag and the colour string, inline in the dispatch); the other
+// screen and window commands in DIVuzeScreenCmds.cpp;
 // the keyin, macro, aux, mode and locale commands in DIVuzeControlCmds.cpp.
 //
 // The smart keyin engine TKeyin takes the keyin commands; every host byte
