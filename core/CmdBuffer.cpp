@@ -106,18 +106,20 @@ void TCmdBuffer::add(const TCmdBuffer& other) {
     add(other.block_, other.length_);
 }
 
-int32_t TCmdBuffer::find(uint8_t b, int32_t from) {
+int32_t TCmdBuffer::find(uint8_t b, int32_t from) { return findFrom(b, from); }
+
+inline int32_t TCmdBuffer::findFrom(uint8_t b, int32_t from) {
     if (from < 0) from = 0;
     if (from >= length_) return -1;
     int32_t start = from;
     // Resume a failed search for the same byte over bytes already seen.
-    if (searchByte_ == b && from >= searchFrom_ && from <= searchTo_) start = searchTo_;
+    if (resumesSearch(b, from)) start = searchTo_;
     if (start < length_) {
         scanned_ += length_ - start;
         const void* hit = std::memchr(block_ + start, b, static_cast<size_t>(length_ - start));
         if (hit) return static_cast<int32_t>(static_cast<const uint8_t*>(hit) - block_);
     }
-    if (searchByte_ == b && from >= searchFrom_ && from <= searchTo_) {
+    if (resumesSearch(b, from)) {
         searchFrom_ = std::min(searchFrom_, from);
     } else {
         searchByte_ = b;
@@ -127,11 +129,11 @@ int32_t TCmdBuffer::find(uint8_t b, int32_t from) {
     return -1;
 }
 
-const char* TCmdBuffer::str(int32_t& length) {
+const char* TCmdBuffer::strSearch(int32_t& length) {
     // The level is asked inline: an untraced string costs no call here.
     const bool traced = logger_ && logger_->wants(9);
     if (traced) logger_->TraceTLn(9, "TCmdBuffer::str - getting string");
-    const int32_t nul = find(0, readPos_);
+    const int32_t nul = findFrom(0, readPos_);
     if (nul >= 0) {
         const char* result = reinterpret_cast<const char*>(block_ + readPos_);
         length = nul - readPos_;

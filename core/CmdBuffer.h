@@ -6,11 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-class TLogger;
+#include "core/Logger.h"
 
 // Thrown when the buffer's block cannot be grown; the buffer is unchanged.
 class ECmdBufferGrowException : public std::runtime_error {
@@ -60,8 +61,23 @@ public:
         int32_t length;
         return str(length);
     }
-    // The same, giving the string's length (the bytes before its NUL).
-    const char* str(int32_t& length);
+    // The same, giving the string's length (the bytes before its NUL). The
+    // usual string parameter, untraced and whole among the unread bytes,
+    // is found inline; the rest go through strSearch, which does the same.
+    const char* str(int32_t& length) {
+        const int32_t from = readPos_;
+        if (from < length_ && !resumesSearch(0, from) && !(logger_ && logger_->wants(9))) {
+            const void* nul = std::memchr(block_ + from, 0, static_cast<size_t>(length_ - from));
+            if (nul) {
+                scanned_ += length_ - from;
+                const auto* result = reinterpret_cast<const char*>(block_ + from);
+                length = static_cast<int32_t>(static_cast<const char*>(nul) - result);
+                readPos_ = from + length + 1;
+                return result;
+            }
+        }
+        return strSearch(length);
+    }
     // The position of the first byte b at or after from (an index into the
     // data), or -1 when none has arrived; resumes a failed search for the
     // same byte as str() does.
@@ -89,6 +105,14 @@ public:
     const uint8_t* data() const { return block_; }
 
 private:
+    // find, inlined into it and into strSearch.
+    inline int32_t findFrom(uint8_t b, int32_t from);
+    // True when a search for b from from resumes the failed one remembered.
+    bool resumesSearch(uint8_t b, int32_t from) const {
+        return searchByte_ == b && from >= searchFrom_ && from <= searchTo_;
+    }
+    const char* strSearch(int32_t& length);
+
     uint8_t* block_ = nullptr;
     int32_t length_ = 0;
     int32_t capacity_ = 0;

@@ -103,7 +103,7 @@ inline bool TDIVuze::endsText(uint8_t b) const {
     return b == leadIn() || (b < 0x20 && ((kControlBytes >> b) & 1u) != 0);
 }
 
-int32_t TDIVuze::plainTextRun(const uint8_t* bytes, int32_t count) const {
+inline int32_t TDIVuze::plainTextRun(const uint8_t* bytes, int32_t count) const {
     int32_t n = 1;
     if constexpr (std::endian::native == std::endian::little) {
         // Eight bytes at a time up to the first one below 0x20 or equal to
@@ -152,10 +152,11 @@ int TDIVuze::processBuffer() {
     uint8_t b = 0;
     while (cmd.remaining() > 0) {
         // A run of plain text, unless an aux write is taking the bytes.
-        if ((aux_->currentPort() < 0 || aux_->keyinMode()) && writePlainText(cmd)) continue;
+        const bool auxIdle = aux_->currentPort() < 0;
+        if ((auxIdle || aux_->keyinMode()) && writePlainText(cmd)) continue;
         cmd.mark();
         cmd.getch(b);
-        const int auxState = aux_->currentPort() < 0 ? TAux::NOT_AUX : aux_->OpInProgress(b);
+        const int auxState = auxIdle ? TAux::NOT_AUX : aux_->OpInProgress(b);
         if (auxState == TAux::AUX_DONE) {
             // The last byte of an aux write: the write's reply goes out.
             sendAuxReturn();
@@ -188,7 +189,7 @@ bool TDIVuze::terminatorMissingAfter(TCmdBuffer& cmd, int32_t from) {
     return cmd.find(REPLY_END, from) < 0;
 }
 
-uint8_t TDIVuze::processChar(uint8_t b) {
+inline uint8_t TDIVuze::processChar(uint8_t b) {
     TCmdBuffer& cmd = *cmd_;
     if (b == leadIn()) {
         if (cmd.remaining() <= 0) return INCOMPLETE;
@@ -220,7 +221,26 @@ uint8_t TDIVuze::processChar(uint8_t b) {
     return DONE;
 }
 
-uint8_t TDIVuze::dispatchCommand() {
+// The two most frequent commands after text: their handlers are inline in
+// the dispatch below (the other screen commands are in DIVuzeScreenCmds.cpp).
+inline uint8_t TDIVuze::colorstring() {
+    uint8_t tag, closing;
+    std::string_view text;
+    if (!readByte(tag) || !readByte(closing) || !readString(text, ColorStringLimit)) return INCOMPLETE;
+    trace(5, "TDIVuze::colorstring ");
+    escreen_->colorstring(tag, text, closing);
+    return DONE;
+}
+
+inline uint8_t TDIVuze::colortag() {
+    uint8_t tag;
+    if (!readByte(tag)) return INCOMPLETE;
+    trace(5, "TDIVuze::colortag ");
+    escreen_->setcolortag(tag);
+    return DONE;
+}
+
+inline uint8_t TDIVuze::dispatchCommand() {
     uint8_t code;
     if (!readByte(code)) return INCOMPLETE;
     uint8_t result = DONE;
@@ -440,6 +460,7 @@ void TDIVuze::sendAuxReturn() {
 
 void TDIVuze::setMode(uint8_t newMode) {
     mode_ = newMode == ITC ? ITC : LMR;
+    leadIn_ = mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN;
     globals.replyLeadIn = leadIn();
 }
 

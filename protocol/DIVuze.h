@@ -6,7 +6,9 @@
 // memory between blocks is the unread tail of its command buffer.
 //
 // The framing loop, the one dispatch switch and the parameter readers live
-// in DIVuze.cpp; the screen and window commands in DIVuzeScreenCmds.cpp;
+// in DIVuze.cpp (with the handlers of the two most frequent commands, the
+// colour tag and the colour string, inline in the dispatch); the other
+// screen and window commands in DIVuzeScreenCmds.cpp;
 // the keyin, macro, aux, mode and locale commands in DIVuzeControlCmds.cpp.
 //
 // The smart keyin engine TKeyin takes the keyin commands; every host byte
@@ -103,8 +105,6 @@ public:
     void resetScreenSize() override;
 
     // ---- the interpreter ---------------------------------------------------
-    uint8_t processChar(uint8_t b);
-    uint8_t dispatchCommand();
     uint8_t dispatchExtended();
     // Replays a macro's bytes as host input; takes ownership of buffer. A
     // replay longer than a slice (ReplaySlice) goes on from a task posted
@@ -144,7 +144,7 @@ public:
     TMacros* macroTable() override { return macros_.get(); }
     TAux* auxPorts() override { return aux_.get(); }
     TIPC* ipc() { return ipc_.get(); }
-    uint8_t leadIn() const { return mode_ == LMR ? LMR_LEAD_IN : ITC_LEAD_IN; }
+    uint8_t leadIn() const { return leadIn_; }
     // The locale the host is told about: the window's, "EN_US" without one.
     std::string currentLocale() const;
 
@@ -172,12 +172,30 @@ private:
     inline int clampRow(uint8_t value) const;
     inline int clampColumn(uint8_t value) const;
 
+    // One host byte (and, after a lead-in, the rest of its command), and
+    // the command after a lead-in. Inline, in DIVuze.cpp: both are part of
+    // the framing loops there, a call less for every command.
+    inline uint8_t processChar(uint8_t b)
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
+    inline uint8_t dispatchCommand()
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
+
     // True for a byte that processChar does not write with setchar: a
     // control byte or the current mode's lead-in.
     bool endsText(uint8_t b) const;
     // The length of the plain text at the start of bytes, in the current
-    // mode; the first byte is text.
-    int32_t plainTextRun(const uint8_t* bytes, int32_t count) const;
+    // mode; the first byte is text. Inlined into writeTextRun, its caller.
+    int32_t plainTextRun(const uint8_t* bytes, int32_t count) const
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
     // Writes the run of plain text at the buffer's read position as one
     // span and reads past it; false when there is none.
     bool writePlainText(TCmdBuffer& buffer);
@@ -222,9 +240,13 @@ private:
     uint8_t scrollup();
     uint8_t repeathoriz();
     uint8_t repeatvert();
-    uint8_t colorstring();
+    inline uint8_t colorstring()  // DIVuze.cpp, inline in the dispatch
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
     uint8_t sethalfintensity();
-    uint8_t colortag();
+    inline uint8_t colortag();  // DIVuze.cpp, inline in the dispatch
     uint8_t readscreenline();
     uint8_t readscreenpage();
     uint8_t uslclear();
@@ -289,6 +311,7 @@ private:
     std::unique_ptr<TKeyin> keyin_;
     TCmdBuffer* macroBuffer_ = nullptr;
     uint8_t mode_ = LMR;
+    uint8_t leadIn_ = LMR_LEAD_IN;  // the mode's lead-in, set with it
     uint8_t defaultMode_ = LMR;
     Shell* shell_ = nullptr;
     bool replaying_ = false;

@@ -193,30 +193,11 @@ uint8_t TDIVuze::repeatvert() {
     return DONE;
 }
 
-uint8_t TDIVuze::colorstring() {
-    uint8_t tag, closing;
-    std::string_view text;
-    if (!readByte(tag) || !readByte(closing) || !readString(text, ColorStringLimit)) return INCOMPLETE;
-    trace(5, "TDIVuze::colorstring ");
-    escreen_->setcolortag(tag);
-    escreen_->writestring(text);
-    escreen_->setcolortag(closing);
-    return DONE;
-}
-
 uint8_t TDIVuze::sethalfintensity() {
     uint8_t flag;
     if (!readByte(flag)) return INCOMPLETE;
     trace(5, "TDIVuze::sethalfintensity ");
     escreen_->halfintensity(on(flag) ? 1 : 0);
-    return DONE;
-}
-
-uint8_t TDIVuze::colortag() {
-    uint8_t tag;
-    if (!readByte(tag)) return INCOMPLETE;
-    trace(5, "TDIVuze::colortag ");
-    escreen_->setcolortag(tag);
     return DONE;
 }
 

@@ -12,7 +12,17 @@ constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kNoAttribute = 255;
 }  // namespace
 
-TCustomScreen::TCustomScreen(TLogger* logger) : logger_(logger) { allocateCells(); }
+namespace {
+// No file is ever opened on it: it wants no level.
+const TLogger& silentLogger() {
+    static const TLogger silent;
+    return silent;
+}
+}  // namespace
+
+TCustomScreen::TCustomScreen(TLogger* logger) : logger_(logger), levels_(logger ? logger : &silentLogger()) {
+    allocateCells();
+}
 
 TCustomScreen::~TCustomScreen() = default;
 
@@ -313,12 +323,7 @@ void TCustomScreen::invalidateArea(int top, int left, int bottom, int right) {
                                  (bottom + 1) * cell.height);
 }
 
-void TCustomScreen::invalidateAll() {
-    if (ownerWindow_ == nullptr) return;
-    if (holds_ > 0) {
-        wholePending_ = true;
-        return;
-    }
+void TCustomScreen::invalidateAllNow() {
     const TClientSize size = ownerWindow_->clientSize();
     ownerWindow_->invalidateRect(0, 0, size.width, size.height);
 }

@@ -126,7 +126,15 @@ public:
         invalidateRowNow(row);
     }
     void invalidateArea(int top, int left, int bottom, int right);
-    void invalidateAll();
+    void invalidateAll() {
+        // While updates are held (every block the engines interpret) only
+        // a flag is set: inline.
+        if (ownerWindow_ == nullptr) return;
+        if (holds_ > 0)
+            wholePending_ = true;
+        else
+            invalidateAllNow();
+    }
     // True while updates are held and the whole window is already to be
     // repainted: nothing more need be worked out.
     bool wholeWindowPending() const { return holds_ > 0 && wholePending_; }
@@ -169,7 +177,7 @@ protected:
 
     // Traces a formatted line; the level is checked inline, before any
     // argument is formatted or any call is made.
-    bool tracing(int level) const { return logger_ != nullptr && logger_->wants(level); }
+    bool tracing(int level) const { return levels_->wants(level); }
     template <typename... Args>
     void trace(int level, const char* format, Args... args) const {
         if (tracing(level)) logger_->TraceTLnF(level, format, args...);
@@ -188,11 +196,15 @@ private:
     void placeCaretNow();
     void wrapCursor();
     void invalidateRowNow(int row);
+    void invalidateAllNow();
     // Cells top .. bottom, left .. right (checked) to repaint when updates
     // are released.
     void addPending(int top, int left, int bottom, int right);
 
     TLogger* logger_ = nullptr;
+    // Whom tracing() asks: the logger, or without one a logger that wants
+    // no level (never null: one comparison a question).
+    const TLogger* levels_;
     int holds_ = 0;
     bool caretPending_ = false;
     bool wholePending_ = false;

@@ -21,9 +21,17 @@ constexpr int kMaxRepeat = 100000;
 // (n >= 1) with a few word stores, the last one overlapping the one before,
 // in place of a store a cell.
 inline void copySpan(uint8_t* to, const uint8_t* from, int n) {
-    if (n >= 8) {
+    if (n > 16) {
         for (int i = 0; i + 8 < n; i += 8) std::memcpy(to + i, from + i, 8);
         std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 8) {
+        // Two words, loaded before either is stored (the compiler would
+        // make a loop of them a call to memmove).
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
     } else if (n >= 4) {
         uint32_t head, tail;
         std::memcpy(&head, from, 4);
@@ -39,8 +47,13 @@ inline void copySpan(uint8_t* to, const uint8_t* from, int n) {
 
 inline void fillSpan(uint8_t* to, uint8_t value, int n) {
     const uint64_t word = value * uint64_t{0x0101010101010101u};
-    if (n >= 8) {
+    if (n > 16) {
         for (int i = 0; i + 8 < n; i += 8) std::memcpy(to + i, &word, 8);
+        std::memcpy(to + n - 8, &word, 8);
+    } else if (n >= 8) {
+        // Two stores (the compiler would make a loop of them a call to
+        // memset).
+        std::memcpy(to, &word, 8);
         std::memcpy(to + n - 8, &word, 8);
     } else if (n >= 4) {
         const auto quarter = static_cast<uint32_t>(word);
@@ -186,32 +199,41 @@ void TEScreen::setgraphic(uint8_t code) {
 
 // The colour in effect at a cell the caller has checked; see colortagAt.
 inline uint8_t TEScreen::colourAt(int pg, int row, int column) const {
+    return colourAtCell(cellIndex(pg, row, column), row, column);
+}
+
+inline uint8_t TEScreen::colourAtCell(std::size_t i, int row, int column) const {
     // On the screen proper the search runs back over the page's contiguous
     // cells to row 0, column 0; on the USL row it stays on that row.
-    const std::size_t start = row == uslRow ? cellIndex(pg, row, 0) : cellIndex(pg, 0, 0);
-    const uint8_t* begin = attributes.data() + start;
-    const uint8_t* end = attributes.data() + cellIndex(pg, row, column) + 1;
-    const uint8_t* found = findLastTag(begin, end);
+    const std::size_t back = row == uslRow ? static_cast<std::size_t>(column)
+                                           : static_cast<std::size_t>(row) * columns + column;
+    const uint8_t* end = attributes.data() + i + 1;
+    const uint8_t* found = findLastTag(end - 1 - back, end);
     return found ? *found : kDefaultColour;
 }
 
 inline void TEScreen::putTag(uint8_t tag, int row, int column) {
+    // What decides the rest is read before the cells are written: a byte
+    // store may alias any member, which would then be loaded again.
     const std::size_t i = cellIndex(currentPage, row, column);
-    const uint8_t oldHalf = half[i];
-    half[i] = halfIntensity;
-    const uint8_t old = colourAt(currentPage, row, column);
+    const bool onUsl = row == uslRow;
+    const bool shown = displayed();
+    const uint8_t halfNow = halfIntensity;
+    const uint8_t old = colourAtCell(i, row, column);
     if (tag == kNoTag) tag = old;
-    if (row != uslRow && (tag & 0x0F) == (tag >> 4)) tag &= 0xF0;
+    if (!onUsl && (tag & 0x0F) == (tag >> 4)) tag &= 0xF0;
+    const uint8_t oldHalf = half[i];
+    half[i] = halfNow;
     attributes[i] = tag;
     if (tag != old) {
         characters[i] = kBlank;
         graphics[i] = kNoGraphic;
     }
-    if (row == uslRow) mirrorUSL();
-    if (!displayed()) return;
+    if (onUsl) mirrorUSL();
+    if (!shown) return;
     if (tag != old)
-        invalidateToNextColorTag(row, column);
-    else if (oldHalf != halfIntensity)
+        invalidateFromTag(row, column);
+    else if (oldHalf != halfNow)
         invalidateRow(row);
 }
 
@@ -221,16 +243,30 @@ void TEScreen::setcolortag(uint8_t tag, int row, int column) {
     putTag(tag, row, column);
 }
 
-void TEScreen::setcolortag(uint8_t tag) {
-    trace(8, "TEScreen::setcolortag %2.2x", tag);
-    if (!tracing(8) && cursorRow >= 0 && cursorRow < rows && cursorColumn >= 0 && cursorColumn < columns)
-        putTag(tag, cursorRow, cursorColumn);
-    else
-        setcolortag(tag, cursorRow, cursorColumn);
+void TEScreen::setcolortag(uint8_t tag) { tagAtCursor(tag); }
+
+inline void TEScreen::tagAtCursor(uint8_t tag) {
+    const int row = cursorRow, column = cursorColumn;
+    // (Unsigned: a negative position compares above the page.)
+    if (!tracing(8) && static_cast<unsigned>(row) < static_cast<unsigned>(rows) &&
+        static_cast<unsigned>(column) < static_cast<unsigned>(columns)) {
+        putTag(tag, row, column);
+    } else {
+        trace(8, "TEScreen::setcolortag %2.2x", tag);
+        setcolortag(tag, row, column);
+    }
     cursorRight();
 }
 
-void TEScreen::writestring(std::string_view bytes) {
+void TEScreen::writestring(std::string_view bytes) { stringAtCursor(bytes); }
+
+void TEScreen::colorstring(uint8_t tag, std::string_view bytes, uint8_t closing) {
+    tagAtCursor(tag);
+    stringAtCursor(bytes);
+    tagAtCursor(closing);
+}
+
+inline void TEScreen::stringAtCursor(std::string_view bytes) {
     const uint8_t* text = reinterpret_cast<const uint8_t*>(bytes.data());
     const int count = static_cast<int>(bytes.size());
     // As writeText: a string that ends before the row's last column, untraced,
@@ -247,14 +283,13 @@ void TEScreen::writestring(std::string_view bytes) {
 }
 
 void TEScreen::writeText(const uint8_t* text, int count, bool translate) {
-    // The usual run of host text: untraced, untranslated, ending before the
-    // row's last column. One span, and the cursor moves along the row.
+    // The usual run of host text: untraced, untranslated, ending on the
+    // row. One span, as writeCells writes it.
     const int row = cursorRow, column = cursorColumn;
-    if (count > 0 && column >= 0 && count < columns - column && row >= 0 && row < rows &&
+    if (count > 0 && column >= 0 && count <= columns - column && row >= 0 && row < rows &&
         !(translate && globals_.fromTable[0] != 0) && !tracing(7)) {
         writeSpan(row, column, count, text, 0, kNoGraphic, false);
-        cursorColumn = column + count;
-        placeCaret();
+        cursorPastSpan(column, count);
         return;
     }
     writeCells(text, 0, kNoGraphic, count, translate);
@@ -317,13 +352,7 @@ void TEScreen::writeCells(const uint8_t* text, uint8_t fill, uint8_t graphic, in
         const int n = std::min(count - done, columns - column);
         writeSpan(row, column, n, text ? text + done : nullptr, fill, graphic, translate);
         done += n;
-        if (column + n >= columns) {
-            newLine();
-            invalidateAll();
-        } else {
-            cursorColumn = column + n;
-            placeCaret();
-        }
+        cursorPastSpan(column, n);
     }
 }
 
@@ -471,7 +500,24 @@ void TEScreen::clearpage(int pg) {
         trace(3, "TEScreen::clearpage Error - page out of range %d", pg);
         return;
     }
-    for (int row = 0; row <= rows - 2; ++row) blankCells(pg, row, 0, columns);
+    // Every row but the USL's, whole: blankCells without its checks, the
+    // four arrays walked row by row.
+    const std::size_t first = cellIndex(pg, 0, 0);
+    const auto width = static_cast<std::size_t>(columns);
+    uint8_t* ch = characters.data() + first;
+    uint8_t* tg = attributes.data() + first;
+    uint8_t* gr = graphics.data() + first;
+    uint8_t* hf = half.data() + first;
+    for (int row = 0; row <= rows - 2; ++row) {
+        std::memset(ch, kBlank, width);
+        std::memset(tg, kNoTag, width);
+        std::memset(gr, kNoGraphic, width);
+        std::memset(hf, 0, width);
+        ch += width;
+        tg += width;
+        gr += width;
+        hf += width;
+    }
 }
 
 void TEScreen::clearPageColor(int pg, uint8_t tag) {

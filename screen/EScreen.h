@@ -89,6 +89,9 @@ public:
     void setcolortag(uint8_t tag, int row, int column);
     void setcolortag(uint8_t tag);
     void writestring(std::string_view bytes);
+    // The host's colour string: setcolortag(tag), writestring(bytes),
+    // setcolortag(closing), in one call.
+    void colorstring(uint8_t tag, std::string_view bytes, uint8_t closing);
     // Host text at the cursor: the same as setchar at the cursor for each
     // byte (translated through the globals' table, direction 1, when
     // translate), written as spans: one repaint area per row of the text,
@@ -169,12 +172,10 @@ public:
     void toggleCursor(uint8_t on);
     void invalidateToNextColorTag(int row, int column) {
         if (!displayed()) return;
-        // While the whole window is to be repainted, or there is no window,
-        // there is nothing to work out unless the search is traced.
-        if ((wholeWindowPending() || ownerWindow() == nullptr) && !tracing(7) && row >= 0 && row < rows &&
-            column >= 0 && column < columns)
-            return;
-        searchToNextColorTag(row, column);
+        if (row >= 0 && row < rows && column >= 0 && column < columns)
+            invalidateFromTag(row, column);
+        else
+            searchToNextColorTag(row, column);
     }
 
     // ---- palette -------------------------------------------------------------
@@ -247,10 +248,35 @@ private:
     void copyCells(std::size_t to, std::size_t from, std::size_t count);
     void loadCell(std::size_t index, uint8_t* out) const;
     void storeCell(std::size_t index, const uint8_t* in);
+    // setcolortag at the cursor, inlined into it and into colorstring.
+    void tagAtCursor(uint8_t tag)
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
+    // writestring, inlined into it and into colorstring.
+    void stringAtCursor(std::string_view bytes)
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
     // setcolortag at a cell the caller has checked, without its trace.
-    void putTag(uint8_t tag, int row, int column);
+    // Inlined into both callers: a colour tag is among the host's most
+    // frequent commands.
+    void putTag(uint8_t tag, int row, int column)
+#if defined(__GNUC__)
+        __attribute__((always_inline))
+#endif
+        ;
     // invalidateToNextColorTag past its quick checks.
     void searchToNextColorTag(int row, int column);
+    // invalidateToNextColorTag for a cell of the displayed page.
+    void invalidateFromTag(int row, int column) {
+        // While the whole window is to be repainted, or there is no window,
+        // there is nothing to work out unless the search is traced.
+        if ((wholeWindowPending() || ownerWindow() == nullptr) && !tracing(7)) return;
+        searchToNextColorTag(row, column);
+    }
     // count cells from the cursor on, as count calls of setchar at the
     // cursor (graphic 0x20: the characters from text, or fill when text is
     // null) or of setgraphic at the cursor (graphic: the code) would.
@@ -265,6 +291,18 @@ private:
         __attribute__((always_inline))
 #endif
         ;
+    // The cursor past a span of n cells written from column of its row:
+    // along the row, or from the row's end to the next line (scrolling at
+    // the foot of the page) with the whole window repainted.
+    void cursorPastSpan(int column, int n) {
+        if (column + n >= columns) {
+            newLine();
+            invalidateAll();
+        } else {
+            cursorColumn = column + n;
+            placeCaret();
+        }
+    }
     void blankCells(int pg, int row, int left, int right) override;  // all four arrays
     void moveRowCells(int pg, int fromRow, int toRow, int left, int right) override;
     void mirrorUSL();
@@ -279,6 +317,8 @@ private:
     int resolvePage(int pg) const;  // -1 / 255 -> current page; -1 when invalid
     // colortagAt for a cell the caller has checked.
     uint8_t colourAt(int pg, int row, int column) const;
+    // The same for the cell at index i (row and column its own).
+    uint8_t colourAtCell(std::size_t i, int row, int column) const;
 
     TGlobals& globals_;
     std::array<std::unique_ptr<TWindowRecord>, kMaxWindows> windows;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,128 @@ TEST(CmdBufferScan, StrAfterTheReadPositionMovedBackBeforeTheScanStartsAgain) {
     ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s, "ab");
 }
+
+// Untraced, str() finds a string whole among the unread bytes inline;
+// traced at level 9 (and whenever a failed search is to be resumed) it goes
+// the long way. Both roads must give the same strings, read positions and
+// scan counts: each script below runs on an untraced and a traced buffer.
+namespace {
+
+struct StrStep {
+    enum Op { Add, Str, Get, Mark, Reset, DropRead } op;
+    std::string bytes = {};  // Add's
+};
+
+struct StrScript {
+    const char* name;
+    std::vector<StrStep> steps;
+};
+
+// What every step left: str's result (offset from the data and length, or
+// "null"), the read position and the bytes scanned so far.
+std::string runStrScript(const StrScript& script, TLogger* logger) {
+    TCmdBuffer buf(logger);
+    std::string seen;
+    for (const StrStep& step : script.steps) {
+        switch (step.op) {
+        case StrStep::Add: buf.add(bytes(step.bytes), size32(step.bytes)); break;
+        case StrStep::Str: {
+            int32_t length = -1;
+            const char* s = buf.str(length);
+            seen += s ? "str@" + std::to_string(reinterpret_cast<const uint8_t*>(s) - buf.data()) + "+" +
+                            std::to_string(length)
+                      : "null+" + std::to_string(length);
+            break;
+        }
+        case StrStep::Get: {
+            uint8_t c = 0;
+            seen += buf.getch(c) ? "get" : "none";
+            break;
+        }
+        case StrStep::Mark: buf.mark(); break;
+        case StrStep::Reset: buf.reset(); break;
+        case StrStep::DropRead: buf.dropRead(); break;
+        }
+        seen += " pos " + std::to_string(buf.readPosition()) + " scanned " + std::to_string(buf.scanned()) +
+                "; ";
+    }
+    return seen;
+}
+
+using S = StrStep;
+const std::string kNul(1, '\0');
+
+const std::vector<StrScript>& strScripts() {
+    static const std::vector<StrScript> all = {
+        {"WholeStringsOneAfterAnother",
+         {{S::Add, "ab" + kNul + "cde" + kNul + kNul + "f"},
+          {S::Str},
+          {S::Str},
+          {S::Str},
+          {S::Str},
+          {S::Str}}},
+        {"NothingLeftToRead",
+         {{S::Str}, {S::Add, "x" + kNul}, {S::Get}, {S::Get}, {S::Str}, {S::Add, kNul}, {S::Str}}},
+        {"AStringInPiecesThenOneWhole",
+         {{S::Add, "ab"},
+          {S::Mark},
+          {S::Str},
+          {S::Reset},
+          {S::Add, "c"},
+          {S::Str},
+          {S::Reset},
+          {S::Add, "d" + kNul + "ef" + kNul},
+          {S::Str},
+          {S::Str},
+          {S::Str}}},
+        {"BackBeforeTheFailedSearch",
+         {{S::Add, "abc"},
+          {S::Get},
+          {S::Mark},
+          {S::Str},
+          {S::Reset},
+          {S::Add, kNul},
+          {S::Str},
+          {S::Reset},
+          {S::Str}}},
+        {"AfterTheReadBytesAreDropped",
+         {{S::Add, "done" + kNul + "AB"},
+          {S::Str},
+          {S::Mark},
+          {S::Str},
+          {S::Reset},
+          {S::DropRead},
+          {S::Add, "C" + kNul + "D" + kNul},
+          {S::Str},
+          {S::Str}}},
+        {"ALongString", {{S::Add, std::string(300, 'l') + kNul + "s" + kNul}, {S::Str}, {S::Str}}},
+    };
+    return all;
+}
+
+void PrintTo(const StrScript& script, std::ostream* out) { *out << script.name; }
+
+class StrRoads : public ::testing::TestWithParam<StrScript> {};
+
+TEST_P(StrRoads, InlineAndTracedGiveTheSame) {
+    TempDir dir;
+    TLogger log;
+    log.Open(dir.file("VX32.log"));
+    log.settraceLevel(9);
+    ASSERT_TRUE(log.wants(9));
+    const std::string untraced = runStrScript(GetParam(), nullptr);
+    const std::string traced = runStrScript(GetParam(), &log);
+    log.Close();
+    EXPECT_EQ(untraced, traced);
+    EXPECT_NE(untraced.find("str@"), std::string::npos) << "the script reads a string";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, StrRoads, ::testing::ValuesIn(strScripts()),
+                         [](const ::testing::TestParamInfo<StrScript>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
 
 TEST(CmdBufferReserve, GrowsOnceToWhatIsAskedAndKeepsTheData) {
     TCmdBuffer buf(nullptr);
