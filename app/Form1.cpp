@@ -157,6 +157,8 @@ void TForm1::buildWindow() {
     fit_.madeSmaller = [this](int pointSize) {
         // Shown after what start-up or the host's command shows itself.
         const std::string text = loadStr(11105) + std::to_string(pointSize) + loadStr(11106);
+        fitNotice_ = text;
+        fitNoticeSize_ = pointSize;
         QTimer::singleShot(0, this, [this, text] { showStatus(text); });
     };
     setCentralWidget(frame_);
@@ -745,6 +747,9 @@ void TForm1::zoomFont(int step) {
     else
         fit_.zoomTo(drawnFont_.pointSize + step, screenFont_.pointSize);
     resizeClient();
+    if (!fitNotice_.empty() && drawnFont_.pointSize != fitNoticeSize_ && status_ &&
+        status_->statusText() == qs(fitNotice_))
+        status_->showMessage(std::string(), false);
 }
 
 void TForm1::toggleFullScreen() {

@@ -394,6 +394,10 @@ private:
 
     TLanguage language_;
     TWindowFit fit_;
+    // The status text that told the font was made smaller to fit, and to
+    // what size: a zoom to another size takes it away.
+    std::string fitNotice_;
+    int fitNoticeSize_ = 0;
     CanvasFont screenFont_;
     CanvasFont drawnFont_;
     int instanceLimit_ = 2;

@@ -24,6 +24,7 @@
 #include <limits>
 
 #include "app/SecurityPage.h"
+#include "app/TabPages.h"
 #include "core/IniKeys.h"
 #include "platform/qt/QtCanvas.h"
 
@@ -86,6 +87,7 @@ void TForm3::buildControls() {
     auto* layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     layout->addWidget(PageControl1);
+    turnPagesByKeyboard(PageControl1);
     PageControl1->addTab(buildConnectionsPage(), QString());
     PageControl1->addTab(buildLocalPage(), QString());
     SecuritySettings = new TSecurityPage(services_.text, services_.fromAnsi, services_.toAnsi);

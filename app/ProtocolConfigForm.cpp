@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/TabPages.h"
 #include "auxports/Aux.h"
 #include "core/IniKeys.h"
 #include "core/StringTable.h"
@@ -82,6 +83,7 @@ void TprotocolConfigForm::buildControls() {
     auto* layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     layout->addWidget(PageControl);
+    turnPagesByKeyboard(PageControl);
     // The captions are set in this order from the language file.
     PageControl->addTab(buildAuxPage(), QString());
     PageControl->addTab(buildKeysPage(), QString());

@@ -57,9 +57,10 @@ void TProtocolConfigRunner::run(TMacros& macros, TAux& aux, TEScreen& screen, Pr
             return true;
         };
         services.reprint = [this, &aux, &owner](int port) {
-            const QString file = QFileDialog::getOpenFileName(owner, qs(loadStr(14027)),
-                                                              QString::fromStdString(aux.printFolder()),
-                                                              QStringLiteral("*.txt"));
+            // Named after the button, without its key.
+            const QString title = qs(loadStr(14027)).remove(QLatin1Char('&'));
+            const QString file = QFileDialog::getOpenFileName(
+                owner, title, QString::fromStdString(aux.printFolder()), QStringLiteral("*.txt"));
             if (!file.isEmpty()) aux.reprint(port, file.toLocal8Bit().toStdString());
         };
         services.presetPrintConfig = [&aux](int port, const std::string& name) {

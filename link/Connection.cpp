@@ -55,6 +55,12 @@ constexpr int kClosedBeforeData = 10151;     // after kClosedByHost + host
 // The same for the outage band, which names the host before them.
 constexpr int kClosedByTheHost = 3070;
 constexpr int kResetByTheHost = 3071;
+// The same for a host named by its address, which the band shows already.
+constexpr int kNothingListeningOnPort = 3072;  // + port
+constexpr int kNoAnswerOnPort = 3073;          // + port
+constexpr int kNoRouteToTheHost = 3074;
+constexpr int kNetworkCannotReachTheHost = 3075;
+constexpr int kTheAddressIsNotAvailable = 3076;
 
 constexpr uint8_t kBreak = 243;  // telnet BRK
 constexpr uint8_t kSecondBreak = 0x1C;
@@ -157,6 +163,7 @@ TConnection::ErrorWords TConnection::errorWords(int error) {
     std::string address = socket ? socket->dnsResult() : std::string();
     if (address.empty()) address = host_;
     const std::string where = address + ports_.texts.loadStr(kPortWord) + port_;
+    const bool namedByAddress = address == host_;
     std::string words;
     std::string why;  // when the words name the host: the same without it
     switch (error) {
@@ -174,13 +181,25 @@ TConnection::ErrorWords TConnection::errorWords(int error) {
             why += ports_.texts.loadStr(kClosedBeforeData);
         }
         break;
-    case WsaError::ConnectionRefused: words = ports_.texts.loadStr(kNothingListening) + where; break;
+    case WsaError::ConnectionRefused:
+        words = ports_.texts.loadStr(kNothingListening) + where;
+        if (namedByAddress) why = ports_.texts.loadStr(kNothingListeningOnPort) + port_;
+        break;
     case WsaError::HostNotFound: words = ports_.texts.loadStr(kNoSuchHost); break;
     case WsaError::TryAgain: words = ports_.texts.loadStr(kNameServerTryAgain); break;
     case WsaError::NoRecovery: words = ports_.texts.loadStr(kNameServerFailed); break;
-    case WsaError::TimedOut: words = ports_.texts.loadStr(kNoAnswerInTime) + where; break;
-    case WsaError::HostUnreachable: words = ports_.texts.loadStr(kNoRoute) + address; break;
-    case WsaError::NetworkUnreachable: words = ports_.texts.loadStr(kNetworkUnreachable) + address; break;
+    case WsaError::TimedOut:
+        words = ports_.texts.loadStr(kNoAnswerInTime) + where;
+        if (namedByAddress) why = ports_.texts.loadStr(kNoAnswerOnPort) + port_;
+        break;
+    case WsaError::HostUnreachable:
+        words = ports_.texts.loadStr(kNoRoute) + address;
+        if (namedByAddress) why = ports_.texts.loadStr(kNoRouteToTheHost);
+        break;
+    case WsaError::NetworkUnreachable:
+        words = ports_.texts.loadStr(kNetworkUnreachable) + address;
+        if (namedByAddress) why = ports_.texts.loadStr(kNetworkCannotReachTheHost);
+        break;
     case WsaError::NetworkDown: words = ports_.texts.loadStr(kNetworkDown); break;
     case WsaError::ConnectionReset:
         words = ports_.texts.loadStr(kResetByHost) + host_;
@@ -189,7 +208,10 @@ TConnection::ErrorWords TConnection::errorWords(int error) {
     case WsaError::ConnectionAborted: words = ports_.texts.loadStr(kAbortedHere); break;
     case WsaError::InvalidArgument: words = ports_.texts.loadStr(kInvalidPort) + port_; break;
     case WsaError::AccessDenied: words = ports_.texts.loadStr(kAccessDenied); break;
-    case WsaError::AddressNotAvailable: words = ports_.texts.loadStr(kAddressNotAvailable) + address; break;
+    case WsaError::AddressNotAvailable:
+        words = ports_.texts.loadStr(kAddressNotAvailable) + address;
+        if (namedByAddress) why = ports_.texts.loadStr(kTheAddressIsNotAvailable);
+        break;
     case WsaError::NoBuffers: words = ports_.texts.loadStr(kNoBuffers); break;
     case WsaError::NotConnected: words = ports_.texts.loadStr(kNotConnectedWords); break;
     case TlsError::HandshakeFailed:

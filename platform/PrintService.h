@@ -25,11 +25,11 @@ struct PrinterFont {
 
 // The selected printer's page and job settings as the driver reports them.
 struct PrinterDeviceMode {
-    int pageHeight = 0;  // paper length, tenths of a millimetre
-    int pageWidth = 0;   // paper width, tenths of a millimetre
-    int paperBin = 0;
+    int pageHeight = 0;   // paper length, tenths of a millimetre
+    int pageWidth = 0;    // paper width, tenths of a millimetre
+    int paperBin = 0;     // the paper source: 1 upper, 2 lower, ... 7 automatic, 256 the driver's own
     int orientation = 0;  // 1 portrait, 2 landscape
-    int paperSize = 0;
+    int paperSize = 0;    // 1 Letter, 5 Legal, 8 A3, 9 A4, ...; 256 a size of the driver's own
     int ttOption = 0;
     int collate = 0;
     int driverVersion = 0;

@@ -87,6 +87,26 @@ int QtPrintService::copies() { return printer_->copyCount(); }
 
 void QtPrintService::setCopies(int copies) { printer_->setCopyCount(copies > 0 ? copies : 1); }
 
+namespace {
+constexpr int kDriverOwn = 256;  // a size or source of the driver's own
+}  // namespace
+
+int QtPrintService::paperSizeNumber(const QPageSize& size) {
+    const int number = size.windowsId();
+    return number > 0 ? number : kDriverOwn;
+}
+
+int QtPrintService::paperSourceNumber(int source) {
+    switch (source) {
+    case QPrinter::Cassette: return 14;
+    case QPrinter::FormSource: return 15;
+    case QPrinter::MaxPageSource:
+    case QPrinter::CustomSource: return kDriverOwn;
+    default:  // upper (only one), lower, middle, manual, envelope, ... large capacity: 1 to 11
+        return source >= QPrinter::OnlyOne && source <= QPrinter::LargeCapacity ? source + 1 : kDriverOwn;
+    }
+}
+
 PrinterDeviceMode QtPrintService::deviceMode() {
     PrinterDeviceMode m;
     const QPageLayout layout = printer_->pageLayout();
@@ -94,8 +114,8 @@ PrinterDeviceMode QtPrintService::deviceMode() {
     m.pageHeight = static_cast<int>(mm.height() * 10 + 0.5);
     m.pageWidth = static_cast<int>(mm.width() * 10 + 0.5);
     m.orientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
-    m.paperSize = static_cast<int>(layout.pageSize().id());
-    m.paperBin = static_cast<int>(printer_->paperSource());
+    m.paperSize = paperSizeNumber(layout.pageSize());
+    m.paperBin = paperSourceNumber(printer_->paperSource());
     m.collate = printer_->collateCopies() ? 1 : 0;
     m.formName = bytesOf(layout.pageSize().name());
     m.deviceName = bytesOf(printer_->printerName());

@@ -16,6 +16,7 @@
 
 class CodePage;
 class QPageLayout;
+class QPageSize;
 class QPainter;
 class QPrinter;
 class QString;
@@ -78,6 +79,10 @@ public:
 
     // The page layout documents are printed with (margins included).
     QPageLayout pageLayout() const;
+    // The numbers the device mode gives a paper size and a paper source
+    // (a QPrinter::PaperSource).
+    static int paperSizeNumber(const QPageSize& size);
+    static int paperSourceNumber(int source);
     // Widens printer's margins to at least MinimumMarginMm on every side.
     static void keepMinimumMargins(QPrinter& printer);
 

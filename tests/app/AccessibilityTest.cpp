@@ -23,6 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef KORVID_HAVE_QTEST
+#include <QTest>
+#endif
+
 #include <map>
 #include <set>
 #include <string>
@@ -412,6 +416,56 @@ TEST(DialogKeyboardTest, ShiftF10OpensAnAuxPortsSerialSettings) {
     QCoreApplication::sendEvent(dialog.AuxPortList, &menuKey);
     EXPECT_EQ(shown.toStdString(), "&Clear Settings &Port &Handshaking &Baud Rate ");
 }
+
+#ifdef KORVID_HAVE_QTEST
+// Ctrl+Tab turns to the next page and Ctrl+Shift+Tab to the one before,
+// from every control of every page (a drop-down list too).
+void checkPageTurns(QDialog& dialog, const std::string& what) {
+    SCOPED_TRACE(what);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* tabs = dialog.findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    const int count = tabs->count();
+    ASSERT_GT(count, 1);
+    int checked = 0;
+    for (int page = 0; page < count; ++page) {
+        for (QWidget* control : tabs->widget(page)->findChildren<QWidget*>()) {
+            if (!(control->focusPolicy() & Qt::TabFocus) || control->focusProxy() || !control->isEnabled())
+                continue;
+            if (control->window() != &dialog) continue;  // a drop-down list's pop-up
+            if (qobject_cast<QAbstractSpinBox*>(control->parentWidget()) ||
+                qobject_cast<QComboBox*>(control->parentWidget()))
+                continue;
+            const std::string id = control->metaObject()->className() + (" on page " + std::to_string(page));
+            for (const auto& [modifiers, turned] :
+                 {std::pair{Qt::KeyboardModifiers(Qt::ControlModifier), (page + 1) % count},
+                  std::pair{Qt::ControlModifier | Qt::ShiftModifier, (page + count - 1) % count}}) {
+                tabs->setCurrentIndex(page);
+                control->setFocus();
+                ASSERT_EQ(QApplication::focusWidget(), control) << id;
+                QTest::keyClick(control, Qt::Key_Tab, modifiers);
+                EXPECT_EQ(tabs->currentIndex(), turned) << id;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, count);
+    dialog.hide();
+}
+
+TEST(DialogKeyboardTest, CtrlTabTurnsThePagesFromEveryControl) {
+    AppSession s;
+    TForm1& f = s.start();
+    TForm3::Services services;
+    services.text = [&f](int id) { return QString::fromStdString(f.loadStr(id)); };
+    TForm3 settings((s.base / "Korvid.ini").string(), f.screenFont(), std::move(services));
+    checkPageTurns(settings, "settings");
+    TprotocolConfigForm protocol((s.base / "Korvid.ini").string(), protocolServices(f));
+    checkPageTurns(protocol, "protocol configuration");
+}
+#endif
 
 TEST(DialogKeyboardTest, ThePrintPreview) {
     TPreform dialog(nullptr);

@@ -132,6 +132,32 @@ TEST(ProtocolConfigOwner, WhatTheProtocolDialogOpensStandsOverIt) {
                                            {"QMessageBox", true}}));
 }
 
+// The windows the protocol dialog opens are named without the keys of
+// its buttons.
+TEST(ProtocolConfigOwner, TheReprintFileDialogIsNamedWithoutItsButtonsKey) {
+    AppSession s;
+    s.writeIni("[Aux]\ncount=1\nName0=PRT\n");
+    QWidget* dialog = nullptr;
+    std::vector<std::string> titles;
+    Operator op([&](QWidget* modal) {
+        if (auto* d = qobject_cast<TprotocolConfigForm*>(modal)) {
+            if (dialog) return;
+            dialog = d;
+            d->AuxPortList->setCurrentRow(0);
+            d->PrintExistingBtn->setEnabled(true);  // whether a printer is installed here or not
+            d->PrintExistingBtn->click();
+            d->OKBtnClick();
+            return;
+        }
+        if (dialog && qobject_cast<QFileDialog*>(modal)) titles.push_back(modal->windowTitle().toStdString());
+        close(modal);
+    });
+    s.form = startWithRealBoxes(s);
+    s.form->ProtocolConfig1Click();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(titles, std::vector<std::string>{"Re-Print"});
+}
+
 TEST(ProtocolConfigOwner, TheSettingsDialogsWarningStandsOverIt) {
     AppSession s;
     QWidget* dialog = nullptr;

@@ -142,6 +142,34 @@ TEST(WindowFitTest, StartingOnASmallScreenTellsTheOperator) {
     EXPECT_FALSE(f.statusIsError());
 }
 
+// The notice that the font was made smaller names the size it was made;
+// a zoom to another size takes it away, while a message shown after it
+// stays.
+TEST(WindowFitTest, ZoomingToAnotherSizeTakesTheFittingNoticeAway) {
+    auto zoom = [](TForm1& f, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        QCoreApplication::sendEvent(f.terminalArea(), &press);
+        AppSession::pump();
+    };
+    for (const bool laterMessage : {false, true}) {
+        SCOPED_TRACE(laterMessage ? "a later message" : "the notice last");
+        AppSession s;
+        s.area = QRect(0, 0, 1280, 1024);
+        TForm1& f = s.start();
+        const int configured = f.screenFont().pointSize;
+        ASSERT_EQ(f.drawnFont().pointSize, configured);
+        for (int i = 0; i < 40 && !f.statusText().contains(QStringLiteral("made smaller")); ++i)
+            zoom(f, Qt::Key_Plus);
+        const std::string notice = "The screen font was made smaller to fit the window on the screen: " +
+                                   std::to_string(f.drawnFont().pointSize) + " points";
+        ASSERT_EQ(f.statusText().toStdString(), notice);
+        if (laterMessage) f.showStatus("Host: vxhost");
+        zoom(f, Qt::Key_0);
+        ASSERT_EQ(f.drawnFont().pointSize, configured);
+        EXPECT_EQ(f.statusText().toStdString(), laterMessage ? "Host: vxhost" : "");
+    }
+}
+
 TEST(WindowFitTest, CtrlShiftPlusMinusAndZeroZoomForTheSession) {
     struct Case {
         int key;

@@ -636,6 +636,44 @@ TEST_F(ConnectionTest, TheOutageWordsDoNotNameTheHostAgain) {
     }
 }
 
+// A host named by its address: the outage words leave the address out
+// (the view names the host, which is that address), the status text keeps
+// it; a host named by a name keeps its address in both.
+TEST_F(ConnectionTest, TheOutageWordsLeaveOutTheAddressTheHostIsNamedBy) {
+    struct Case {
+        const char* name;
+        const char* host;
+        int error;
+        const char* status;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"refused", "10.1.2.3", WsaError::ConnectionRefused, "[10004]10061: [10100]10.1.2.3[10101]2323",
+         "[3072]2323"},
+        {"timed out", "10.1.2.3", WsaError::TimedOut, "[10004]10060: [10105]10.1.2.3[10101]2323",
+         "[3073]2323"},
+        {"no route", "10.1.2.3", WsaError::HostUnreachable, "[10004]10065: [10106]10.1.2.3", "[3074]"},
+        {"network unreachable", "10.1.2.3", WsaError::NetworkUnreachable, "[10004]10051: [10107]10.1.2.3",
+         "[3075]"},
+        {"address not available", "10.1.2.3", WsaError::AddressNotAvailable, "[10004]10049: [10115]10.1.2.3",
+         "[3076]"},
+        {"named by a name", "tarragon", WsaError::TimedOut, "[10004]10060: [10105]10.1.2.3[10101]2323",
+         "[10105]10.1.2.3[10101]2323"},
+    };
+    std::vector<std::string> told;
+    conn.onSessionLost = [&](const std::string& why, int) { told.push_back(why); };
+    socket->lookupResult = "10.1.2.3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        conn.connect(c.host, "2323");
+        socket->fireLookupDone(0);
+        socket->fireConnected(c.error);
+        EXPECT_EQ(status.lastError(), c.status);
+        EXPECT_EQ(told, std::vector<std::string>{c.why});
+    }
+}
+
 TEST_F(ConnectionTest, RefreshTextsFollowsTheConnectionState) {
     conn.refreshTexts();
     EXPECT_EQ(status.lastStatus(), "[11005]");

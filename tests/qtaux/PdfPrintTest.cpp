@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QTimer>
 
 #include "Modal.h"
@@ -360,4 +363,37 @@ TEST_F(PdfPrint, PagesKeepMarginsOfTenMillimetres) {
     } else {
         std::printf("pdftotext is not installed (poppler-utils): the text's place is not checked\n");
     }
+}
+
+// Korvid.ini keeps the printer's paper size and source in the device
+// mode's numbers, whatever Qt numbers them.
+TEST(PrinterDeviceMode, PaperSizesAndSourcesHaveTheDeviceModesNumbers) {
+    const std::pair<QPageSize, int> sizes[] = {
+        {QPageSize(QPageSize::Letter), 1},
+        {QPageSize(QPageSize::Legal), 5},
+        {QPageSize(QPageSize::ExecutiveStandard), 7},
+        {QPageSize(QPageSize::A3), 8},
+        {QPageSize(QPageSize::A4), 9},
+        {QPageSize(QPageSize::A5), 11},
+        {QPageSize(QPageSize::Tabloid), 3},
+        {QPageSize(QSizeF(123, 45), QPageSize::Millimeter), 256},  // a size of the driver's own
+    };
+    for (const auto& [size, number] : sizes)
+        EXPECT_EQ(QtPrintService::paperSizeNumber(size), number) << size.name().toStdString();
+    const std::pair<QPrinter::PaperSource, int> sources[] = {
+        {QPrinter::OnlyOne, 1},     {QPrinter::Lower, 2},          {QPrinter::Manual, 4},
+        {QPrinter::Auto, 7},        {QPrinter::LargeCapacity, 11}, {QPrinter::Cassette, 14},
+        {QPrinter::FormSource, 15}, {QPrinter::CustomSource, 256},
+    };
+    for (const auto& [source, number] : sources)
+        EXPECT_EQ(QtPrintService::paperSourceNumber(source), number) << int(source);
+}
+
+TEST_F(PdfPrint, TheDeviceModeNamesItsPaperByTheDeviceModesNumber) {
+    const PrinterDeviceMode m = printService.deviceMode();
+    const std::map<std::string, int> numbers = {{"A4", 9}, {"Letter", 1}, {"US Letter", 1}};
+    const auto known = numbers.find(m.formName);
+    ASSERT_NE(known, numbers.end()) << "the default paper: " << m.formName;
+    EXPECT_EQ(m.paperSize, known->second) << m.formName;
+    EXPECT_TRUE(m.paperBin >= 1 && m.paperBin <= 15) << m.paperBin;
 }

@@ -91,3 +91,47 @@ TEST_F(DemoOrderTest, FinishedOrderIsCheckedAndAccepted) {
     out = demo.receive("x");  // any key: the menu again
     EXPECT_TRUE(contains(out, VxWriter().setcurpage(0, true)));
 }
+
+// Each reason an order is refused is said whole on the status line, after
+// the clock, the terminal type and the check.
+TEST_F(DemoOrderTest, EachRefusalFitsTheStatusLine) {
+    struct Case {
+        const char* quantity;
+        const char* price;
+        const char* date;
+        const char* password;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"03   ", "   1250", "012/31/2026", "0secret  ", nullptr},
+        {"0    0", "   1250", "012/31/2026", "0secret  ", "the quantity must be above 0"},
+        {"03   ", "      0", "012/31/2026", "0secret  ", "the price must be above 0"},
+        {"03   ", "   1250", "013/31/2026", "0secret  ", "the month must be 1 to 12"},
+        {"03   ", "   1250", "012/32/2026", "0secret  ", "the day must be 1 to 31"},
+        {"03   ", "   1250", "012/31/2026", "0abc     ", "the password is too short"},
+    };
+    for (const Case& c : cases) {
+        DemoSession session;
+        session.start("DIVUZE");
+        session.receive(Bytes("\xF1\x14", 2));
+        for (int i = 0; i < 300; ++i) session.tick("10:00:00");
+        session.receive("6");
+        session.receive(keyinReply("0ACME    "));
+        session.receive(keyinReply("0ABC1234"));
+        session.receive(keyinReply(c.quantity));
+        session.receive(keyinReply(std::string("0") + c.price));
+        session.receive(keyinReply(c.date));
+        session.receive(keyinReply(c.password));
+        const std::string status = session.statusText();
+        SCOPED_TRACE(status);
+        ASSERT_EQ(status.size(), 78u);
+        if (!c.problem) {
+            EXPECT_NE(status.find("| order accepted"), std::string::npos);
+            continue;
+        }
+        const std::string message = std::string("| order refused: ") + c.problem;
+        const size_t at = status.find(message);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(status.find_first_not_of(' ', at + message.size()), std::string::npos);
+    }
+}

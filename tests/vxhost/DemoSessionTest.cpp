@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "DemoSession.h"
 #include "protocol/Harness.h"
 
@@ -243,7 +246,7 @@ TEST(DemoSession, PrintsAReportOnAuxPortZero) {
     // A terminal without the port says so.
     demo.receive("7");
     demo.receive(kNak);
-    EXPECT_TRUE(contains(demo.statusText(), "aux port 0 refused")) << demo.statusText();
+    EXPECT_TRUE(contains(demo.statusText(), "no aux port 0")) << demo.statusText();
 }
 
 TEST(DemoSession, AsksTheTerminalToStartAProgram) {
@@ -258,4 +261,46 @@ TEST(DemoSession, AsksTheTerminalToStartAProgram) {
     demo.receive(kAck);
     EXPECT_TRUE(contains(demo.statusText(), "exeprog answered")) << demo.statusText();
     EXPECT_FALSE(demo.receive("8").empty());  // and may be asked again
+}
+
+// The status line has 78 columns; an event the operator reads there is
+// written whole after the clock, the terminal type and the check.
+TEST(DemoSession, EventsFitTheStatusLineWhole) {
+    struct Case {
+        const char* name;
+        std::function<void(DemoSession&)> act;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"report printed",
+         [](DemoSession& demo) {
+             demo.receive("7");
+             demo.receive(kAck);
+             demo.receive(Bytes("\xFC\x00\x00\x10\x14", 5));
+             demo.receive(kAck);
+         },
+         "report closed: printed as Korvid.ini says"},
+        {"no aux port",
+         [](DemoSession& demo) {
+             demo.receive("7");
+             demo.receive(kNak);
+         },
+         "no aux port 0: see Korvid.ini [Aux] Name0"},
+        {"program refused",
+         [](DemoSession& demo) {
+             demo.receive("8");
+             demo.receive(kNak);
+         },
+         "exeprog: Korvid cannot start xclock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoSession demo;
+        demo.start("DIVUZE");
+        answerReadBack(demo, demo.receive(kNak));
+        demo.tick("10:30:00");
+        c.act(demo);
+        EXPECT_EQ(demo.statusText(), " 10:30:00 DIVUZE  check OK  | " + std::string(c.message) +
+                                         std::string(48 - std::strlen(c.message), ' '));
+    }
 }

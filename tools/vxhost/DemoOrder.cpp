@@ -158,9 +158,9 @@ std::string DemoSession::checkOrder(int& field) const {
     if (trimmed(orderValues_[0]).empty()) return "an account code is needed";
     field = 2;
     const long quantity = std::strtol(trimmed(orderValues_[2]).c_str(), nullptr, 10);
-    if (quantity <= 0) return "the quantity must be above zero";
+    if (quantity <= 0) return "the quantity must be above 0";
     field = 3;
-    if (priceCents(orderValues_[3]) <= 0) return "the unit price must be above zero";
+    if (priceCents(orderValues_[3]) <= 0) return "the price must be above 0";
     field = 4;
     const std::string& date = orderValues_[4];
     const int month = std::atoi(date.substr(0, 2).c_str());
@@ -168,7 +168,7 @@ std::string DemoSession::checkOrder(int& field) const {
     if (month < 1 || month > 12) return "the month must be 1 to 12";
     if (day < 1 || day > 31) return "the day must be 1 to 31";
     field = 5;
-    if (trimmed(orderValues_[5]).size() < 4) return "the password needs at least 4 characters";
+    if (trimmed(orderValues_[5]).size() < 4) return "the password is too short";
     return {};
 }
 

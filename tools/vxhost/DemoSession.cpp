@@ -20,6 +20,8 @@ constexpr uint8_t kPage2 = 0x07;       // light grey on black
 constexpr uint8_t kPage2Title = 0x5F;  // white on dark magenta
 
 constexpr int kStatusWidth = 78;  // text between the two tags of the 80-column status line
+// The clock, the terminal type and the check come first: an event has 43
+// columns or so after them, and is written to fit.
 
 std::string padded(std::string s, size_t width) {
     if (s.size() > width) s.resize(width);
@@ -399,7 +401,7 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
     case Purpose::PrintOpen:
         --printPending_;
         if (raw.empty() || uint8_t(raw[0]) != ACK_DONE)
-            return setMessage("aux port 0 refused: name it in Korvid.ini [Aux] Name0");
+            return setMessage("no aux port 0: see Korvid.ini [Aux] Name0");
         return {};
     case Purpose::PrintWrite: {
         --printPending_;
@@ -416,11 +418,11 @@ Bytes DemoSession::reply(const Expected& expected, const Bytes& raw) {
         // tells the operator which.
         return setMessage(!raw.empty() && uint8_t(raw[0]) == ACK_DONE
                               ? "exeprog answered: see Korvid's status bar"
-                              : "exeprog: xclock is not a program Korvid can start");
+                              : "exeprog: Korvid cannot start xclock");
     case Purpose::PrintClose:
         --printPending_;
         return setMessage(!raw.empty() && uint8_t(raw[0]) == ACK_DONE
-                              ? "report closed: Korvid prints it as Korvid.ini says"
+                              ? "report closed: printed as Korvid.ini says"
                               : "aux port 0 could not be closed");
     case Purpose::CheckLine: {
         const Bytes line = unescapeReply(raw, expected.mode);
