@@ -1,8 +1,14 @@
 #include "app/ProtocolConfigRunner.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFont>
 #include <QFontDialog>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
 
 #include "app/Language.h"
 #include "app/ProtocolConfigForm.h"
@@ -12,6 +18,34 @@
 #include "platform/PrintService.h"
 #include "platform/qt/QtPrintService.h"
 #include "screen/EScreen.h"
+
+namespace {
+
+// The Re-Print file dialog: a spool file of the print folder. Its columns
+// (name, size, type, date) read whole: once a folder is read they take the
+// width of their texts, and the dialog widens to show them all, within the
+// screen. The empty text when cancelled.
+QString chooseReprintFile(QWidget* owner, const QString& title, const QString& folder) {
+    QFileDialog files(owner, title, folder, QStringLiteral("*.txt"));
+    files.setFileMode(QFileDialog::ExistingFile);
+    auto* view = files.findChild<QTreeView*>();
+    auto* model = files.findChild<QFileSystemModel*>();
+    if (view && model) {  // none in a dialog of the system's own
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, &files, [&files, view] {
+            for (int column = 0; column < view->header()->count(); ++column)
+                view->resizeColumnToContents(column);
+            const int missing = view->header()->length() - view->viewport()->width();
+            if (missing <= 0) return;
+            const int room = files.screen() ? files.screen()->availableGeometry().width()
+                                            : files.width() + missing;
+            files.resize(std::min(files.width() + missing, std::max(room, files.width())), files.height());
+        });
+    }
+    if (files.exec() != QDialog::Accepted) return {};
+    return files.selectedFiles().value(0);
+}
+
+}  // namespace
 
 void TProtocolConfigRunner::run(TMacros& macros, TAux& aux, TEScreen& screen, PrintService* printing,
                                 QtPrintService* own) {
@@ -59,8 +93,7 @@ void TProtocolConfigRunner::run(TMacros& macros, TAux& aux, TEScreen& screen, Pr
         services.reprint = [this, &aux, &owner](int port) {
             // Named after the button, without its key.
             const QString title = qs(loadStr(14027)).remove(QLatin1Char('&'));
-            const QString file = QFileDialog::getOpenFileName(
-                owner, title, QString::fromStdString(aux.printFolder()), QStringLiteral("*.txt"));
+            const QString file = chooseReprintFile(owner, title, QString::fromStdString(aux.printFolder()));
             if (!file.isEmpty()) aux.reprint(port, file.toLocal8Bit().toStdString());
         };
         services.presetPrintConfig = [&aux](int port, const std::string& name) {

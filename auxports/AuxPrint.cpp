@@ -20,6 +20,7 @@
 #include "core/IniKeys.h"
 #include "core/Logger.h"
 #include "core/Text.h"
+#include "platform/CodePage.h"
 #include "platform/SharedFile.h"
 
 namespace fs = std::filesystem;
@@ -40,11 +41,23 @@ constexpr int kPrintCancelled = 3034;
 constexpr int kStaysForReprint = 3035;
 
 // One line of the spool file, as a 512-byte line buffer reads it: up to and
-// including LF, at most 511 bytes. False at the end of the file.
-bool readPiece(std::FILE* f, std::string& piece) {
+// including LF, at most 511 bytes. False at the end of the file. With a
+// double-byte code page, a piece never ends in the middle of a character:
+// a lead byte that would be its last byte starts the next piece instead.
+bool readPiece(std::FILE* f, std::string& piece, const CodePage* codePage) {
     piece.clear();
+    const int cp = codePage ? codePage->ansiCodePage() : 0;
+    const bool doubleByte = codePage && isDoubleByteCodePage(cp);
+    bool trailNext = false;  // the byte before was a lead byte
     int c;
     while (piece.size() < static_cast<size_t>(kPieceSize) && (c = std::fgetc(f)) != EOF) {
+        const bool lead = doubleByte && !trailNext && c >= 0x80 &&
+                          codePage->isLeadByte(cp, static_cast<uint8_t>(c));
+        if (lead && piece.size() + 1 == static_cast<size_t>(kPieceSize)) {
+            std::ungetc(c, f);
+            break;
+        }
+        trailNext = lead;
         piece.push_back(static_cast<char>(c));
         if (c == LF) break;
     }
@@ -495,7 +508,7 @@ bool TAux::print(int port, TAuxPort& p, const std::string& fileName, bool outDef
     bool breakPending = false;
     bool ok = true;
     std::string piece;
-    while (ok && readPiece(f, piece)) {
+    while (ok && readPiece(f, piece, globals_.codePage)) {
         std::string hexText;
         size_t cut = std::string::npos;
         // A line between two form feeds (the print file's last page) starts

@@ -5,12 +5,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +71,14 @@ void choose(QFileDialog* files, const std::string& path) {
     if (QWidget* focused = files->focusWidget()) focused->clearFocus();
     files->selectFile(QString::fromStdString(path));
     static_cast<QDialog*>(files)->accept();
+}
+
+// What a view's column needs to show its visible cells whole.
+int neededWidth(const QTreeView* view, int column) {
+    struct Needs : QTreeView {
+        using QTreeView::sizeHintForColumn;
+    };
+    return (view->*&Needs::sizeHintForColumn)(column);
 }
 
 void close(QWidget* modal) {
@@ -156,6 +168,71 @@ TEST(ProtocolConfigOwner, TheReprintFileDialogIsNamedWithoutItsButtonsKey) {
     s.form->ProtocolConfig1Click();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(titles, std::vector<std::string>{"Re-Print"});
+}
+
+// The Re-Print file dialog shows a report's name, size, type and date
+// whole: each column is at least as wide as its texts need, and each lies
+// within the view.
+TEST(ProtocolConfigOwner, TheReprintFileDialogShowsItsColumnsWhole) {
+    AppSession s;
+    s.writeIni("[Aux]\ncount=1\nName0=PRT\n");
+    const std::filesystem::path report = s.base / "print" / "PRT_MONTHLY_STOCK_VALUATION.txt";
+    // The file dialogs' column widths as an operator who never changed them
+    // has them (the toolkit keeps them for the user).
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
+        .remove(QStringLiteral("FileDialog/treeViewHeader"));
+    struct Column {
+        QString text;        // the report's cell
+        int width, needed;   // the column's width, and what its texts need
+        int end, viewWidth;  // where it ends in the view, and the view's width
+    };
+    std::vector<Column> columns;
+    QWidget* dialog = nullptr;
+    bool read = false;
+    Operator op([&](QWidget* modal) {
+        if (auto* d = qobject_cast<TprotocolConfigForm*>(modal)) {
+            if (dialog) return;
+            dialog = d;
+            d->AuxPortList->setCurrentRow(0);
+            d->PrintExistingBtn->setEnabled(true);  // whether a printer is installed here or not
+            d->PrintExistingBtn->click();
+            d->OKBtnClick();
+            return;
+        }
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        auto* view = files ? files->findChild<QTreeView*>() : nullptr;
+        auto* model = files ? files->findChild<QFileSystemModel*>() : nullptr;
+        if (!dialog || !view || !model) {
+            close(modal);
+            return;
+        }
+        const QModelIndex row = model->index(QString::fromStdString(report.string()));
+        // Until the folder has been read, and one round more for the layout.
+        if (!model->data(row.siblingAtColumn(1)).toString().startsWith(QStringLiteral("554"))) return;
+        if (!read) {
+            read = true;
+            return;
+        }
+        for (int c = 0; c < model->columnCount(row.parent()); ++c)
+            columns.push_back({model->data(row.siblingAtColumn(c)).toString(), view->columnWidth(c),
+                               neededWidth(view, c),
+                               view->header()->sectionViewportPosition(c) + view->columnWidth(c),
+                               view->viewport()->width()});
+        close(modal);
+    });
+    s.form = startWithRealBoxes(s);
+    std::ofstream(report, std::ios::binary) << std::string(554, 'x');
+    s.form->ProtocolConfig1Click();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_EQ(columns[0].text, QStringLiteral("PRT_MONTHLY_STOCK_VALUATION.txt"));
+    for (const Column& c : columns) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_FALSE(c.text.isEmpty());
+        EXPECT_GT(c.needed, 0);
+        EXPECT_GE(c.width, c.needed);
+        EXPECT_LE(c.end, c.viewWidth);
+    }
 }
 
 TEST(ProtocolConfigOwner, TheSettingsDialogsWarningStandsOverIt) {

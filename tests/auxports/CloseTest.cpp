@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "AuxFixture.h"
+#include "fakes/LeadByteCodePage.h"
 
 namespace {
 
@@ -665,6 +666,68 @@ TEST_F(CloseTest, AWrappedLineKeepsEveryCharacterInOrder) {
         const std::string next = printed[i + 1].substr(0, printed[i + 1].find(' '));
         EXPECT_GT(printed[i].size() + 1 + next.size(), 10u) << printed[i] << " | " << printed[i + 1];
     }
+}
+
+// A host line longer than the 511-byte pieces the spool file is read in:
+// with a double-byte code page no piece ends in the middle of a character
+// (its lead byte starts the next piece); a single-byte code page cuts at
+// 511 bytes. Every byte is printed once and in order.
+TEST_F(CloseTest, ALongLineIsReadInPiecesOfWholeCharacters) {
+    // The same lead bytes, in a code page without double-byte characters.
+    struct SingleByteCodePage : LeadByteCodePage {
+        int ansiCodePage() const override { return 1252; }
+    };
+    const LeadByteCodePage doubleByte;
+    const SingleByteCodePage singleByte;
+    const std::string a510(510, 'a'), a509(509, 'a');
+    std::string kanji;  // 300 double-byte characters, each lead and trail in the lead byte range
+    for (int i = 0; i < 300; ++i) kanji += "\x88\x95";
+    struct Case {
+        const char* name;
+        const CodePage* codePage;
+        std::string line;
+        std::vector<std::string> printed;  // the lines drawn
+    };
+    const Case cases[] = {
+        {"double-byte: the 511th byte is a lead byte",
+         &doubleByte,
+         a510 + "\x88\xA0tail",
+         {a510, "\x88\xA0tail"}},
+        {"double-byte: the 511th byte is a trail byte in the lead byte range",
+         &doubleByte,
+         a509 + "\x88\x95tail",
+         {a509 + "\x88\x95", "tail"}},
+        {"double-byte: a line of double-byte characters only",
+         &doubleByte,
+         kanji,
+         {kanji.substr(0, 510), kanji.substr(510)}},
+        {"single-byte: the 511th byte is a character of its own",
+         &singleByte,
+         a510 + "\x88\xA0tail",
+         {a510 + "\x88", "\xA0tail"}},
+        {"no code page", nullptr, a510 + "\x88\xA0tail", {a510 + "\x88", "\xA0tail"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpPorts("0", "1");
+        printer = FakePrintService{};
+        globals.codePage = c.codePage;
+        start();
+        job(0, "1" + c.line + "\r END");
+        ASSERT_EQ(printer.documents.size(), 1u);
+        ASSERT_EQ(printer.documents[0].pages.size(), 1u);
+        std::vector<std::string> printed;
+        for (const auto& l : printer.documents[0].pages[0]) printed.push_back(l.text);
+        ASSERT_FALSE(printed.empty());
+        EXPECT_EQ(printed.back(), "END");
+        printed.pop_back();
+        EXPECT_EQ(printed, c.printed);
+        std::string all;
+        for (const std::string& l : printed) all += l;
+        EXPECT_EQ(all, c.line);
+        aux.reset();
+    }
+    globals.codePage = nullptr;
 }
 
 TEST_F(CloseTest, PrintTraces) {

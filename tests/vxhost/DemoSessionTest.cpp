@@ -271,6 +271,14 @@ TEST(DemoSession, EventsFitTheStatusLineWhole) {
         std::function<void(DemoSession&)> act;
         const char* message;
     };
+    // A trip through ITC mode whose line reads back as line.
+    const auto itcTrip = [](const std::string& line) {
+        return [line](DemoSession& demo) {
+            demo.receive("5");
+            demo.receive(Bytes("\x1E\x01\x14", 3) + Bytes(1, '\x1B') + escapeReply(line, VxMode::ITC) +
+                         Bytes("\x14\x1E\x00\x14", 4));
+        };
+    };
     const Case cases[] = {
         {"report printed",
          [](DemoSession& demo) {
@@ -292,6 +300,12 @@ TEST(DemoSession, EventsFitTheStatusLineWhole) {
              demo.receive(kNak);
          },
          "exeprog: Korvid cannot start xclock"},
+        // A wrong line read back in ITC mode is quoted as far as it fits.
+        {"ITC line quoted whole", itcTrip("     ITC m"), "ITC trip FAILED: ITC line reads \"ITC m\""},
+        {"ITC line cut", itcTrip("     LMR mode: this line came without any ESCs!!"),
+         "ITC trip FAILED: ITC line reads \"LMR mode: t...\""},
+        {"ITC line cut before an escape", itcTrip("     ITC mode: \"quoted\" and much more text"),
+         "ITC trip FAILED: ITC line reads \"ITC mode: ...\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

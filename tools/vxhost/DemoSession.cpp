@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string_view>
 
 namespace vxhost {
 
@@ -27,6 +28,29 @@ std::string padded(std::string s, size_t width) {
     if (s.size() > width) s.resize(width);
     s.append(width - s.size(), ' ');
     return s;
+}
+
+// A message for room columns: one ending in a quoted text that does not
+// fit has that text cut, with "..." where it was cut; an escape (\x1B,
+// \") is kept whole or left out. Any other message stays as it is.
+std::string fitted(const std::string& message, size_t room) {
+    const size_t open = message.find('"');
+    if (message.size() <= room || open == std::string::npos || open + 1 == message.size() ||
+        message.back() != '"')
+        return message;
+    const std::string_view quoted(message.data() + open + 1, message.size() - open - 2);
+    const std::string cut = "...\"";
+    if (open + 1 + cut.size() > room) return message;
+    const size_t keep = room - open - 1 - cut.size();
+    size_t kept = 0;
+    while (kept < quoted.size()) {
+        const size_t length = quoted[kept] != '\\'                                  ? 1
+                              : kept + 1 < quoted.size() && quoted[kept + 1] == 'x' ? 4
+                                                                                    : 2;
+        if (kept + length > keep) break;
+        kept += length;
+    }
+    return message.substr(0, open + 1) + std::string(quoted.substr(0, kept)) + cut;
 }
 
 std::string hex2(unsigned value) {
@@ -277,7 +301,11 @@ Bytes DemoSession::startProgram() {
 Bytes DemoSession::statusLine() {
     // 78 characters: " 15:42:07 DIVUZE  check OK  | menu replayed from macro MAINMENU (2)"
     std::string text = " " + clock_ + " " + terminalType_ + "  " + checkResult_;
-    if (!message_.empty()) text += "  | " + message_;
+    if (!message_.empty()) {
+        text += "  | ";
+        const size_t width = static_cast<size_t>(kStatusWidth);
+        text += fitted(message_, width > text.size() ? width - text.size() : 0);
+    }
     status_ = padded(text, kStatusWidth);
     return vx_.uslclear() + vx_.uslcurspos(1) + vx_.uslcolorstring(kStatus, kStatus, status_);
 }
