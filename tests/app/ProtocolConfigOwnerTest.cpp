@@ -178,7 +178,8 @@ TEST(ProtocolConfigOwner, TheReprintFileDialogShowsItsColumnsWhole) {
     s.writeIni("[Aux]\ncount=1\nName0=PRT\n");
     const std::filesystem::path report = s.base / "print" / "PRT_MONTHLY_STOCK_VALUATION.txt";
     // The file dialogs' column widths as an operator who never changed them
-    // has them (the toolkit keeps them for the user).
+    // has them (the toolkit keeps them from one dialog to the next; in the
+    // tests in a settings file of their own, not the user's).
     QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
         .remove(QStringLiteral("FileDialog/treeViewHeader"));
     struct Column {

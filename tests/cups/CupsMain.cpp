@@ -1,7 +1,8 @@
 // The test program's main: a private cupsd for the whole program (CUPS
 // clients, Qt's among them, find it through CUPS_SERVER), then an offscreen
-// QApplication.
+// QApplication, with the toolkit's own settings apart from the user's.
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     PrivateCups& cups = PrivateCups::instance();
     cups.start();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const int result = RUN_ALL_TESTS();
     cups.stop();
