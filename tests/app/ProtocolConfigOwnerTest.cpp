@@ -144,6 +144,24 @@ TEST(ProtocolConfigOwner, WhatTheProtocolDialogOpensStandsOverIt) {
                                            {"QMessageBox", true}}));
 }
 
+namespace {
+
+// For an operator's handler: true when modal is the protocol dialog, whose
+// first showing (kept in dialog) presses Re-Print for port 0 and then OK.
+bool pressReprint(QWidget* modal, QWidget*& dialog) {
+    auto* d = qobject_cast<TprotocolConfigForm*>(modal);
+    if (!d) return false;
+    if (dialog) return true;
+    dialog = d;
+    d->AuxPortList->setCurrentRow(0);
+    d->PrintExistingBtn->setEnabled(true);  // whether a printer is installed here or not
+    d->PrintExistingBtn->click();
+    d->OKBtnClick();
+    return true;
+}
+
+}  // namespace
+
 // The windows the protocol dialog opens are named without the keys of
 // its buttons.
 TEST(ProtocolConfigOwner, TheReprintFileDialogIsNamedWithoutItsButtonsKey) {
@@ -152,15 +170,7 @@ TEST(ProtocolConfigOwner, TheReprintFileDialogIsNamedWithoutItsButtonsKey) {
     QWidget* dialog = nullptr;
     std::vector<std::string> titles;
     Operator op([&](QWidget* modal) {
-        if (auto* d = qobject_cast<TprotocolConfigForm*>(modal)) {
-            if (dialog) return;
-            dialog = d;
-            d->AuxPortList->setCurrentRow(0);
-            d->PrintExistingBtn->setEnabled(true);  // whether a printer is installed here or not
-            d->PrintExistingBtn->click();
-            d->OKBtnClick();
-            return;
-        }
+        if (pressReprint(modal, dialog)) return;
         if (dialog && qobject_cast<QFileDialog*>(modal)) titles.push_back(modal->windowTitle().toStdString());
         close(modal);
     });
@@ -191,15 +201,7 @@ TEST(ProtocolConfigOwner, TheReprintFileDialogShowsItsColumnsWhole) {
     QWidget* dialog = nullptr;
     bool read = false;
     Operator op([&](QWidget* modal) {
-        if (auto* d = qobject_cast<TprotocolConfigForm*>(modal)) {
-            if (dialog) return;
-            dialog = d;
-            d->AuxPortList->setCurrentRow(0);
-            d->PrintExistingBtn->setEnabled(true);  // whether a printer is installed here or not
-            d->PrintExistingBtn->click();
-            d->OKBtnClick();
-            return;
-        }
+        if (pressReprint(modal, dialog)) return;
         auto* files = qobject_cast<QFileDialog*>(modal);
         auto* view = files ? files->findChild<QTreeView*>() : nullptr;
         auto* model = files ? files->findChild<QFileSystemModel*>() : nullptr;
